@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "units/lstring.h"
+#include "volume/volume.h"
+
+namespace dialogue {
+
+// The dialogue's program-wide variables, one set per run.
+struct Dialogue {
+    explicit Dialogue(volume::Volume& volume) : Volume(volume) {}
+
+    volume::Volume& Volume;
+    bool Quit = false;
+    uint8_t Selection = 0;
+    units::LString<80> Default_Path;
+    units::LString<80> DOS_Name;
+    units::LString<15> PSys_Name;
+    uint16_t Entry_Index = 0;
+};
+
+// Title box, title lines, default drive and path, then the menu.
+void Show_Title(Dialogue& d);
+// Blanks the menu window and writes the menu and the selection prompt.
+void Show_Menu(Dialogue& d);
+
+// Asks for drive A or B until one is typed; sets Source_Drive.
+void Ask_Drive(Dialogue& d);
+// Mode 0 TEXT files, 1 data and setup files, 2 both.
+void List_Directory(Dialogue& d, uint8_t mode);
+
+// Menu items 1 (false) and 2 (true).
+void Convert_One_File(Dialogue& d, bool is_data);
+// Menu item 3.
+void Convert_All_Files(Dialogue& d);
+
+void Upcase_Name(uint8_t& length, uint8_t* chars);
+template <std::size_t N>
+void Upcase_Name(units::LString<N>& s) {
+    Upcase_Name(s.Length, s.Chars.data());
+}
+void Strip_Dots(units::LString<80>& s);
+bool DOS_Name_Free(Dialogue& d, const units::LString<80>& name);
+
+// After a conversion that reported a problem: " Press return key to continue" and a wait,
+// so the message stays readable before the dialogue blanks it.
+void Pause_If_Problem(Dialogue& d, uint8_t row, uint8_t column);
+
+// Start-up (units initialised, title drawn), the main loop, and the ending (screen
+// cleared, cursor at the upper left corner). End of input ends it as item 5 does.
+// Returns the exit status: 0, or 1 after the fatal stop.
+int Run_Menu_Program(volume::Volume& volume);
+
+}  // namespace dialogue
+
+namespace dialogue {
+
+// The menu program as the host starts it: psconv [-a IMAGE] [-b IMAGE] [--format F]
+// [--sides ORDER] [--help] [--version]. Images are opened before the screen is touched; a
+// refusal is one line on standard error and exit status 2.
+int Menu_Program_Main(int argc, char** argv);
+
+}  // namespace dialogue

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The one floppy geometry the program reads: 2 sides, 40 tracks, 8 sectors of 512 bytes.
+inline constexpr int Disk_Heads = 2;
+inline constexpr int Disk_Tracks = 40;
+inline constexpr int Disk_Sectors_Per_Track = 8;
+inline constexpr int Sector_Bytes = 512;
+inline constexpr long Raw_Image_Bytes =
+    long{Disk_Heads} * Disk_Tracks * Disk_Sectors_Per_Track * Sector_Bytes;  // 327680
+
+// Status bytes of the BIOS disk service (interrupt 13h), as a real BIOS reports them.
+namespace Bios_Status {
+inline constexpr uint8_t Success = 0x00;
+inline constexpr uint8_t Invalid_Command = 0x01;
+inline constexpr uint8_t Address_Mark_Not_Found = 0x02;
+inline constexpr uint8_t Write_Protected = 0x03;
+inline constexpr uint8_t Sector_Not_Found = 0x04;
+inline constexpr uint8_t Disk_Changed = 0x06;
+inline constexpr uint8_t Dma_Overrun = 0x08;
+inline constexpr uint8_t Dma_Boundary = 0x09;
+inline constexpr uint8_t Crc_Error = 0x10;
+inline constexpr uint8_t Controller_Failure = 0x20;
+inline constexpr uint8_t Seek_Failure = 0x40;
+inline constexpr uint8_t Not_Ready = 0x80;
+}  // namespace Bios_Status
+
+// A floppy in a drive: one sector at a time by physical address. Implementations: the raw
+// image reader, the libdsk reader (other image formats and real drives), and the in-memory
+// test double. The caller has checked the address against the geometry above.
+class Disk_Source {
+public:
+    virtual ~Disk_Source() = default;
+    // Reads cylinder, head, sector (sector counts from 1) into 512 bytes at buffer and gives
+    // the BIOS status byte: Bios_Status::Success or the reason it failed.
+    virtual uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) = 0;
+};
+
+}  // namespace platform

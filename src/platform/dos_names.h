@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/host_files.h"
+
+namespace platform {
+
+// Turns a DOS file name into a host path, as DOS would resolve it: an optional drive (C:
+// or none; any other letter is an invalid drive), \ or / separators, "." and "..", every
+// existing component matched case-insensitively (an exact spelling first, else the first
+// match in byte order), a component that does not exist kept as spelled.
+struct Resolved_Name {
+    uint16_t Dos_Error = 0;  // 0, or the error the DOS function reports for the name
+    std::string Host_Path;   // the whole path, absolute
+    std::string Directory;   // the host directory that holds the last component
+    std::string Last;        // the last component as typed (may hold wildcards)
+};
+
+// Refuses names that DOS refuses: control characters and " + , ; < = > [ ] | in any
+// component, wildcards unless allowed (in the last component only), and an empty last name.
+Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards);
+
+// DOS wildcard match of a host name against a pattern with * and ?, without regard to case.
+bool Dos_Wildcard_Match(std::string_view pattern, std::string_view name);
+
+}  // namespace platform

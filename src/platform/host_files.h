@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The host file system as the DOS services need it. Every operation gives 0 or a host
+// errno value; the DOS layer turns those into DOS error codes through one table. The
+// POSIX implementation is the real one; the test double wraps it and fails on demand.
+class Host_Files {
+public:
+    struct File_Status {
+        bool Exists = false;
+        bool Is_Directory = false;
+        bool Owner_Writable = true;
+        uint64_t Size = 0;
+        std::time_t Modified = 0;
+    };
+
+    virtual ~Host_Files() = default;
+
+    // Creates path, or truncates it when it exists, for writing; mode gives the permission
+    // bits of a new file. Sets fd.
+    virtual int Create(const std::string& path, unsigned mode, int& fd) = 0;
+    // Writes up to count bytes; written is what the host took (less on a full disk).
+    virtual int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) = 0;
+    virtual int Close(int fd) = 0;
+    virtual int Status(const std::string& path, File_Status& status) = 0;
+    // Gives or takes the owner's (and group's and others') write permission.
+    virtual int Set_Writable(const std::string& path, bool writable) = 0;
+    virtual int Remove(const std::string& path) = 0;
+    // The names in a directory, without "." and "..", in no particular order.
+    virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
+    // The process's current directory, absolute.
+    virtual int Current_Directory(std::string& path) = 0;
+};
+
+class Posix_Host_Files : public Host_Files {
+public:
+    int Create(const std::string& path, unsigned mode, int& fd) override;
+    int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
+    int Close(int fd) override;
+    int Status(const std::string& path, File_Status& status) override;
+    int Set_Writable(const std::string& path, bool writable) override;
+    int Remove(const std::string& path) override;
+    int List(const std::string& directory, std::vector<std::string>& names) override;
+    int Current_Directory(std::string& path) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The 25 x 80 text screen of the emulated PC: a grid of cells and a cursor. It is the truth
+// of what the user sees; every output, blanking, scroll and echoed answer changes it, and a
+// renderer mirrors it to the terminal. Characters stay code page 437 bytes.
+class Screen_Model {
+public:
+    static constexpr int Rows = 25;
+    static constexpr int Columns = 80;
+    static constexpr uint8_t Normal_Attribute = 0x07;
+
+    struct Cell {
+        uint8_t Char = ' ';
+        uint8_t Attribute = Normal_Attribute;
+    };
+
+    Screen_Model();
+
+    const Cell& At(int row, int column) const { return Cells_[row][column]; }
+    int Cursor_Row() const { return Cursor_Row_; }
+    int Cursor_Column() const { return Cursor_Column_; }
+    uint8_t Video_Mode() const { return Video_Mode_; }
+
+    // Places the cursor; positions off the screen are held at its last row or column.
+    void Set_Cursor(int row, int column);
+
+    // Scrolls the window (top, left)-(bottom, right), inclusive, up or down by lines rows;
+    // the rows that come in are blanks of attribute. Lines 0, or at least the window's
+    // height, blanks the whole window. Coordinates are held to the screen.
+    void Scroll_Up(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+    void Scroll_Down(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+
+    // Console output of one byte at the cursor, as DOS writes standard output: CR to column
+    // 0, LF to the next row, BS one column back, BEL nothing; any other byte is stored and
+    // the cursor advances, wrapping after column 79. Moving below row 24 scrolls the screen.
+    void Put_Char(uint8_t byte);
+
+    // The bytes of one row, all 80 of them.
+    std::string Row_Bytes(int row) const;
+    // One row as UTF-8, code page 437 shown as Unicode, trailing blanks removed.
+    std::string Row_Text(int row) const;
+    // The whole screen as 25 lines of Row_Text, each ended by a line feed.
+    std::string Text() const;
+
+    // Counts every change, so a renderer can tell whether anything is new.
+    uint64_t Changes() const { return Changes_; }
+
+private:
+    void New_Line();
+    Cell Cells_[Rows][Columns];
+    int Cursor_Row_ = 0;
+    int Cursor_Column_ = 0;
+    uint8_t Video_Mode_ = 3;  // 80 x 25 colour text
+    uint64_t Changes_ = 0;
+};
+
+// The Unicode character, as UTF-8, that code page 437 shows for a byte. Byte 0 is a blank.
+std::string Cp437_To_Utf8(uint8_t byte);
+
+}  // namespace platform

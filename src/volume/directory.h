@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "units/lstring.h"
+#include "volume/volume.h"
+
+namespace volume {
+
+enum class File_Class : uint8_t { TEXT = 0, SASU = 1, SADA = 2, TASU = 3, TADA = 4, STSU = 5, STDA = 6, OTHER = 7 };
+
+// One p-System directory entry as stored (26 bytes), decoded.
+struct Directory_Entry {
+    int16_t First_Block = 0;
+    int16_t End_Block = 0;
+    int16_t File_Kind = 0;
+    units::LString<15> File_Name;  // a length byte above 15 is taken as 15
+    int16_t Last_Block_Bytes = 0;
+    uint16_t Date = 0;
+};
+
+// One request of four sectors (head 0, track 0, sectors 3 to 6) with up to three tries.
+void Read_Directory(Volume& v);
+
+// The volume header's fields. A name length above 7 is taken as 7.
+units::LString<7> Volume_Name(const Volume& v);
+// A count above 77, which only a damaged directory holds, is taken as 77; a negative word
+// as 0.
+uint16_t File_Count(const Volume& v);
+// Entry index counts from 1 to File_Count.
+Directory_Entry Entry(const Volume& v, uint16_t index);
+
+File_Class Classify_Name(units::LString_Ref name);
+
+}  // namespace volume

@@ -1,0 +1,67 @@
+#include "support/test_run.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace test_support {
+
+Temp_Dir::Temp_Dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "psconv-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    Path_ = pattern;
+}
+
+Temp_Dir::~Temp_Dir() {
+    std::error_code ignored;
+    // Read-only files and directories must not stop the clean-up.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(Path_, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(Path_, ignored);
+}
+
+Current_Directory_Guard::Current_Directory_Guard(const std::string& directory) {
+    Previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(directory);
+}
+
+Current_Directory_Guard::~Current_Directory_Guard() {
+    std::error_code ignored;
+    std::filesystem::current_path(Previous_, ignored);
+}
+
+std::vector<uint8_t> Read_Host_File(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool Host_File_Exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+Test_Run::Test_Run() : Cwd(Dir.Path()), Machine(Files, Input), Units(Machine), Volume(Units) {
+    Units.Initialise();
+    Machine.Disk.Bind(0, &Disk);
+}
+
+Test_Run::Test_Run(const builder::Volume_Builder& volume) : Test_Run() { Load(volume); }
+
+void Test_Run::Load(const builder::Volume_Builder& volume) {
+    Disk = platform::Memory_Disk(volume.Raw_Image());
+}
+
+}  // namespace test_support

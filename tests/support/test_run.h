@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/doubles/faulty_host_files.h"
+#include "platform/doubles/memory_disk.h"
+#include "platform/doubles/scripted_input.h"
+#include "platform/machine.h"
+#include "units/units.h"
+#include "volume/volume.h"
+#include "volume_builder.h"
+
+namespace test_support {
+
+// A fresh temporary directory, removed with everything in it at the end.
+class Temp_Dir {
+public:
+    Temp_Dir();
+    ~Temp_Dir();
+    Temp_Dir(const Temp_Dir&) = delete;
+    Temp_Dir& operator=(const Temp_Dir&) = delete;
+    const std::string& Path() const { return Path_; }
+    std::string File(const std::string& name) const { return Path_ + "/" + name; }
+
+private:
+    std::string Path_;
+};
+
+// Makes a directory the process's current one for a scope: the DOS services use it.
+class Current_Directory_Guard {
+public:
+    explicit Current_Directory_Guard(const std::string& directory);
+    ~Current_Directory_Guard();
+
+private:
+    std::string Previous_;
+};
+
+std::vector<uint8_t> Read_Host_File(const std::string& path);
+void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes);
+bool Host_File_Exists(const std::string& path);
+
+// One whole run of the program over test doubles: a disk in memory in drive A, typed lines
+// from a script, the host file system (with faults on demand) in a temporary directory
+// that is current while the run lives.
+struct Test_Run {
+    Test_Run();
+    explicit Test_Run(const builder::Volume_Builder& volume);
+
+    void Load(const builder::Volume_Builder& volume);
+    // A file in the run's directory.
+    std::vector<uint8_t> Output(const std::string& name) const { return Read_Host_File(Dir.File(name)); }
+    bool Output_Exists(const std::string& name) const { return Host_File_Exists(Dir.File(name)); }
+
+    Temp_Dir Dir;
+    Current_Directory_Guard Cwd;
+    platform::Memory_Disk Disk;
+    platform::Scripted_Input Input;
+    platform::Faulty_Host_Files Files;
+    platform::Machine Machine;
+    units::Units Units;
+    volume::Volume Volume;
+};
+
+}  // namespace test_support

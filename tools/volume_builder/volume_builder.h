@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes p-System volumes of 640 blocks for the demo image and the test fixtures: a
+// volume header, directory entries, TEXT files with DLE indentation, and data and setup
+// files with chosen headers and bodies. Independent of the program's own code, so that a
+// fixture never shares a mistake with the reader it tests.
+namespace builder {
+
+inline constexpr int Block_Bytes = 512;
+inline constexpr int Volume_Blocks = 640;
+inline constexpr int First_File_Block = 6;  // after boot blocks 0-1 and the directory 2-5
+
+// p-System file kinds.
+namespace Kind {
+inline constexpr int16_t Untyped = 0;
+inline constexpr int16_t Bad = 1;
+inline constexpr int16_t Code = 2;
+inline constexpr int16_t Text = 3;
+inline constexpr int16_t Info = 4;
+inline constexpr int16_t Data = 5;
+inline constexpr int16_t Graf = 6;
+inline constexpr int16_t Foto = 7;
+}  // namespace Kind
+
+// One directory entry as it will be stored. Fields are raw, so a test can store any
+// damage it likes (a long name length byte, blocks out of order, a kind of 8).
+struct Entry {
+    int16_t First_Block = 0;
+    int16_t End_Block = 0;
+    int16_t File_Kind = Kind::Data;
+    std::string File_Name;         // stored with its own length unless Name_Length_Byte >= 0
+    int Name_Length_Byte = -1;     // override of the stored length byte
+    int16_t Last_Block_Bytes = 512;
+    uint16_t Date = 0;
+};
+
+// The side orders of a raw image file, as disk archives hold them.
+enum class Side_Order { Alternating, Sequential, Out_And_Back };
+
+class Volume_Builder {
+public:
+    explicit Volume_Builder(std::string volume_name = "DEMO");
+
+    // Adds a file with these bytes at the next free block; End_Block and Last_Block_Bytes
+    // follow from the length (an empty file takes no block and has 512 bytes in its last).
+    // Gives the entry index (1 for the first file).
+    int Add_File(std::string_view name, int16_t kind, const std::vector<uint8_t>& bytes);
+
+    // A TEXT file: the two-block header, then pages of two blocks holding whole lines ended
+    // by CR, leading blanks stored as DLE and 32 + their count, the rest of each page NUL.
+    // Lines are separated by '\n' in text.
+    int Add_Text_File(std::string_view name, std::string_view text);
+
+    // A data or setup file: a 512-byte header with version at offset 10, then body.
+    int Add_Data_File(std::string_view name, uint8_t version, const std::vector<uint8_t>& body);
+
+    // Direct access for damaged directories.
+    Entry& Entry_At(int index) { return Entries_.at(index - 1); }
+    int Entry_Count() const { return static_cast<int>(Entries_.size()); }
+    // Stores this in the header's file count instead of the number of entries.
+    void Set_File_Count(int16_t count) { File_Count_Override_ = count; Has_Count_Override_ = true; }
+    void Set_Volume_Name_Length_Byte(int length) { Volume_Name_Length_Byte_ = length; }
+    // The bytes of a block of the volume, for direct damage.
+    uint8_t* Block(int block) { return &Blocks_.at(static_cast<size_t>(block) * Block_Bytes); }
+
+    // The volume in block order, 640 x 512 bytes, directory written.
+    std::vector<uint8_t> Logical_Blocks() const;
+    // The volume as a raw image of the 2 x 40 x 8 floppy: block b lies at the physical
+    // sector that the p-System's block mapping gives, and the sectors are in the file
+    // order of sides.
+    std::vector<uint8_t> Raw_Image(Side_Order sides = Side_Order::Alternating) const;
+    bool Write_Raw_Image(const std::string& path, Side_Order sides = Side_Order::Alternating) const;
+
+private:
+    std::string Volume_Name_;
+    int Volume_Name_Length_Byte_ = -1;
+    std::vector<Entry> Entries_;
+    std::vector<uint8_t> Blocks_;
+    int Next_Block_ = First_File_Block;
+    bool Has_Count_Override_ = false;
+    int16_t File_Count_Override_ = 0;
+};
+
+// The physical place of a block under the p-System's mapping.
+struct Physical_Sector {
+    int Head, Track, Sector;
+};
+Physical_Sector Block_To_Sector(int block);
+// Byte offset of cylinder/head/sector in a raw image file of the given side order.
+long Raw_Offset(int cylinder, int head, int sector, Side_Order sides);
+
+// Sample bodies of well-formed data and setup files, for the demo and the tests. The
+// values in them are arbitrary but deterministic (from seed); structure words are chosen
+// so the layouts read exactly the body's bytes.
+std::vector<uint8_t> Sa_Setup_Body(uint8_t version, int groups, uint32_t seed);
+std::vector<uint8_t> Sa_Data_Body(uint8_t version, int16_t first, int16_t last, int16_t n, uint32_t seed);
+std::vector<uint8_t> Ta_Setup_Body(uint32_t seed);
+std::vector<uint8_t> Ta_Data_Body(uint32_t seed);
+
+// The demo volume that the README's run command opens.
+Volume_Builder Demo_Volume();
+
+}  // namespace builder
