@@ -1,0 +1,2 @@
+// Placeholder until the volume builder's command is written.
+int main() { return 1; }
