@@ -55,32 +55,49 @@ std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
 
 // A small ImageDisk writer: a header text ended by 1Ah, then one record per track (mode,
 // cylinder, head, sector count, size code, sector numbering map, then a data record per
-// sector: type 1 is the data as it is, type 0 a sector whose data was unavailable).
+// sector: type 1 is the data as it is, type 0 a sector whose data was unavailable, type 5
+// data read with a CRC error).
+struct Imd_Special {
+    int Cylinder, Head, Sector;
+    int Type;  // record type, or -1: the sector is missing from its track
+};
+
 struct Imd_Layout {
     int Cylinders = 40;
     int Heads = 2;
     int Sectors = 8;
     int Size_Code = 2;  // 128 << code bytes a sector
-    int Unavailable_Cylinder = -1, Unavailable_Head = -1, Unavailable_Sector = -1;
+    std::vector<Imd_Special> Specials;
 };
+
+int Record_Type(const Imd_Layout& layout, int c, int h, int s) {
+    for (const Imd_Special& special : layout.Specials) {
+        if (special.Cylinder == c && special.Head == h && special.Sector == s)
+            return special.Type;
+    }
+    return 1;
+}
 
 std::vector<uint8_t> Imd_Image(const Imd_Layout& layout) {
     const std::string header = "IMD 1.18: 01/01/2000 00:00:00\r\ntest disk\r\n\x1A";
     std::vector<uint8_t> image(header.begin(), header.end());
     for (int c = 0; c < layout.Cylinders; ++c) {
         for (int h = 0; h < layout.Heads; ++h) {
-            image.insert(image.end(), {5, static_cast<uint8_t>(c), static_cast<uint8_t>(h),
-                                       static_cast<uint8_t>(layout.Sectors),
-                                       static_cast<uint8_t>(layout.Size_Code)});
-            for (int s = 1; s <= layout.Sectors; ++s)
-                image.push_back(static_cast<uint8_t>(s));
+            std::vector<int> present;
             for (int s = 1; s <= layout.Sectors; ++s) {
-                if (c == layout.Unavailable_Cylinder && h == layout.Unavailable_Head &&
-                    s == layout.Unavailable_Sector) {
-                    image.push_back(0);
+                if (Record_Type(layout, c, h, s) >= 0)
+                    present.push_back(s);
+            }
+            image.insert(image.end(), {5, static_cast<uint8_t>(c), static_cast<uint8_t>(h),
+                                       static_cast<uint8_t>(present.size()),
+                                       static_cast<uint8_t>(layout.Size_Code)});
+            for (int s : present)
+                image.push_back(static_cast<uint8_t>(s));
+            for (int s : present) {
+                const int type = Record_Type(layout, c, h, s);
+                image.push_back(static_cast<uint8_t>(type));
+                if (type == 0)
                     continue;
-                }
-                image.push_back(1);
                 const auto sector = Sector_Pattern(c, h, s, 128 << layout.Size_Code);
                 image.insert(image.end(), sector.begin(), sector.end());
             }
@@ -141,20 +158,22 @@ TEST(Disk_Images, EveryLibdskFormatReadsLikeTheRawImage) {
     }
 }
 
-TEST(Disk_Images, UnavailableImageDiskSectorGivesItsStatus) {
+TEST(Disk_Images, DamagedImageDiskSectorsGiveTheirStatus) {
     Temp_Dir dir;
     const std::string path = dir.File("bad.imd");
     Imd_Layout layout;
-    layout.Unavailable_Cylinder = 12;
-    layout.Unavailable_Head = 1;
-    layout.Unavailable_Sector = 5;
+    layout.Specials = {{12, 1, 5, 0}, {20, 0, 1, 5}, {39, 1, 8, -1}};
     Write_Host_File(path, Imd_Image(layout));
     auto opened = Open_Image(path, {});
     ASSERT_TRUE(opened.Source) << opened.Error;
     uint8_t sector[512];
-    EXPECT_EQ(opened.Source->Read_Sector(12, 1, 5, sector),
-              platform::Bios_Status::Sector_Not_Found);
-    EXPECT_EQ(Sectors_Differing(*opened.Source), 1);
+    EXPECT_EQ(opened.Source->Read_Sector(12, 1, 5, sector), platform::Bios_Status::Sector_Not_Found)
+        << "unavailable data";
+    EXPECT_EQ(opened.Source->Read_Sector(20, 0, 1, sector), platform::Bios_Status::Crc_Error);
+    EXPECT_EQ(opened.Source->Read_Sector(39, 1, 8, sector),
+              platform::Bios_Status::Address_Mark_Not_Found)
+        << "missing from its track";
+    EXPECT_EQ(Sectors_Differing(*opened.Source), 3);
 }
 
 TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
