@@ -11,11 +11,11 @@ namespace platform {
 // Lines from a file descriptor (standard input): a terminal in cooked mode with its own
 // echo and line editing, or a pipe or file of answers, one answer a line.
 class Fd_Line_Source : public Line_Source {
-public:
+  public:
     explicit Fd_Line_Source(int fd) : Fd_(fd) {}
     bool Read_Line(std::string& line) override;
 
-private:
+  private:
     int Fd_;
     std::string Pending_;
     bool Ended_ = false;
@@ -24,12 +24,12 @@ private:
 // Mirrors the model to a UTF-8 terminal with ANSI sequences: only the cells that changed
 // since the last flush are rewritten, then the terminal cursor is put at the model's.
 class Terminal_Renderer : public Renderer {
-public:
+  public:
     explicit Terminal_Renderer(std::FILE* out) : Out_(out) {}
     void Flush(const Screen_Model& screen) override;
     void Echoed_By_Terminal(const Screen_Model& screen) override;
 
-private:
+  private:
     std::FILE* Out_;
     bool Drawn_ = false;
     Screen_Model Shown_;  // what the terminal shows now
@@ -39,11 +39,11 @@ private:
 // for a line, and at its end, the screen is written out as 25 lines of text when it has
 // changed since the last time, followed by a separator line.
 class Frame_Renderer : public Renderer {
-public:
+  public:
     explicit Frame_Renderer(std::FILE* out) : Out_(out) {}
     void Flush(const Screen_Model& screen) override;
 
-private:
+  private:
     std::FILE* Out_;
     uint64_t Last_Changes_ = ~uint64_t{0};
 };
