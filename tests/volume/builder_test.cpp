@@ -3,6 +3,7 @@
 
 #include "support/test_run.h"
 #include "volume/block_reader.h"
+#include "volume/directory.h"
 #include "volume_builder.h"
 
 namespace {
@@ -83,16 +84,30 @@ TEST(Volume_Builder, Sample_Bodies_Have_The_Sizes_The_Layouts_Read) {
     EXPECT_NE(builder::Ta_Data_Body(5), builder::Ta_Data_Body(6));
 }
 
-TEST(Volume_Builder, Demo_Volume_Holds_Every_Class) {
-    const builder::Volume_Builder volume = builder::Demo_Volume();
-    std::vector<std::string> names;
-    for (int i = 1; i <= volume.Entry_Count(); ++i) {
-        builder::Volume_Builder copy = volume;
-        names.push_back(copy.Entry_At(i).File_Name);
-    }
-    for (const char* name :
-         {"RUN1.SASU", "RUN1.SADA", "LAB.TASU", "LAB.TADA", "EXP.STSU", "EXP.STDA", "PROG.CODE"}) {
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+TEST(Volume_Builder, Demo_Volume_Reads_Back_Through_The_Directory) {
+    test_support::Test_Run run(builder::Demo_Volume());
+    volume::Read_Directory(run.Volume);
+    ASSERT_EQ(run.Volume.Io_Error, 0);
+    EXPECT_EQ(volume::Volume_Name(run.Volume).View(), "DEMO");
+    using volume::File_Class;
+    const struct {
+        const char* Name;
+        File_Class Class;
+        int16_t Kind;
+    } expected[] = {
+        {"HELLO.TEXT", File_Class::TEXT, 3}, {"SORT.TEXT", File_Class::TEXT, 3},
+        {"NOTES.TEXT", File_Class::TEXT, 3}, {"RUN1.SASU", File_Class::SASU, 5},
+        {"RUN1.SADA", File_Class::SADA, 5},  {"LAB.TASU", File_Class::TASU, 5},
+        {"LAB.TADA", File_Class::TADA, 5},   {"EXP.STSU", File_Class::STSU, 5},
+        {"EXP.STDA", File_Class::STDA, 5},   {"PROG.CODE", File_Class::OTHER, 2},
+    };
+    ASSERT_EQ(volume::File_Count(run.Volume), std::size(expected));
+    for (uint16_t i = 1; i <= std::size(expected); ++i) {
+        const volume::Directory_Entry e = volume::Entry(run.Volume, i);
+        EXPECT_EQ(e.File_Name.View(), expected[i - 1].Name);
+        EXPECT_EQ(volume::Classify_Name(e.File_Name), expected[i - 1].Class)
+            << expected[i - 1].Name;
+        EXPECT_EQ(e.File_Kind, expected[i - 1].Kind) << expected[i - 1].Name;
     }
 }
 
