@@ -95,16 +95,20 @@ TEST(Field_Table, Unpacks_Twelve_Entries_With_Signed_Divisions) {
                          [](volume::Volume& v) { Convert_Field(v, 168, Field_Kind::Field_Table); });
     ASSERT_EQ(r.Output.size(), 191u);
     EXPECT_EQ(r.Taken, 167);
-    size_t at = 0;
     for (int e = 0; e < 12; ++e) {
         SCOPED_TRACE(e);
+        const size_t at = e == 0 ? 0 : 15 + 16 * static_cast<size_t>(e - 1);
+        const std::vector<uint8_t> got(
+            r.Output.begin() + static_cast<long>(at),
+            r.Output.begin() + static_cast<long>(at) + (e == 0 ? 15 : 16));
+        std::vector<uint8_t> want;
         if (e > 0)
-            EXPECT_EQ(r.Output[at++], 0xA0 + e);
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(r.Output[at++], expected[e][k]) << "value " << k;
-        EXPECT_EQ(r.Output[at++], (0xC0 + e) & 63);
+            want.push_back(static_cast<uint8_t>(0xA0 + e));
+        want.insert(want.end(), expected[e], expected[e] + 4);
+        want.push_back(static_cast<uint8_t>((0xC0 + e) & 63));
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(r.Output[at++], e * 16 + i);
+            want.push_back(static_cast<uint8_t>(e * 16 + i));
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -16,8 +16,9 @@ const units::LString<80> Out_Name("OUT.TXT");
 // last byte by the entry.
 builder::Volume_Builder Text_Volume(const std::vector<uint8_t>& body) {
     builder::Volume_Builder b;
-    std::vector<uint8_t> file(1024, 'H');
-    file.insert(file.end(), body.begin(), body.end());
+    std::vector<uint8_t> file(1024 + body.size(), 'H');
+    for (size_t i = 0; i < body.size(); ++i)
+        file[1024 + i] = body[i];
     b.Add_File("T.TEXT", builder::Kind::Text, file);
     return b;
 }
