@@ -26,10 +26,15 @@ namespace {
 
 enum class Content { Text, Sasu, Sada, Tasu, Tada, Stsu, Stda };
 
+// The first free block of the volume.
+int Next_Free(const builder::Volume_Builder& b) {
+    const int n = b.Entry_Count();
+    return n == 0 ? builder::First_File_Block : b.Entry_At(n).End_Block;
+}
+
 // A volume as full of files of one class as its blocks and directory allow.
 builder::Volume_Builder Full_Volume(Content content) {
     builder::Volume_Builder b("BENCH");
-    int blocks_left = builder::Volume_Blocks - builder::First_File_Block;
     for (int i = 1; i <= 77; ++i) {
         char name[16];
         std::vector<uint8_t> body;
@@ -85,7 +90,6 @@ builder::Volume_Builder Full_Volume(Content content) {
             break;
         std::snprintf(name, sizeof name, "FILE%02d.%s", i, suffix);
         b.Add_Data_File(name, 12, body);
-        blocks_left -= blocks;
     }
     return b;
 }
