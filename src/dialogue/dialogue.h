@@ -46,6 +46,18 @@ bool DOS_Name_Free(Dialogue& d, const units::LString<80>& name);
 // After a conversion that reported a problem: " Press return key to continue" and a wait,
 // so the message stays readable before the dialogue blanks it.
 void Pause_If_Problem(Dialogue& d, uint8_t row, uint8_t column);
+// The same pause on the line below the conversion's messages (the cursor's line when the
+// cursor stands at its start), no higher than lowest_row.
+void Pause_Below_Messages(Dialogue& d, uint8_t lowest_row, uint8_t column);
+
+// The first character of a typed line, 0 for an empty line.
+uint8_t Read_Answer(Dialogue& d);
+bool Is_Yes(uint8_t answer);
+
+// Whether a DOS name derived from a name stored on the disk names a plain file of the
+// current directory: not empty, no control characters, wildcards, drive or separators,
+// not "." or "..".
+bool Is_Plain_Local_Name(const units::LString<80>& name);
 
 // Start-up (units initialised, title drawn), the main loop, and the ending (screen
 // cleared, cursor at the upper left corner). End of input ends it as item 5 does.

@@ -12,7 +12,8 @@ namespace test_support {
 
 Temp_Dir::Temp_Dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "psconv-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     Path_ = pattern;
 }
 
@@ -38,14 +39,17 @@ Current_Directory_Guard::~Current_Directory_Guard() {
 
 std::vector<uint8_t> Read_Host_File(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 bool Host_File_Exists(const std::string& path) {
@@ -58,7 +62,9 @@ Test_Run::Test_Run() : Cwd(Dir.Path()), Machine(Files, Input), Units(Machine), V
     Machine.Disk.Bind(0, &Disk);
 }
 
-Test_Run::Test_Run(const builder::Volume_Builder& volume) : Test_Run() { Load(volume); }
+Test_Run::Test_Run(const builder::Volume_Builder& volume) : Test_Run() {
+    Load(volume);
+}
 
 void Test_Run::Load(const builder::Volume_Builder& volume) {
     Disk = platform::Memory_Disk(volume.Raw_Image());

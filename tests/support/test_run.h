@@ -16,7 +16,7 @@ namespace test_support {
 
 // A fresh temporary directory, removed with everything in it at the end.
 class Temp_Dir {
-public:
+  public:
     Temp_Dir();
     ~Temp_Dir();
     Temp_Dir(const Temp_Dir&) = delete;
@@ -24,17 +24,17 @@ public:
     const std::string& Path() const { return Path_; }
     std::string File(const std::string& name) const { return Path_ + "/" + name; }
 
-private:
+  private:
     std::string Path_;
 };
 
 // Makes a directory the process's current one for a scope: the DOS services use it.
 class Current_Directory_Guard {
-public:
+  public:
     explicit Current_Directory_Guard(const std::string& directory);
     ~Current_Directory_Guard();
 
-private:
+  private:
     std::string Previous_;
 };
 
@@ -51,7 +51,9 @@ struct Test_Run {
 
     void Load(const builder::Volume_Builder& volume);
     // A file in the run's directory.
-    std::vector<uint8_t> Output(const std::string& name) const { return Read_Host_File(Dir.File(name)); }
+    std::vector<uint8_t> Output(const std::string& name) const {
+        return Read_Host_File(Dir.File(name));
+    }
     bool Output_Exists(const std::string& name) const { return Host_File_Exists(Dir.File(name)); }
 
     Temp_Dir Dir;

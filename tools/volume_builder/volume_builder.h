@@ -33,8 +33,8 @@ struct Entry {
     int16_t First_Block = 0;
     int16_t End_Block = 0;
     int16_t File_Kind = Kind::Data;
-    std::string File_Name;         // stored with its own length unless Name_Length_Byte >= 0
-    int Name_Length_Byte = -1;     // override of the stored length byte
+    std::string File_Name;      // stored with its own length unless Name_Length_Byte >= 0
+    int Name_Length_Byte = -1;  // override of the stored length byte
     int16_t Last_Block_Bytes = 512;
     uint16_t Date = 0;
 };
@@ -43,7 +43,7 @@ struct Entry {
 enum class Side_Order { Alternating, Sequential, Out_And_Back };
 
 class Volume_Builder {
-public:
+  public:
     explicit Volume_Builder(std::string volume_name = "DEMO");
 
     // Adds a file with these bytes at the next free block; End_Block and Last_Block_Bytes
@@ -63,7 +63,10 @@ public:
     Entry& Entry_At(int index) { return Entries_.at(index - 1); }
     int Entry_Count() const { return static_cast<int>(Entries_.size()); }
     // Stores this in the header's file count instead of the number of entries.
-    void Set_File_Count(int16_t count) { File_Count_Override_ = count; Has_Count_Override_ = true; }
+    void Set_File_Count(int16_t count) {
+        File_Count_Override_ = count;
+        Has_Count_Override_ = true;
+    }
     void Set_Volume_Name_Length_Byte(int length) { Volume_Name_Length_Byte_ = length; }
     // The bytes of a block of the volume, for direct damage.
     uint8_t* Block(int block) { return &Blocks_.at(static_cast<size_t>(block) * Block_Bytes); }
@@ -76,7 +79,7 @@ public:
     std::vector<uint8_t> Raw_Image(Side_Order sides = Side_Order::Alternating) const;
     bool Write_Raw_Image(const std::string& path, Side_Order sides = Side_Order::Alternating) const;
 
-private:
+  private:
     std::string Volume_Name_;
     int Volume_Name_Length_Byte_ = -1;
     std::vector<Entry> Entries_;
@@ -98,7 +101,8 @@ long Raw_Offset(int cylinder, int head, int sector, Side_Order sides);
 // values in them are arbitrary but deterministic (from seed); structure words are chosen
 // so the layouts read exactly the body's bytes.
 std::vector<uint8_t> Sa_Setup_Body(uint8_t version, int groups, uint32_t seed);
-std::vector<uint8_t> Sa_Data_Body(uint8_t version, int16_t first, int16_t last, int16_t n, uint32_t seed);
+std::vector<uint8_t> Sa_Data_Body(uint8_t version, int16_t first, int16_t last, int16_t n,
+                                  uint32_t seed);
 std::vector<uint8_t> Ta_Setup_Body(uint32_t seed);
 std::vector<uint8_t> Ta_Data_Body(uint32_t seed);
 

@@ -1,0 +1,74 @@
+#include "platform/bios_disk.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Whether count sectors from sector on (cylinder, head) lie on one track of the geometry.
+// The sources are never asked for anything outside it: the libdsk raw driver, for one,
+// checks no bounds and would hand back a neighbouring track's sector.
+bool Inside_Geometry(int cylinder, int head, int sector, int count) {
+    return head >= 0 && head < Disk_Heads && cylinder >= 0 && cylinder < Disk_Tracks &&
+           sector >= 1 && count >= 1 && sector + count - 1 <= Disk_Sectors_Per_Track;
+}
+
+void Finish(Cpu_Registers& regs, uint8_t status, uint8_t transferred) {
+    regs.Set_AH(status);
+    regs.Set_AL(transferred);
+    regs.Carry = status != Bios_Status::Success;
+}
+
+}  // namespace
+
+void Bios_Disk::Bind(int drive, Disk_Source* source) {
+    if (drive >= 0 && drive < 2)
+        Drives_[drive] = source;
+}
+
+void Bios_Disk::Interrupt(Cpu_Registers& regs) {
+    if (regs.AH() != 0x02) {
+        Finish(regs, Bios_Status::Invalid_Command, 0);
+        return;
+    }
+    const int count = regs.AL();
+    const int cylinder = regs.CH() | ((regs.CL() & 0xC0) << 2);
+    const int sector = regs.CL() & 0x3F;
+    const int head = regs.DH();
+    const int drive = regs.DL();
+
+    if (count == 0) {
+        Finish(regs, Bios_Status::Sector_Not_Found, 0);
+        return;
+    }
+    const std::size_t length = static_cast<std::size_t>(count) * Sector_Bytes;
+    uint8_t* buffer = Memory_.Resolve(regs.ES, regs.BX, length);
+    if (buffer == nullptr) {
+        // Nothing is written: the buffer does not lie wholly inside the program's data.
+        Finish(regs, Bios_Status::Dma_Boundary, 0);
+        return;
+    }
+
+    uint8_t status = Bios_Status::Success;
+    Disk_Source* source = drive < 2 ? Drives_[drive] : nullptr;
+    if (source == nullptr) {
+        status = Bios_Status::Not_Ready;
+    } else if (!Inside_Geometry(cylinder, head, sector, count)) {
+        status = Bios_Status::Sector_Not_Found;
+    } else {
+        for (int i = 0; i < count && status == Bios_Status::Success; ++i) {
+            status = source->Read_Sector(cylinder, head, sector + i, buffer + i * Sector_Bytes);
+        }
+    }
+    if (status != Bios_Status::Success) {
+        // Sectors read before the failure are cleared too, so AL stays 0: the caller gets
+        // either the whole run or zeros, never a mixture it could take for data.
+        std::memset(buffer, 0, length);
+        Finish(regs, status, 0);
+        return;
+    }
+    Finish(regs, Bios_Status::Success, static_cast<uint8_t>(count));
+}
+
+}  // namespace platform
