@@ -17,7 +17,7 @@ namespace platform {
 // that fails ends the request with its status. After a failed read the whole buffer is zero
 // and AL is 0, so no stale bytes of an earlier read are ever handed on as this one's.
 class Bios_Disk {
-public:
+  public:
     explicit Bios_Disk(Address_Space& memory) : Memory_(memory) {}
 
     // Puts a disk in drive 0 or 1; nullptr empties the drive. The source is not owned.
@@ -25,7 +25,7 @@ public:
 
     void Interrupt(Cpu_Registers& regs);
 
-private:
+  private:
     Address_Space& Memory_;
     Disk_Source* Drives_[2] = {nullptr, nullptr};
 };
