@@ -92,7 +92,7 @@ DSK_GEOMETRY Fixed_Geometry() {
 }
 
 class Libdsk_Image : public Disk_Source {
-public:
+  public:
     explicit Libdsk_Image(DSK_PDRIVER driver) : Driver_(driver), Geometry_(Fixed_Geometry()) {}
     ~Libdsk_Image() override { dsk_close(&Driver_); }
     Libdsk_Image(const Libdsk_Image&) = delete;
@@ -108,7 +108,7 @@ public:
     DSK_PDRIVER Driver() const { return Driver_; }
     const DSK_GEOMETRY& Geometry() const { return Geometry_; }
 
-private:
+  private:
     DSK_PDRIVER Driver_;
     DSK_GEOMETRY Geometry_;
 };

@@ -11,7 +11,7 @@ namespace platform::images {
 namespace {
 
 class Raw_Image : public Disk_Source {
-public:
+  public:
     Raw_Image(int fd, Side_Order sides) : Fd_(fd), Sides_(sides) {}
     ~Raw_Image() override { ::close(Fd_); }
     Raw_Image(const Raw_Image&) = delete;
@@ -37,7 +37,7 @@ public:
         return Bios_Status::Success;
     }
 
-private:
+  private:
     // Position of the track among the 80 tracks of the file, in the file's side order.
     off_t Track_Index(int cylinder, int head) const {
         switch (Sides_) {
