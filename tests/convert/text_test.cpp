@@ -40,6 +40,9 @@ struct Text_Case {
     std::vector<uint8_t> Source;
     std::vector<uint8_t> Expected;
 };
+void PrintTo(const Text_Case& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class Text : public testing::TestWithParam<Text_Case> {};
 
