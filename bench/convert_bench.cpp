@@ -27,7 +27,7 @@ namespace {
 enum class Content { Text, Sasu, Sada, Tasu, Tada, Stsu, Stda };
 
 // The first free block of the volume.
-int Next_Free(const builder::Volume_Builder& b) {
+int Next_Free(builder::Volume_Builder& b) {
     const int n = b.Entry_Count();
     return n == 0 ? builder::First_File_Block : b.Entry_At(n).End_Block;
 }
