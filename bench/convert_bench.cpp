@@ -27,7 +27,7 @@ namespace {
 enum class Content { Text, Sasu, Sada, Tasu, Tada, Stsu, Stda };
 
 // The first free block of the volume.
-int Next_Free(const builder::Volume_Builder& b) {
+int Next_Free(builder::Volume_Builder& b) {
     const int n = b.Entry_Count();
     return n == 0 ? builder::First_File_Block : b.Entry_At(n).End_Block;
 }
@@ -46,12 +46,12 @@ builder::Volume_Builder Full_Volume(Content content) {
                     text += std::string(static_cast<size_t>(line % 13) * 2, ' ');
                     text += "WRITELN('LINE ', " + std::to_string(line) + ", ' OF THE PROGRAM');\n";
                 }
-                if (blocks_left < 34)
+                // Two header blocks and about 30 blocks of text pages.
+                if (Next_Free(b) + 40 > builder::Volume_Blocks) {
                     return b;
+                }
                 std::snprintf(name, sizeof name, "PROG%02d.TEXT", i);
                 b.Add_Text_File(name, text);
-                blocks_left = builder::Volume_Blocks - builder::First_File_Block -
-                              (b.Entry_At(i).End_Block - builder::First_File_Block);
                 continue;
             }
             case Content::Sasu:
@@ -86,8 +86,9 @@ builder::Volume_Builder Full_Volume(Content content) {
             }
         }
         const int blocks = 1 + static_cast<int>((body.size() + 511) / 512);
-        if (blocks > blocks_left)
+        if (Next_Free(b) + blocks > builder::Volume_Blocks) {
             break;
+        }
         std::snprintf(name, sizeof name, "FILE%02d.%s", i, suffix);
         b.Add_Data_File(name, 12, body);
     }

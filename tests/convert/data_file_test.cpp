@@ -77,7 +77,22 @@ void Check_Sa_Setup(const Body& out, const Body& src, int version, int groups) {
     EXPECT_EQ(Slice(out, 260 + 38 * (groups - 1), 2), Bytes({0, 0})) << "last group word";
     const size_t c_out = 260 + 38 * groups, c_src = a_src + 42 * groups;
     EXPECT_EQ(Slice(out, c_out, 20), Slice(src, c_src, 20));
-    const size_t f_out = c_out + 47 + 15 * 76 + 101, f_src = c_src + 62 + 15 * 80 + 104;
+    for (size_t d = 0; d < 15; ++d) {
+        SCOPED_TRACE("section D " + std::to_string(d));
+        const size_t o = c_out + 47 + 76 * d, i = c_src + 62 + 80 * d;
+        EXPECT_EQ(Slice(out, o, 2), Bytes({src[i], src[i + 2]}));
+        EXPECT_EQ(Slice(out, o + 2, 2), Slice(src, i + 4, 2));
+        EXPECT_EQ(Slice(out, o + 4, 2), Bytes({src[i + 6] & 1, 0}));
+        EXPECT_EQ(Slice(out, o + 6, 2), Slice(src, i + 8, 2));
+        const int u = src[i + 14];
+        EXPECT_EQ(Slice(out, o + 10, 4), Bytes({u & 1, u >> 1 & 1, u >> 2 & 3, u >> 4}));
+        EXPECT_EQ(Slice(out, o + 29, 1), Bytes({0}));
+        EXPECT_EQ(Slice(out, o + 30, 46), Slice(src, i + 34, 46));
+    }
+    const size_t e_out = c_out + 47 + 15 * 76, e_src = c_src + 62 + 15 * 80;
+    EXPECT_EQ(Slice(out, e_out + 21, 6), Body(6, 0));
+    EXPECT_EQ(Slice(out, e_out + 27, 34), Slice(src, e_src + 30, 34));
+    const size_t f_out = e_out + 101, f_src = e_src + 104;
     EXPECT_EQ(Slice(out, f_out - 40, 40), Slice(src, f_src - 40, 40)) << "end of section E";
     if (version == 7) {
         EXPECT_EQ(Slice(out, f_out, 10), Body(10, 0));
@@ -138,6 +153,9 @@ struct File_Case {
     int Groups = 1;                      // SA setup
     int16_t First = 1, Last = 3, N = 4;  // SA data
 };
+void PrintTo(const File_Case& c, std::ostream* os) {
+    *os << c.Suffix << " version " << c.Version;
+}
 
 class Data_File : public testing::TestWithParam<File_Case> {};
 

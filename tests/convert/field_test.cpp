@@ -20,6 +20,9 @@ struct Field_Case {
     std::vector<uint8_t> Expected;
     long Taken;
 };
+void PrintTo(const Field_Case& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class Field : public testing::TestWithParam<Field_Case> {};
 

@@ -40,6 +40,9 @@ struct Text_Case {
     std::vector<uint8_t> Source;
     std::vector<uint8_t> Expected;
 };
+void PrintTo(const Text_Case& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class Text : public testing::TestWithParam<Text_Case> {};
 
@@ -177,6 +180,32 @@ TEST(Text_File, Overlong_Last_Block_Count_Stops_And_Removes_The_File) {
     test_support::Test_Run run(b);
     EXPECT_THROW(Convert(run), volume::Fatal_Stop);
     EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// A text as the editor stores it, several pages with their NUL fill: every line comes back
+// with CR LF and its indentation as TABs and blanks.
+TEST(Text_File, Editor_Pages_Round_Trip) {
+    std::string text, expected;
+    for (int line = 0; line < 300; ++line) {
+        const int blanks = (line * 7) % 23;
+        const std::string words = "LINE " + std::to_string(line) + " OF THE TEXT";
+        if (line > 0)
+            text += '\n';
+        text += std::string(static_cast<size_t>(blanks), ' ') + words;
+        expected += std::string(static_cast<size_t>(blanks / 8), '\t') +
+                    std::string(static_cast<size_t>(blanks % 8), ' ') + words + "\r\n";
+    }
+    builder::Volume_Builder b;
+    b.Add_Text_File("PAGES.TEXT", text);
+    ASSERT_GT(b.Entry_At(1).End_Block - b.Entry_At(1).First_Block, 6) << "want several pages";
+    test_support::Test_Run run(b);
+    Convert(run);
+    const auto out = run.Output("OUT.TXT");
+    EXPECT_EQ(std::string(out.begin(), out.end()), expected);
 }
 
 }  // namespace
