@@ -611,14 +611,14 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
         return Outcome::Failed;
     }
     std::error_code ec;
-    const fs::path host_path(resolved.Host_Path);
+    fs::path host_path(resolved.Host_Path);
     const fs::path here = fs::current_path(ec);
     if (host_path.parent_path().lexically_normal() != here.lexically_normal()) {
         s.Say(image, file,
               "output name " + Shown(dos_name) + " leaves the output directory; not used");
         return Outcome::Failed;
     }
-    const std::string shown_out = Shown(host_path.filename().string());
+    std::string shown_out = Shown(host_path.filename().string());
     auto status = fs::symlink_status(host_path, ec);
     if (fs::exists(status)) {
         switch (policy) {
@@ -641,6 +641,10 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
                           "cannot remove the existing " + shown_out + ": " + ec.message());
                     return Outcome::Failed;
                 }
+                // The new file may be spelt otherwise than the old one was.
+                resolved = platform::Resolve_Dos_Name(s.Files, dos_name, false);
+                host_path = resolved.Host_Path;
+                shown_out = Shown(host_path.filename().string());
                 break;
         }
     }

@@ -233,7 +233,7 @@ TEST_F(Cli, ExistingOutputNeedsForceOrSkip) {
         const char* Said;
     };
     for (const Case& c :
-         {Case{{}, 1, false, "exists"}, Case{{"--skip-existing"}, 0, false, "skipped"},
+         {Case{{}, 1, false, "exists"}, Case{{"--skip-existing"}, 0, false, "exists, skipped"},
           Case{{"--force"}, 0, true, nullptr}}) {
         for (const char* command : {"get", "get-all"}) {
             test_support::Write_Host_File(existing, old);
