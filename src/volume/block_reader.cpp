@@ -1,5 +1,8 @@
 #include "volume/block_reader.h"
 
+#include <cstring>
+
+#include "platform/disk_source.h"
 #include "units/console_io.h"
 
 namespace volume {
@@ -10,6 +13,7 @@ constexpr int Tries = 3;
 constexpr int Blocks_Per_Side = 320;
 constexpr int Sectors_Per_Track = 8;
 constexpr int Last_Track = 39;
+constexpr int Volume_Blocks = 640;
 
 uint8_t Low_Byte(uint16_t value) {
     return static_cast<uint8_t>(value & 0xFF);
@@ -51,12 +55,23 @@ void Read_Block(Volume& v) {
     disk.Disk_Track = address.Track;
     disk.Disk_Sector = address.Sector;
 
-    int tries = 0;
-    do {
-        Read_Sectors(v, disk.Source_Drive, disk.Disk_Head, disk.Disk_Track, disk.Disk_Sector, 1,
-                     v.In_Buffer_Offset);
-        ++tries;
-    } while (v.Io_Error != 0 && tries < Tries);
+    // Only the low 8 bits of the track reach the BIOS, so the address of a block outside the
+    // volume (from a damaged directory) can name a real sector of another track. Such a
+    // block is not asked for: it fails as a sector that is not there, with a cleared
+    // buffer, as the BIOS answers for an address off the disk.
+    if (conversion.Current_Block < 0 || conversion.Current_Block >= Volume_Blocks) {
+        v.Io_Error = 1;
+        disk.Disk_Status = platform::Bios_Status::Sector_Not_Found;
+        disk.Sectors_Read = 0;
+        std::memset(conversion.In_Buffer, 0, sizeof conversion.In_Buffer);
+    } else {
+        int tries = 0;
+        do {
+            Read_Sectors(v, disk.Source_Drive, disk.Disk_Head, disk.Disk_Track, disk.Disk_Sector, 1,
+                         v.In_Buffer_Offset);
+            ++tries;
+        } while (v.Io_Error != 0 && tries < Tries);
+    }
 
     // The conversion goes on with whatever the buffer holds; the line tells the user which
     // output cannot be trusted.
