@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then one with address and
-# undefined-behaviour sanitizers.
+# undefined-behaviour sanitizers; last, each fuzz target briefly on its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -17,3 +17,5 @@ for variant in normal sanitize; do
     cmake --build "$dir" -j"$jobs"
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+echo "=== fuzz (20 s per target) ==="
+scripts/fuzz.sh 20

@@ -1,0 +1,69 @@
+#pragma once
+
+// What every fuzz target shares: a whole run over the test doubles, assembled from an
+// input (the first 327680 bytes are the disk, the rest drives the run), inside a fresh
+// directory that the target checks and removes after each input.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/doubles/faulty_host_files.h"
+#include "platform/doubles/memory_disk.h"
+#include "platform/doubles/scripted_input.h"
+#include "platform/machine.h"
+#include "units/units.h"
+#include "volume/volume.h"
+
+namespace fuzz {
+
+inline constexpr std::size_t Image_Bytes = 327680;
+
+// The disk part of an input, padded with zeros, and what follows it.
+struct Split_Input {
+    std::vector<uint8_t> Image;
+    std::string_view Tail;
+};
+Split_Input Split(const uint8_t* data, std::size_t size);
+
+// The parent directory is made once per process and holds nothing but the run directory
+// of the input being run. Anything else in it, or anything new in the host's root (where
+// DOS drive C: leads), was written outside the directory the run was given: the target
+// reports it and aborts, so the fuzzer keeps the input.
+class Sandbox {
+  public:
+    Sandbox();   // makes parent/run and makes it current
+    ~Sandbox();  // checks the parent and the root, then removes the run directory
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::string& Run_Directory() const { return Run_; }
+    // The regular files the run left in its directory, by name.
+    std::vector<std::string> Files() const;
+    std::vector<uint8_t> Read(const std::string& name) const;
+
+  private:
+    std::string Run_;
+    std::vector<std::string> Root_Before_;
+};
+
+// One run: the disk in drive A, scripted lines, the host files with faults on demand.
+struct Run {
+    explicit Run(const std::vector<uint8_t>& image);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    platform::Memory_Disk Disk;
+    platform::Scripted_Input Input;
+    platform::Faulty_Host_Files Files;
+    platform::Machine Machine;
+    units::Units Units;
+    volume::Volume Volume;
+};
+
+// Stops the fuzzer with a message: a broken promise, not a sanitizer's finding.
+[[noreturn]] void Fail(const std::string& what);
+
+}  // namespace fuzz

@@ -1,0 +1,141 @@
+// Writes the seed corpus of the fuzz targets: the demo volume, damaged and crafted
+// variants of it, each followed by what the target reads after the disk.
+//   make_seeds DIRECTORY   writes DIRECTORY/{directory,convert,dialogue}/NAME
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "volume_builder.h"
+
+namespace {
+
+using builder::Volume_Builder;
+
+struct Variant {
+    std::string Name;
+    std::vector<uint8_t> Image;
+};
+
+Volume_Builder With(void (*damage)(Volume_Builder&)) {
+    Volume_Builder v = builder::Demo_Volume();
+    damage(v);
+    return v;
+}
+
+std::vector<Variant> Variants() {
+    std::vector<Variant> all;
+    auto add = [&](std::string name, const Volume_Builder& v) {
+        all.push_back({std::move(name), v.Raw_Image()});
+    };
+    add("demo", builder::Demo_Volume());
+    add("empty", Volume_Builder("EMPTY"));
+    add("count-200", With([](Volume_Builder& v) { v.Set_File_Count(200); }));
+    add("count-negative", With([](Volume_Builder& v) { v.Set_File_Count(-3); }));
+    add("long-names", With([](Volume_Builder& v) {
+            v.Set_Volume_Name_Length_Byte(200);
+            v.Entry_At(1).Name_Length_Byte = 40;
+            v.Entry_At(4).Name_Length_Byte = 255;
+        }));
+    add("blocks-outside", With([](Volume_Builder& v) {
+            v.Entry_At(1).End_Block = 700;     // TEXT running off the volume
+            v.Entry_At(4).First_Block = -5;    // SASU before the volume
+            v.Entry_At(5).End_Block = -32768;  // SADA ending at the lowest word
+            v.Entry_At(6).First_Block = 2680;  // TASU beyond, on an aliased track
+            v.Entry_At(7).First_Block = 32767;
+            v.Entry_At(7).End_Block = 32767;
+        }));
+    add("blocks-reversed", With([](Volume_Builder& v) {
+            for (int i = 1; i <= v.Entry_Count(); ++i)
+                std::swap(v.Entry_At(i).First_Block, v.Entry_At(i).End_Block);
+        }));
+    add("last-bytes", With([](Volume_Builder& v) {
+            v.Entry_At(1).Last_Block_Bytes = 0;
+            v.Entry_At(2).Last_Block_Bytes = 1000;
+            v.Entry_At(3).Last_Block_Bytes = -1;
+        }));
+    add("hostile-names", With([](Volume_Builder& v) {
+            v.Entry_At(4).File_Name = "../UP.SASU";
+            v.Entry_At(5).File_Name = "A\\B.SADA";
+            v.Entry_At(6).File_Name = "C:ROOT.TASU";
+            v.Entry_At(7).File_Name = std::string("\x01\x1b[2J.TADA");
+            v.Entry_At(8).File_Name = std::string("\xc9\xcd\xff\x80.STSU");
+            v.Entry_At(9).File_Name = "..STDA";
+        }));
+    add("kinds", With([](Volume_Builder& v) {
+            v.Entry_At(4).File_Kind = 0;
+            v.Entry_At(5).File_Kind = 8;
+            v.Entry_At(6).File_Kind = -1;
+            v.Entry_At(7).File_Kind = 9;
+        }));
+    // A dump cut short: the rest of the disk reads as zeros.
+    std::vector<uint8_t> cut = builder::Demo_Volume().Raw_Image();
+    cut.resize(40000);
+    all.push_back({"truncated", cut});
+    return all;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+void Write(const std::filesystem::path& path, const std::vector<uint8_t>& image,
+           const std::vector<uint8_t>& tail) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(tail.data()),
+              static_cast<std::streamsize>(tail.size()));
+    if (!out) {
+        std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIRECTORY\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    for (const char* target : {"directory", "convert", "dialogue"})
+        std::filesystem::create_directories(root / target);
+
+    // Dialogue tails: host fault, its parameter, disk faults (none), then the lines.
+    const std::string no_faults("\0\0\0", 3);
+    const std::vector<std::pair<std::string, std::string>> scripts = {
+        {"list", no_faults + "4\nA\n\n5\n"},
+        {"batch", no_faults + "3\nA\n3\nB\nA\nY\nN\n5\n"},
+        {"single", no_faults + "1\nA\nhello.text\nhello.txt\nY\nsort.text\nhello.txt\nY\nY\nN\n"
+                               "2\nA\nrun1.sasu\nrun1.sas\nN\n5\n"},
+        {"full-disk", std::string("\x01\x08\0", 3) + "3\nA\n\n\n\n\n\n\n5\n"},
+        {"create-fails", std::string("\x02\x06\0", 3) + "3\nA\n\n\n\n\n\n\n5\n"},
+        {"bad-sector", std::string("\0\0\x02", 3) + std::string("\x02\0\x80\0\x20\0\x10\x02", 8) +
+                           "3\nA\n\n\n\n\n\n4\nA\n\n5\n"},
+    };
+
+    int written = 0;
+    for (const Variant& v : Variants()) {
+        const bool whole = v.Image.size() == 327680;
+        Write(root / "directory" / v.Name, v.Image,
+              whole ? Bytes("run1.sasu\nNOTHING\n") : std::vector<uint8_t>{});
+        Write(root / "convert" / v.Name, v.Image,
+              whole ? Bytes("\x03\x01\x05\x06\x09\x07") : std::vector<uint8_t>{});
+        ++written;
+        ++written;
+        if (!whole)
+            continue;
+        for (const auto& [name, tail] : scripts) {
+            Write(root / "dialogue" / (v.Name + "-" + name), v.Image, Bytes(tail));
+            ++written;
+        }
+    }
+    std::printf("make_seeds: %d seeds in %s\n", written, root.c_str());
+    return 0;
+}
