@@ -11,11 +11,11 @@ namespace platform {
 //   0Fh video mode (AL mode, AH columns, BH page)
 // Other functions leave the registers as they are, as an absent service would.
 class Bios_Video {
-public:
+  public:
     explicit Bios_Video(Screen_Model& screen) : Screen_(screen) {}
     void Interrupt(Cpu_Registers& regs);
 
-private:
+  private:
     Screen_Model& Screen_;
 };
 

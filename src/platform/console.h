@@ -15,7 +15,7 @@ struct End_Of_Input {};
 
 // Where typed lines come from: the terminal or a pipe, or a script in the tests.
 class Line_Source {
-public:
+  public:
     virtual ~Line_Source() = default;
     // The next line without its line end; false when input has ended.
     virtual bool Read_Line(std::string& line) = 0;
@@ -24,7 +24,7 @@ public:
 // Mirrors the screen model to wherever the user looks. Flush is called before the program
 // waits for a line, and at its end.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void Flush(const Screen_Model& screen) = 0;
     // The line just read was shown by the terminal's own echo (cooked mode), so the cells
@@ -36,7 +36,7 @@ public:
 // input read a line at a time. After each line the model records the echoed answer and
 // the move to the next row, as the console's own echo would.
 class Console {
-public:
+  public:
     Console(Screen_Model& screen, Line_Source& input, Renderer* renderer = nullptr,
             bool terminal_echoes = false)
         : Screen_(screen), Input_(input), Renderer_(renderer), Terminal_Echoes_(terminal_echoes) {}
@@ -53,7 +53,7 @@ public:
 
     void Flush();
 
-private:
+  private:
     Screen_Model& Screen_;
     Line_Source& Input_;
     Renderer* Renderer_;

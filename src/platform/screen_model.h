@@ -9,7 +9,7 @@ namespace platform {
 // of what the user sees; every output, blanking, scroll and echoed answer changes it, and a
 // renderer mirrors it to the terminal. Characters stay code page 437 bytes.
 class Screen_Model {
-public:
+  public:
     static constexpr int Rows = 25;
     static constexpr int Columns = 80;
     static constexpr uint8_t Normal_Attribute = 0x07;
@@ -55,7 +55,7 @@ public:
     // Counts every change, so a renderer can tell whether anything is new.
     uint64_t Changes() const { return Changes_; }
 
-private:
+  private:
     void New_Line();
     Cell Cells_[Rows][Columns];
     int Cursor_Row_ = 0;
