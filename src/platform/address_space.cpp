@@ -23,9 +23,11 @@ uint16_t Address_Space::Place(uint16_t segment, void* object, std::size_t size) 
     }
     Segment_Fill* fill = nullptr;
     for (int i = 0; i < Segment_Count_; ++i) {
-        if (Segments_[i].Segment == segment) fill = &Segments_[i];
+        if (Segments_[i].Segment == segment)
+            fill = &Segments_[i];
     }
-    if (fill == nullptr) throw std::logic_error("Address_Space: unknown segment");
+    if (fill == nullptr)
+        throw std::logic_error("Address_Space: unknown segment");
     // Offset 0 stays unused, so that a zero offset never names a buffer by accident.
     const uint32_t offset = fill->Next_Offset == 0 ? 16 : fill->Next_Offset;
     if (offset + size > 0x10000 || Placement_Count_ == Max_Placements) {
@@ -40,10 +42,13 @@ uint16_t Address_Space::Place(uint16_t segment, void* object, std::size_t size) 
 uint8_t* Address_Space::Resolve(uint16_t segment, uint16_t offset, std::size_t length) const {
     for (int i = 0; i < Placement_Count_; ++i) {
         const Placement& p = Placements_[i];
-        if (p.Segment != segment || offset < p.Offset) continue;
+        if (p.Segment != segment || offset < p.Offset)
+            continue;
         const std::size_t start = offset - p.Offset;
-        if (start < p.Size && length <= p.Size - start) return p.Object + start;
-        if (start == p.Size && length == 0) return p.Object + start;
+        if (start < p.Size && length <= p.Size - start)
+            return p.Object + start;
+        if (start == p.Size && length == 0)
+            return p.Object + start;
     }
     return nullptr;
 }

@@ -11,7 +11,7 @@ namespace platform {
 // address they are handed and refuse one that does not lie wholly inside one placed object,
 // so no service ever reads or writes outside a buffer.
 class Address_Space {
-public:
+  public:
     static constexpr int Max_Segments = 8;
     static constexpr int Max_Placements = 32;
 
@@ -26,7 +26,7 @@ public:
     // wholly inside one placed object.
     uint8_t* Resolve(uint16_t segment, uint16_t offset, std::size_t length) const;
 
-private:
+  private:
     struct Placement {
         uint16_t Segment;
         uint16_t Offset;

@@ -14,7 +14,7 @@ namespace platform {
 // leaves the track, Sector_Not_Found. After a failed read the whole buffer is zero, so no
 // stale bytes of an earlier read are ever handed on as this one's.
 class Bios_Disk {
-public:
+  public:
     explicit Bios_Disk(Address_Space& memory) : Memory_(memory) {}
 
     // Puts a disk in drive 0 or 1; nullptr empties the drive. The source is not owned.
@@ -22,7 +22,7 @@ public:
 
     void Interrupt(Cpu_Registers& regs);
 
-private:
+  private:
     Address_Space& Memory_;
     Disk_Source* Drives_[2] = {nullptr, nullptr};
 };

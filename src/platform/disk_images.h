@@ -11,7 +11,19 @@ namespace platform {
 
 // Image formats the program reads. Raw is read by our own positioned reader; the others
 // and real drives go through libdsk, always with an explicit driver and an absolute path.
-enum class Image_Format { Automatic, Raw, Imd, Teledisk, Dsk, Edsk, Copyqm, Ldbs, Qrst, Ydsk, Floppy };
+enum class Image_Format {
+    Automatic,
+    Raw,
+    Imd,
+    Teledisk,
+    Dsk,
+    Edsk,
+    Copyqm,
+    Ldbs,
+    Qrst,
+    Ydsk,
+    Floppy
+};
 
 // How a raw image orders the two sides of the disk.
 enum class Side_Order {

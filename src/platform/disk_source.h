@@ -32,7 +32,7 @@ inline constexpr uint8_t Not_Ready = 0x80;
 // image reader, the libdsk reader (other image formats and real drives), and the in-memory
 // test double. The caller has checked the address against the geometry above.
 class Disk_Source {
-public:
+  public:
     virtual ~Disk_Source() = default;
     // Reads cylinder, head, sector (sector counts from 1) into 512 bytes at buffer and gives
     // the BIOS status byte: Bios_Status::Success or the reason it failed.

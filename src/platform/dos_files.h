@@ -25,8 +25,19 @@ inline constexpr uint16_t General_Failure = 31;
 // Interrupt 21h over the host file system: functions 19h, 1Ah, 2Fh, 3Ch, 3Eh, 40h, 41h,
 // 43h, 47h and 4Eh; any other function fails with Invalid_Function. Drive C (number 2 for
 // 19h, 3 for 47h) is the host's root, and the current directory is the process's.
+//
+// Names resolve as Resolve_Dos_Name says; a name that DOS would refuse is path not found
+// for every function. Read-only is the owner's write permission, checked here rather than
+// left to the host, since a process with privileges writes anything. Only files and
+// directories are seen: no file is hidden or system, there are no volume labels, and the
+// archive bit is always set on files. Handles 0 to 4 (the standard devices) are not
+// modelled: any function on them fails with Invalid_Handle.
+//
+// 47h gives the directory as its host components joined by backslashes. DOS holds at most
+// 63 characters there; a longer host directory fills the 64-byte buffer with its first 64
+// characters and no terminating zero, which the caller can tell from a real answer.
 class Dos {
-public:
+  public:
     static constexpr int First_Handle = 5;
     static constexpr int Handle_Count = 15;  // handles 5 to 19
 
@@ -41,7 +52,19 @@ public:
     // Closes every handle still open, as DOS does when a program ends.
     void Close_All();
 
-private:
+  private:
+    void Create_File(Cpu_Registers& regs);
+    void Close_File(Cpu_Registers& regs);
+    void Write_File(Cpu_Registers& regs);
+    void Delete_File(Cpu_Registers& regs);
+    void File_Attributes(Cpu_Registers& regs);
+    void Current_Directory(Cpu_Registers& regs);
+    void Find_First(Cpu_Registers& regs);
+    // The zero-terminated name at segment:offset, or Invalid_Memory_Address.
+    uint16_t Read_Name(uint16_t segment, uint16_t offset, const char*& name) const;
+    // The host descriptor slot of an open DOS handle, or nullptr.
+    int* Open_Handle(uint16_t handle);
+
     Address_Space& Memory_;
     Host_Files& Files_;
     uint8_t PSP_[256] = {};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_files.h"
 
@@ -21,7 +22,13 @@ struct Resolved_Name {
 
 // Refuses names that DOS refuses: control characters and " + , ; < = > [ ] | in any
 // component, wildcards unless allowed (in the last component only), and an empty last name.
+// Every refusal, like an invalid drive or a missing directory, is path not found (3).
 Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards);
+
+// The host name that a typed component names among the names of one directory, as DOS
+// compares names: the exact spelling when it is there, else the first name in byte order
+// that equals it without regard to case. Gives -1 when none does.
+int Match_Dos_Component(const std::vector<std::string>& names, std::string_view typed);
 
 // DOS wildcard match of a host name against a pattern with * and ?, without regard to case.
 bool Dos_Wildcard_Match(std::string_view pattern, std::string_view name);

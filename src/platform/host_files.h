@@ -12,7 +12,7 @@ namespace platform {
 // errno value; the DOS layer turns those into DOS error codes through one table. The
 // POSIX implementation is the real one; the test double wraps it and fails on demand.
 class Host_Files {
-public:
+  public:
     struct File_Status {
         bool Exists = false;
         bool Is_Directory = false;
@@ -40,7 +40,7 @@ public:
 };
 
 class Posix_Host_Files : public Host_Files {
-public:
+  public:
     int Create(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Close(int fd) override;

@@ -14,7 +14,7 @@ namespace platform {
 // The emulated PC of one run: memory, screen, the BIOS disk and video services, DOS over
 // the host file system, and the console. Tests build one over test doubles.
 class Machine {
-public:
+  public:
     Machine(Host_Files& files, Line_Source& input, Renderer* renderer = nullptr,
             bool terminal_echoes = false);
 

@@ -11,11 +11,17 @@ namespace platform {
 // bytes, creates that fail with a chosen errno (every one, or after so many successes),
 // and a limit on the host descriptors it will open.
 class Faulty_Host_Files : public Posix_Host_Files {
-public:
+  public:
     // Writes beyond this many bytes in all (from now on) are cut short, as a full disk does.
-    void Fill_After(std::size_t bytes) { Space_Left_ = bytes; Limited_Space_ = true; }
+    void Fill_After(std::size_t bytes) {
+        Space_Left_ = bytes;
+        Limited_Space_ = true;
+    }
     // Create fails with error after `successes` more creates that succeed.
-    void Fail_Create(int error, int successes = 0) { Create_Error_ = error; Creates_Before_Failure_ = successes; }
+    void Fail_Create(int error, int successes = 0) {
+        Create_Error_ = error;
+        Creates_Before_Failure_ = successes;
+    }
     // Write fails with error (after writing nothing) from now on.
     void Fail_Writes(int error) { Write_Error_ = error; }
     void Clear_Faults();
@@ -23,7 +29,7 @@ public:
     int Create(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
 
-private:
+  private:
     bool Limited_Space_ = false;
     std::size_t Space_Left_ = 0;
     int Create_Error_ = 0;

@@ -1,0 +1,396 @@
+#include "platform/dos_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+namespace Attribute {
+constexpr uint8_t Read_Only = 0x01;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+}  // namespace Attribute
+
+constexpr std::size_t Transfer_Area_Size = 43;
+constexpr std::size_t Directory_Buffer_Size = 64;
+
+void Fail(Cpu_Registers& regs, uint16_t dos_error) {
+    regs.AX = dos_error;
+    regs.Carry = true;
+}
+
+void Succeed(Cpu_Registers& regs) {
+    regs.Carry = false;
+}
+
+uint8_t Attribute_Of(const Host_Files::File_Status& status) {
+    uint8_t attribute = status.Is_Directory ? Attribute::Directory : Attribute::Archive;
+    if (!status.Owner_Writable)
+        attribute |= Attribute::Read_Only;
+    return attribute;
+}
+
+void Put_Word(uint8_t* bytes, std::size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// DOS time and date in local time; DOS dates run from 1980 to 2107, and a time outside
+// them is held at the nearer end.
+void Dos_Time_Date(std::time_t when, uint16_t& time, uint16_t& date) {
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
+        time = 0;
+        date = (1 << 5) | 1;
+        return;
+    }
+    if (local.tm_year > 207) {
+        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        return;
+    }
+    time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                 (std::min(local.tm_sec, 59) / 2));
+    date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                 local.tm_mday);
+}
+
+}  // namespace
+
+// Host errors as DOS reports them. A host error that DOS has no word for is a general
+// failure, as an unreadable disk is under DOS.
+//
+//   0                                      0   success
+//   ENOENT                                 2   file not found
+//   ENOTDIR, ENAMETOOLONG, ELOOP           3   path not found
+//   EMFILE, ENFILE                         4   too many open files
+//   EACCES, EPERM, EROFS, EISDIR, EEXIST,
+//   ETXTBSY, EBUSY, ENOSPC, EDQUOT         5   access denied (a full directory is this in DOS)
+//   EBADF                                  6   invalid handle
+//   EFAULT                                 9   invalid memory block address
+//   anything else (EIO, ...)               31  general failure
+uint16_t Dos_Error_From_Host(int host_errno) {
+    switch (host_errno) {
+        case 0:
+            return 0;
+        case ENOENT:
+            return Dos_Error::File_Not_Found;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return Dos_Error::Path_Not_Found;
+        case EMFILE:
+        case ENFILE:
+            return Dos_Error::Too_Many_Open_Files;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case EEXIST:
+        case ETXTBSY:
+        case EBUSY:
+        case ENOSPC:
+        case EDQUOT:
+            return Dos_Error::Access_Denied;
+        case EBADF:
+            return Dos_Error::Invalid_Handle;
+        case EFAULT:
+            return Dos_Error::Invalid_Memory_Address;
+        default:
+            return Dos_Error::General_Failure;
+    }
+}
+
+Dos::Dos(Address_Space& memory, Host_Files& files) : Memory_(memory), Files_(files) {
+    PSP_Segment_ = Memory_.New_Segment();
+    // The first paragraph of a segment is never placed, so the prefix goes in as two
+    // pieces at their own offsets: 10h to 7Fh, and the transfer area from 80h.
+    Memory_.Place(PSP_Segment_, PSP_ + 0x10, 0x70);
+    Memory_.Place(PSP_Segment_, PSP_ + 0x80, 0x80);
+    PSP_[0] = 0xCD;  // int 20h, as DOS builds every prefix
+    PSP_[1] = 0x20;
+    PSP_[0x81] = 0x0D;  // an empty command tail
+    DTA_Segment_ = PSP_Segment_;
+    for (int& fd : Host_Fd_)
+        fd = -1;
+}
+
+Dos::~Dos() {
+    Close_All();
+}
+
+void Dos::Close_All() {
+    for (int& fd : Host_Fd_) {
+        if (fd >= 0)
+            Files_.Close(fd);
+        fd = -1;
+    }
+}
+
+void Dos::Interrupt(Cpu_Registers& regs) {
+    switch (regs.AH()) {
+        case 0x19:
+            regs.Set_AL(2);  // C
+            break;
+        case 0x1A:
+            DTA_Segment_ = regs.DS;
+            DTA_Offset_ = regs.DX;
+            break;
+        case 0x2F:
+            regs.ES = DTA_Segment_;
+            regs.BX = DTA_Offset_;
+            break;
+        case 0x3C:
+            Create_File(regs);
+            break;
+        case 0x3E:
+            Close_File(regs);
+            break;
+        case 0x40:
+            Write_File(regs);
+            break;
+        case 0x41:
+            Delete_File(regs);
+            break;
+        case 0x43:
+            File_Attributes(regs);
+            break;
+        case 0x47:
+            Current_Directory(regs);
+            break;
+        case 0x4E:
+            Find_First(regs);
+            break;
+        default:
+            Fail(regs, Dos_Error::Invalid_Function);
+            break;
+    }
+}
+
+uint16_t Dos::Read_Name(uint16_t segment, uint16_t offset, const char*& name) const {
+    // The name must end inside the object it starts in.
+    const uint8_t* start = Memory_.Resolve(segment, offset, 1);
+    if (start == nullptr)
+        return Dos_Error::Invalid_Memory_Address;
+    for (std::size_t length = 1; offset + length <= 0x10000; ++length) {
+        if (Memory_.Resolve(segment, offset, length) != start)
+            break;
+        if (start[length - 1] == 0) {
+            name = reinterpret_cast<const char*>(start);
+            return 0;
+        }
+    }
+    return Dos_Error::Invalid_Memory_Address;
+}
+
+int* Dos::Open_Handle(uint16_t handle) {
+    if (handle < First_Handle || handle >= First_Handle + Handle_Count)
+        return nullptr;
+    int& fd = Host_Fd_[handle - First_Handle];
+    return fd >= 0 ? &fd : nullptr;
+}
+
+void Dos::Create_File(Cpu_Registers& regs) {
+    const char* name = nullptr;
+    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+        return Fail(regs, error);
+    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, false);
+    if (resolved.Dos_Error != 0)
+        return Fail(regs, resolved.Dos_Error);
+
+    Host_Files::File_Status status;
+    if (Files_.Status(resolved.Host_Path, status) == 0) {
+        if (status.Is_Directory || !status.Owner_Writable) {
+            return Fail(regs, Dos_Error::Access_Denied);
+        }
+    }
+    int slot = -1;
+    for (int i = 0; i < Handle_Count; ++i) {
+        if (Host_Fd_[i] < 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0)
+        return Fail(regs, Dos_Error::Too_Many_Open_Files);
+
+    // Hidden, system and archive bits have no host counterpart and are dropped.
+    const unsigned mode = (regs.CL() & Attribute::Read_Only) ? 0444 : 0666;
+    int fd = -1;
+    if (const int host_error = Files_.Create(resolved.Host_Path, mode, fd)) {
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    }
+    Host_Fd_[slot] = fd;
+    regs.AX = static_cast<uint16_t>(First_Handle + slot);
+    Succeed(regs);
+}
+
+void Dos::Close_File(Cpu_Registers& regs) {
+    int* fd = Open_Handle(regs.BX);
+    if (fd == nullptr)
+        return Fail(regs, Dos_Error::Invalid_Handle);
+    const int host_error = Files_.Close(*fd);
+    // The handle is free again whatever the host says; the host descriptor is gone too.
+    *fd = -1;
+    if (host_error != 0)
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    Succeed(regs);
+}
+
+void Dos::Write_File(Cpu_Registers& regs) {
+    int* fd = Open_Handle(regs.BX);
+    if (fd == nullptr)
+        return Fail(regs, Dos_Error::Invalid_Handle);
+    if (regs.CX == 0) {
+        regs.AX = 0;
+        return Succeed(regs);
+    }
+    const uint8_t* bytes = Memory_.Resolve(regs.DS, regs.DX, regs.CX);
+    if (bytes == nullptr)
+        return Fail(regs, Dos_Error::Invalid_Memory_Address);
+    std::size_t written = 0;
+    const int host_error = Files_.Write(*fd, bytes, regs.CX, written);
+    // DOS tells a full disk only by a short count, and so does any write that got part of
+    // the way.
+    if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT) {
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    }
+    regs.AX = static_cast<uint16_t>(written);
+    Succeed(regs);
+}
+
+void Dos::Delete_File(Cpu_Registers& regs) {
+    const char* name = nullptr;
+    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+        return Fail(regs, error);
+    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, false);
+    if (resolved.Dos_Error != 0)
+        return Fail(regs, resolved.Dos_Error);
+
+    Host_Files::File_Status status;
+    if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    }
+    if (status.Is_Directory || !status.Owner_Writable) {
+        return Fail(regs, Dos_Error::Access_Denied);
+    }
+    if (const int host_error = Files_.Remove(resolved.Host_Path)) {
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    }
+    Succeed(regs);
+}
+
+void Dos::File_Attributes(Cpu_Registers& regs) {
+    if (regs.AL() > 1)
+        return Fail(regs, Dos_Error::Invalid_Function);
+    const char* name = nullptr;
+    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+        return Fail(regs, error);
+    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, false);
+    if (resolved.Dos_Error != 0)
+        return Fail(regs, resolved.Dos_Error);
+
+    Host_Files::File_Status status;
+    if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    }
+    if (regs.AL() == 0) {
+        regs.CX = Attribute_Of(status);
+        return Succeed(regs);
+    }
+    if (status.Is_Directory)
+        return Fail(regs, Dos_Error::Access_Denied);
+    // Only the read-only bit has a host counterpart; the others are taken and dropped.
+    const bool writable = (regs.CL() & Attribute::Read_Only) == 0;
+    if (status.Owner_Writable != writable) {
+        if (const int host_error = Files_.Set_Writable(resolved.Host_Path, writable)) {
+            return Fail(regs, Dos_Error_From_Host(host_error));
+        }
+    }
+    Succeed(regs);
+}
+
+void Dos::Current_Directory(Cpu_Registers& regs) {
+    if (regs.DL() != 0 && regs.DL() != 3)
+        return Fail(regs, Dos_Error::Invalid_Drive);
+    uint8_t* buffer = Memory_.Resolve(regs.DS, regs.SI, Directory_Buffer_Size);
+    if (buffer == nullptr)
+        return Fail(regs, Dos_Error::Invalid_Memory_Address);
+    std::string host;
+    if (const int host_error = Files_.Current_Directory(host)) {
+        return Fail(regs, Dos_Error_From_Host(host_error));
+    }
+    std::size_t start = 0;
+    while (start < host.size() && host[start] == '/')
+        ++start;
+    std::size_t length = 0;
+    for (std::size_t i = start; i < host.size() && length < Directory_Buffer_Size; ++i) {
+        buffer[length++] = static_cast<uint8_t>(host[i] == '/' ? '\\' : host[i]);
+    }
+    if (length < Directory_Buffer_Size)
+        buffer[length] = 0;
+    Succeed(regs);
+}
+
+void Dos::Find_First(Cpu_Registers& regs) {
+    const char* name = nullptr;
+    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+        return Fail(regs, error);
+    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, true);
+    if (resolved.Dos_Error != 0)
+        return Fail(regs, resolved.Dos_Error);
+    uint8_t* area = Memory_.Resolve(DTA_Segment_, DTA_Offset_, Transfer_Area_Size);
+    if (area == nullptr)
+        return Fail(regs, Dos_Error::Invalid_Memory_Address);
+
+    const bool wildcards = resolved.Last.find_first_of("*?") != std::string::npos;
+    std::vector<std::string> names;
+    if (wildcards) {
+        if (Files_.List(resolved.Directory, names) != 0) {
+            return Fail(regs, Dos_Error::Path_Not_Found);
+        }
+        // The host gives no order; the first match in byte order is the one reported.
+        std::sort(names.begin(), names.end());
+    } else if (resolved.Last != "." && resolved.Last != "..") {
+        // A plain name is the one file that the name resolves to.
+        names.push_back(resolved.Host_Path.substr(resolved.Host_Path.find_last_of('/') + 1));
+    }
+    const bool directories = (regs.CL() & Attribute::Directory) != 0;
+    for (const std::string& candidate : names) {
+        if (!Dos_Wildcard_Match(resolved.Last, candidate))
+            continue;
+        std::string path = resolved.Directory;
+        if (path.back() != '/')
+            path += '/';
+        path += candidate;
+        Host_Files::File_Status status;
+        if (Files_.Status(path, status) != 0)
+            continue;
+        if (status.Is_Directory && !directories)
+            continue;
+
+        std::fill(area, area + Transfer_Area_Size, uint8_t{0});
+        area[0x15] = Attribute_Of(status);
+        uint16_t time = 0, date = 0;
+        Dos_Time_Date(status.Modified, time, date);
+        Put_Word(area, 0x16, time);
+        Put_Word(area, 0x18, date);
+        const uint32_t size =
+            static_cast<uint32_t>(std::min<uint64_t>(status.Size, uint64_t{0xFFFFFFFF}));
+        Put_Word(area, 0x1A, static_cast<uint16_t>(size & 0xFFFF));
+        Put_Word(area, 0x1C, static_cast<uint16_t>(size >> 16));
+        const std::size_t length = std::min<std::size_t>(candidate.size(), 12);
+        std::copy_n(candidate.begin(), length, area + 0x1E);
+        return Succeed(regs);
+    }
+    Fail(regs, wildcards ? Dos_Error::No_More_Files : Dos_Error::File_Not_Found);
+}
+
+}  // namespace platform

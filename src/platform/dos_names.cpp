@@ -1,0 +1,206 @@
+#include "platform/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t Path_Not_Found = 3;
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool Same_Without_Case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Is_Separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool Is_Wildcard(char c) {
+    return c == '*' || c == '?';
+}
+
+// The characters that DOS does not take in a file name. The colon is taken only after the
+// drive letter, which the caller has removed by then.
+bool Refused_Character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20)
+        return true;
+    switch (c) {
+        case '"':
+        case '+':
+        case ',':
+        case ';':
+        case '<':
+        case '=':
+        case '>':
+        case '[':
+        case ']':
+        case '|':
+        case ':':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string Parent(const std::string& directory) {
+    const auto slash = directory.find_last_of('/');
+    if (slash == 0 || slash == std::string::npos)
+        return "/";
+    return directory.substr(0, slash);
+}
+
+Resolved_Name Refused() {
+    Resolved_Name result;
+    result.Dos_Error = Path_Not_Found;
+    return result;
+}
+
+}  // namespace
+
+int Match_Dos_Component(const std::vector<std::string>& names, std::string_view typed) {
+    int best = -1;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == typed)
+            return static_cast<int>(i);
+        if (Same_Without_Case(names[i], typed) &&
+            (best < 0 || names[i] < names[static_cast<std::size_t>(best)])) {
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards) {
+    std::string_view rest = dos_name;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (Upper(rest[0]) != 'C')
+            return Refused();
+        rest.remove_prefix(2);
+    }
+    if (rest.empty())
+        return Refused();
+
+    // Every character is checked before anything is looked up, so that a refused name
+    // never reaches the host.
+    const auto last_separator = rest.find_last_of("\\/");
+    const std::size_t last_start =
+        last_separator == std::string_view::npos ? 0 : last_separator + 1;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (Refused_Character(rest[i]))
+            return Refused();
+        if (Is_Wildcard(rest[i]) && (!allow_wildcards || i < last_start))
+            return Refused();
+    }
+
+    std::string directory;
+    if (Is_Separator(rest[0])) {
+        directory = "/";
+        rest.remove_prefix(1);
+    } else if (files.Current_Directory(directory) != 0) {
+        return Refused();
+    }
+
+    std::vector<std::string> names;
+    while (true) {
+        const auto separator = rest.find_first_of("\\/");
+        const std::string_view component = rest.substr(0, separator);
+        const bool last = separator == std::string_view::npos;
+        if (component.empty())
+            return Refused();
+
+        if (component == "." || component == "..") {
+            if (component == "..") {
+                if (directory == "/")
+                    return Refused();
+                directory = Parent(directory);
+            }
+            if (last) {
+                Resolved_Name result;
+                result.Host_Path = directory;
+                result.Directory = directory;
+                result.Last = std::string(component);
+                return result;
+            }
+            rest.remove_prefix(separator + 1);
+            continue;
+        }
+
+        if (files.List(directory, names) != 0)
+            return Refused();
+        const bool has_wildcards = component.find_first_of("*?") != std::string_view::npos;
+        const int match = has_wildcards ? -1 : Match_Dos_Component(names, component);
+        const std::string host_name =
+            match >= 0 ? names[static_cast<std::size_t>(match)] : std::string(component);
+
+        if (last) {
+            Resolved_Name result;
+            result.Host_Path = Join(directory, host_name);
+            result.Directory = directory;
+            result.Last = std::string(component);
+            return result;
+        }
+
+        if (match < 0)
+            return Refused();
+        const std::string next = Join(directory, host_name);
+        Host_Files::File_Status status;
+        if (files.Status(next, status) != 0 || !status.Is_Directory)
+            return Refused();
+        directory = next;
+        rest.remove_prefix(separator + 1);
+    }
+}
+
+bool Dos_Wildcard_Match(std::string_view pattern, std::string_view name) {
+    // * takes any run of characters and ? any one; a star may be retried one character
+    // further on, so the match costs at most pattern length times name length.
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            break;
+        }
+    }
+    if (n == name.size()) {
+        while (p < pattern.size() && pattern[p] == '*')
+            ++p;
+        if (p == pattern.size())
+            return true;
+    }
+    // As in DOS, "NAME.*" (and so "*.*") also takes a name that has no extension.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos) {
+        return Dos_Wildcard_Match(pattern.substr(0, pattern.size() - 2), name);
+    }
+    return false;
+}
+
+}  // namespace platform

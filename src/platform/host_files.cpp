@@ -1,0 +1,97 @@
+#include "platform/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+
+int Posix_Host_Files::Create(const std::string& path, unsigned mode, int& fd) {
+    const int result = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (result < 0)
+        return errno;
+    fd = result;
+    return 0;
+}
+
+int Posix_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) {
+    written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd, bytes + written, count - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int Posix_Host_Files::Close(int fd) {
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+int Posix_Host_Files::Status(const std::string& path, File_Status& status) {
+    struct stat info {};
+    status = File_Status{};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    status.Exists = true;
+    status.Is_Directory = S_ISDIR(info.st_mode);
+    status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;
+    status.Size = static_cast<uint64_t>(info.st_size);
+    status.Modified = info.st_mtime;
+    return 0;
+}
+
+int Posix_Host_Files::Set_Writable(const std::string& path, bool writable) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    mode_t mode = info.st_mode & 07777;
+    if (writable) {
+        mode |= S_IWUSR;
+    } else {
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    }
+    return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+int Posix_Host_Files::Remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int Posix_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+        return errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+int Posix_Host_Files::Current_Directory(std::string& path) {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+        return errno;
+    path = buffer;
+    return 0;
+}
+
+}  // namespace platform
