@@ -10,9 +10,12 @@ namespace platform {
 // In:  AH = 02h, AL = sector count, CH = cylinder, CL = first sector (bits 0-5; bits 6-7 are
 //      the cylinder's bits 8-9), DH = head, DL = drive, ES:BX = buffer.
 // Out: AH = status, AL = sectors transferred, Carry set on failure.
-// A drive with no disk answers Not_Ready; an address outside the geometry, or a run that
-// leaves the track, Sector_Not_Found. After a failed read the whole buffer is zero, so no
-// stale bytes of an earlier read are ever handed on as this one's.
+// Any other function answers Invalid_Command. A buffer that does not lie wholly inside the
+// program's data answers Dma_Boundary and nothing is written. A drive with no disk (and any
+// drive but 0 and 1) answers Not_Ready; an address outside the geometry, a run that leaves
+// the track, or a count of 0, Sector_Not_Found. The sectors are read one by one; the first
+// that fails ends the request with its status. After a failed read the whole buffer is zero
+// and AL is 0, so no stale bytes of an earlier read are ever handed on as this one's.
 class Bios_Disk {
   public:
     explicit Bios_Disk(Address_Space& memory) : Memory_(memory) {}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/screen_model.h"
@@ -21,31 +23,52 @@ class Fd_Line_Source : public Line_Source {
     bool Ended_ = false;
 };
 
-// Mirrors the model to a UTF-8 terminal with ANSI sequences: only the cells that changed
-// since the last flush are rewritten, then the terminal cursor is put at the model's.
+// Mirrors the model to a UTF-8 terminal with ANSI sequences: the first flush clears the
+// terminal, later ones rewrite only the cells that differ from what the terminal shows,
+// then the terminal cursor is put at the model's. The program only ever blanks with
+// attributes 7 and 0, which both look like the terminal's own blank, so attributes are not
+// drawn. The 25 x 80 screen takes the terminal's upper left corner; it needs at least that.
 class Terminal_Renderer : public Renderer {
   public:
     explicit Terminal_Renderer(std::FILE* out) : Out_(out) {}
     void Flush(const Screen_Model& screen) override;
+    // The terminal has echoed the answer and moved down a row. Where its echo and the model
+    // may disagree (a scroll at the foot of the screen, which a taller terminal does not do;
+    // a wrapped answer; bytes that are not printable ASCII), the cells become unknown and
+    // the next flush draws them.
     void Echoed_By_Terminal(const Screen_Model& screen) override;
 
   private:
+    static constexpr uint16_t Unknown = 0xFFFF;
+    void Move_To(int row, int column);
+    void Forget_All();
+
     std::FILE* Out_;
     bool Drawn_ = false;
-    Screen_Model Shown_;  // what the terminal shows now
+    // What the terminal shows: a code page 437 byte, or Unknown.
+    uint16_t Shown_[Screen_Model::Rows][Screen_Model::Columns] = {};
+    // Where the terminal cursor is, -1 when not known.
+    int Term_Row_ = -1;
+    int Term_Column_ = -1;
 };
 
 // For standard output that is not a terminal (a pipe, a log): each time the program waits
-// for a line, and at its end, the screen is written out as 25 lines of text when it has
-// changed since the last time, followed by a separator line.
+// for a line, and at its end, the screen is written out when it has changed since the last
+// time. A frame is the 25 rows as UTF-8 text (code page 437 shown as Unicode, trailing
+// blanks removed), each ended by a line feed, then the line Separator and a line feed.
 class Frame_Renderer : public Renderer {
   public:
+    static constexpr std::string_view Separator =
+        "--------------------------------------------------------------------------------";
     explicit Frame_Renderer(std::FILE* out) : Out_(out) {}
     void Flush(const Screen_Model& screen) override;
 
   private:
     std::FILE* Out_;
     uint64_t Last_Changes_ = ~uint64_t{0};
+    bool Written_ = false;
+    // The characters of the last frame: a move of the cursor alone makes no new frame.
+    uint8_t Last_[Screen_Model::Rows][Screen_Model::Columns] = {};
 };
 
 // Columns and rows of the terminal on fd, or false when fd is not a terminal.

@@ -10,7 +10,7 @@ namespace units {
 // service. BIOS_Call issues interrupts 10h to 1Fh with four registers; any other number
 // issues nothing.
 class SCREEN {
-public:
+  public:
     explicit SCREEN(platform::Machine& machine) : Machine_(machine) {}
 
     void Initialise();
@@ -25,12 +25,15 @@ public:
 
     uint8_t Display_Page = 0;
 
+    // The machine whose screen this is, for the console writes beside the unit.
+    platform::Machine& Machine() { return Machine_; }
+
     // The four words of the last BIOS call, for tests of what was issued.
     struct Screen_Registers_Record {
         uint16_t AX = 0, BX = 0, CX = 0, DX = 0;
     } Screen_Registers;
 
-private:
+  private:
     platform::Machine& Machine_;
     bool Initialised_ = false;
 };

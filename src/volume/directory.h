@@ -7,7 +7,16 @@
 
 namespace volume {
 
-enum class File_Class : uint8_t { TEXT = 0, SASU = 1, SADA = 2, TASU = 3, TADA = 4, STSU = 5, STDA = 6, OTHER = 7 };
+enum class File_Class : uint8_t {
+    TEXT = 0,
+    SASU = 1,
+    SADA = 2,
+    TASU = 3,
+    TADA = 4,
+    STSU = 5,
+    STDA = 6,
+    OTHER = 7
+};
 
 // One p-System directory entry as stored (26 bytes), decoded.
 struct Directory_Entry {

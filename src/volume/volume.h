@@ -49,6 +49,9 @@ struct Directory_Buffer {
 // the program's data segment, where the BIOS and DOS services reach them.
 struct Volume {
     explicit Volume(units::Units& units);
+    // The buffers are placed in the data segment by address, so a Volume stays where it is.
+    Volume(const Volume&) = delete;
+    Volume& operator=(const Volume&) = delete;
 
     units::Units& Units;
     uint16_t Io_Error = 0;  // outcome of the last disk or DOS operation, 0 = success

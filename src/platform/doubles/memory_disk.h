@@ -12,7 +12,7 @@ namespace platform {
 // given number of times and then reads, or one that never reads, with a chosen status.
 // It counts the requests it was given, so tests can see the three tries.
 class Memory_Disk : public Disk_Source {
-public:
+  public:
     Memory_Disk();
     // From 327680 bytes in raw (alternating) order; a shorter image is padded with zeros.
     explicit Memory_Disk(const std::vector<uint8_t>& raw_image);
@@ -27,7 +27,7 @@ public:
     int Requests() const { return Requests_; }
     int Requests_Of(int cylinder, int head, int sector) const;
 
-private:
+  private:
     static int Index(int cylinder, int head, int sector);
     static constexpr int Sector_Total = Disk_Heads * Disk_Tracks * Disk_Sectors_Per_Track;
     struct Fault {

@@ -1,0 +1,205 @@
+// Converts whole 640-block volumes read from raw image files, next to a plain copy of the
+// same blocks through the same block reader and output stream.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "convert/data_file.h"
+#include "convert/text.h"
+#include "platform/disk_images.h"
+#include "platform/doubles/scripted_input.h"
+#include "platform/host_files.h"
+#include "platform/machine.h"
+#include "units/units.h"
+#include "volume/block_reader.h"
+#include "volume/directory.h"
+#include "volume/streams.h"
+#include "volume_builder.h"
+
+namespace {
+
+enum class Content { Text, Sasu, Sada, Tasu, Tada, Stsu, Stda };
+
+// The first free block of the volume.
+int Next_Free(builder::Volume_Builder& b) {
+    const int n = b.Entry_Count();
+    return n == 0 ? builder::First_File_Block : b.Entry_At(n).End_Block;
+}
+
+// A volume as full of files of one class as its blocks and directory allow.
+builder::Volume_Builder Full_Volume(Content content) {
+    builder::Volume_Builder b("BENCH");
+    for (int i = 1; i <= 77; ++i) {
+        char name[16];
+        std::vector<uint8_t> body;
+        const char* suffix = "";
+        switch (content) {
+            case Content::Text: {
+                std::string text;
+                for (int line = 0; text.size() < 14000; ++line) {
+                    text += std::string(static_cast<size_t>(line % 13) * 2, ' ');
+                    text += "WRITELN('LINE ', " + std::to_string(line) + ", ' OF THE PROGRAM');\n";
+                }
+                // Two header blocks and about 30 blocks of text pages.
+                if (Next_Free(b) + 40 > builder::Volume_Blocks) {
+                    return b;
+                }
+                std::snprintf(name, sizeof name, "PROG%02d.TEXT", i);
+                b.Add_Text_File(name, text);
+                continue;
+            }
+            case Content::Sasu:
+                body = builder::Sa_Setup_Body(12, 3, static_cast<uint32_t>(i));
+                suffix = "SASU";
+                break;
+            case Content::Sada:
+                body = builder::Sa_Data_Body(12, 1, 100, 20, static_cast<uint32_t>(i));
+                suffix = "SADA";
+                break;
+            case Content::Tasu:
+                body = builder::Ta_Setup_Body(static_cast<uint32_t>(i));
+                suffix = "TASU";
+                break;
+            case Content::Tada:
+                body = builder::Ta_Data_Body(static_cast<uint32_t>(i));
+                suffix = "TADA";
+                break;
+            case Content::Stsu: {
+                body = builder::Sa_Setup_Body(12, 3, static_cast<uint32_t>(i));
+                const auto ta = builder::Ta_Setup_Body(static_cast<uint32_t>(i));
+                body.insert(body.end(), ta.begin(), ta.end());
+                suffix = "STSU";
+                break;
+            }
+            case Content::Stda: {
+                body = builder::Sa_Data_Body(12, 1, 40, 20, static_cast<uint32_t>(i));
+                const auto ta = builder::Ta_Data_Body(static_cast<uint32_t>(i));
+                body.insert(body.end(), ta.begin(), ta.end());
+                suffix = "STDA";
+                break;
+            }
+        }
+        const int blocks = 1 + static_cast<int>((body.size() + 511) / 512);
+        if (Next_Free(b) + blocks > builder::Volume_Blocks) {
+            break;
+        }
+        std::snprintf(name, sizeof name, "FILE%02d.%s", i, suffix);
+        b.Add_Data_File(name, 12, body);
+    }
+    return b;
+}
+
+// One run of the program's lower layers over a raw image file and the host file system,
+// in a directory of its own.
+struct Bench_Run {
+    explicit Bench_Run(Content content)
+        : Dir(Make_Dir()), Machine(Files, Input), Units(Machine), Volume(Units) {
+        const std::string image = Dir + "/volume.img";
+        Full_Volume(content).Write_Raw_Image(image);
+        platform::Image_Options options;
+        options.Format = platform::Image_Format::Raw;
+        auto opened = platform::Open_Image(image, options);
+        if (!opened.Source)
+            throw std::runtime_error(opened.Error);
+        Source = std::move(opened.Source);
+        std::filesystem::current_path(Dir);
+        Units.Initialise();
+        Machine.Disk.Bind(0, Source.get());
+        Volume.Disk.Source_Drive = 0;
+        volume::Read_Directory(Volume);
+        Files_Count = volume::File_Count(Volume);
+        for (uint16_t i = 1; i <= Files_Count; ++i) {
+            const auto e = volume::Entry(Volume, i);
+            Source_Bytes += (e.End_Block - e.First_Block) * 512L;
+        }
+    }
+    ~Bench_Run() {
+        std::error_code ignored;
+        std::filesystem::current_path("/", ignored);
+        std::filesystem::remove_all(Dir, ignored);
+    }
+    static std::string Make_Dir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "psconv-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        return pattern;
+    }
+
+    std::string Dir;
+    platform::Posix_Host_Files Files;
+    platform::Scripted_Input Input;
+    platform::Machine Machine;
+    units::Units Units;
+    volume::Volume Volume;
+    std::unique_ptr<platform::Disk_Source> Source;
+    uint16_t Files_Count = 0;
+    long Source_Bytes = 0;
+};
+
+const units::LString<80> Out_Name("OUT.DAT");
+
+void Convert_Volume(benchmark::State& state, Content content) {
+    Bench_Run run(content);
+    for (auto _ : state) {
+        for (uint16_t i = 1; i <= run.Files_Count; ++i) {
+            if (content == Content::Text) {
+                convert::Convert_Text_File(run.Volume, Out_Name, i);
+            } else {
+                convert::Convert_Data_File(run.Volume, Out_Name, i);
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * run.Source_Bytes);
+    state.counters["files"] = run.Files_Count;
+}
+
+// Every block of every file through Read_Block and Put_Byte, unchanged.
+void Copy_Volume(benchmark::State& state, Content content) {
+    Bench_Run run(content);
+    volume::Volume& v = run.Volume;
+    volume::Conversion_State& s = v.Conversion;
+    for (auto _ : state) {
+        for (uint16_t i = 1; i <= run.Files_Count; ++i) {
+            const auto e = volume::Entry(v, i);
+            v.Units.Filhan.Create_File(Out_Name, 0, s.Out_Handle, v.Io_Error);
+            s.Out_Index = 1;
+            s.Start_Block = e.First_Block;
+            s.Last_Block = static_cast<int16_t>(e.End_Block - 1);
+            s.Current_Block = s.Start_Block;
+            while (s.Current_Block <= s.Last_Block) {
+                volume::Read_Block(v);
+                for (int b = 0; b < 512; ++b)
+                    volume::Put_Byte(v, s.In_Buffer[b]);
+            }
+            v.Units.Filhan.Close_File(s.Out_Handle, v.Io_Error);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * run.Source_Bytes);
+    state.counters["files"] = run.Files_Count;
+}
+
+BENCHMARK_CAPTURE(Convert_Volume, text, Content::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, text, Content::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert_Volume, sasu, Content::Sasu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, sasu, Content::Sasu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert_Volume, sada, Content::Sada)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, sada, Content::Sada)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert_Volume, tasu, Content::Tasu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, tasu, Content::Tasu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert_Volume, tada, Content::Tada)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, tada, Content::Tada)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert_Volume, stsu, Content::Stsu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, stsu, Content::Stsu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert_Volume, stda, Content::Stda)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy_Volume, stda, Content::Stda)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,306 @@
+// The libdsk side of the image readers: every format but raw, and real floppy drives.
+// Facts about libdsk that shaped this file are in image-formats-notes.md.
+
+#include <fcntl.h>
+#include <libdsk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>  // libdsk.h uses size_t without including anything
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/image_readers.h"
+
+namespace platform::images {
+
+namespace {
+
+// libdsk errors as BIOS status bytes. Anything not listed is a controller failure (20h).
+struct Error_Status {
+    dsk_err_t Error;
+    uint8_t Status;
+};
+constexpr Error_Status Error_Table[] = {
+    {DSK_ERR_NOADDR, Bios_Status::Address_Mark_Not_Found},  // 02h
+    {DSK_ERR_NODATA, Bios_Status::Sector_Not_Found},        // 04h
+    {DSK_ERR_DATAERR, Bios_Status::Crc_Error},              // 10h
+    {DSK_ERR_SEEKFAIL, Bios_Status::Seek_Failure},          // 40h
+    {DSK_ERR_NOTRDY, Bios_Status::Not_Ready},               // 80h
+};
+
+uint8_t Status_Of(dsk_err_t error) {
+    if (error == DSK_ERR_OK)
+        return Bios_Status::Success;
+    for (const Error_Status& e : Error_Table) {
+        if (e.Error == error)
+            return e.Status;
+    }
+    return Bios_Status::Controller_Failure;
+}
+
+// Images of every format are larger than the disk they hold by little (headers, track
+// records, comments); anything far larger is not one of ours and is not copied.
+constexpr off_t Max_Image_Bytes = 8 * 1024 * 1024;
+
+// A YAZE image is a 128-byte header and the sectors in raw order, with no track records to
+// check, so its size is its geometry.
+constexpr off_t Ydsk_Header_Bytes = 128;
+
+const char* Driver_Name(Image_Format format) {
+    switch (format) {
+        case Image_Format::Imd:
+            return "imd";
+        case Image_Format::Teledisk:
+            return "tele";
+        case Image_Format::Dsk:
+            return "dsk";
+        case Image_Format::Edsk:
+            return "edsk";
+        case Image_Format::Copyqm:
+            return "copyqm";
+        case Image_Format::Ldbs:
+            return "ldbs";
+        case Image_Format::Qrst:
+            return "qrst";
+        case Image_Format::Ydsk:
+            return "ydsk";
+        case Image_Format::Floppy:
+            return "floppy";
+        case Image_Format::Automatic:
+        case Image_Format::Raw:
+            break;
+    }
+    return nullptr;
+}
+
+std::string Libdsk_Text(dsk_err_t error) {
+    // dsk_strerror of a system error is strerror(errno), which may be stale by now.
+    std::string text = "libdsk error " + std::to_string(error);
+    if (error != DSK_ERR_SYSERR)
+        text += std::string(": ") + dsk_strerror(error);
+    return text;
+}
+
+DSK_GEOMETRY Fixed_Geometry() {
+    DSK_GEOMETRY geometry{};
+    dg_stdformat(&geometry, FMT_320K, nullptr, nullptr);
+    return geometry;
+}
+
+class Libdsk_Image : public Disk_Source {
+  public:
+    explicit Libdsk_Image(DSK_PDRIVER driver) : Driver_(driver), Geometry_(Fixed_Geometry()) {}
+    ~Libdsk_Image() override { dsk_close(&Driver_); }
+    Libdsk_Image(const Libdsk_Image&) = delete;
+    Libdsk_Image& operator=(const Libdsk_Image&) = delete;
+
+    uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) override {
+        // The caller has checked the address: libdsk's drivers do not all check it.
+        return Status_Of(dsk_pread(Driver_, &Geometry_, buffer, static_cast<dsk_pcyl_t>(cylinder),
+                                   static_cast<dsk_phead_t>(head),
+                                   static_cast<dsk_psect_t>(sector)));
+    }
+
+    DSK_PDRIVER Driver() const { return Driver_; }
+    const DSK_GEOMETRY& Geometry() const { return Geometry_; }
+
+  private:
+    DSK_PDRIVER Driver_;
+    DSK_GEOMETRY Geometry_;
+};
+
+// What the sector IDs of one track say about the disk's geometry.
+struct Track_Ids {
+    dsk_err_t Error = DSK_ERR_OK;
+    unsigned Count = 0;
+    int Bad_Sector = -1;       // an ID outside 1 to 8 (first found), else -1
+    std::size_t Bad_Size = 0;  // a sector size other than 512 (first found), else 0
+};
+
+Track_Ids Read_Track_Ids(const Libdsk_Image& image, int cylinder, int head) {
+    Track_Ids result;
+    DSK_FORMAT* ids = nullptr;
+    dsk_psect_t count = 0;
+    result.Error =
+        dsk_ptrackids(image.Driver(), &image.Geometry(), static_cast<dsk_pcyl_t>(cylinder),
+                      static_cast<dsk_phead_t>(head), &count, &ids);
+    if (result.Error == DSK_ERR_OK && ids != nullptr) {
+        result.Count = count;
+        for (dsk_psect_t i = 0; i < count; ++i) {
+            const DSK_FORMAT& id = ids[i];
+            if (result.Bad_Sector < 0 &&
+                (id.fmt_sector < 1 || id.fmt_sector > Disk_Sectors_Per_Track)) {
+                result.Bad_Sector = static_cast<int>(id.fmt_sector);
+            }
+            if (result.Bad_Size == 0 && id.fmt_secsize != Sector_Bytes) {
+                result.Bad_Size = id.fmt_secsize;
+            }
+        }
+    }
+    if (ids != nullptr)
+        dsk_free(ids);
+    return result;
+}
+
+std::string Where(int cylinder, int head) {
+    return "cylinder " + std::to_string(cylinder) + " head " + std::to_string(head);
+}
+
+// Whether the disk is 2 sides of 40 tracks of sectors 1 to 8 of 512 bytes, judged from the
+// sector IDs of its tracks; an empty text when it is. A track that is missing or short is
+// damage the reads will report, not another geometry. cylinders: how many cylinders to
+// look at (a real drive is slow to read IDs, and one of 40 tracks cannot seek to 40).
+std::string Check_Geometry(const Libdsk_Image& image, int cylinders) {
+    unsigned side_sectors[Disk_Heads] = {0, 0};
+    for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+        for (int head = 0; head < Disk_Heads; ++head) {
+            const Track_Ids track = Read_Track_Ids(image, cylinder, head);
+            if (track.Error == DSK_ERR_NOTIMPL)
+                return {};
+            if (track.Error != DSK_ERR_OK)
+                continue;
+            if (cylinder >= Disk_Tracks && track.Count > 0) {
+                return "has a track at " + Where(cylinder, head) +
+                       ", so more than 40 tracks a side";
+            }
+            if (track.Bad_Size != 0) {
+                return "has sectors of " + std::to_string(track.Bad_Size) + " bytes on " +
+                       Where(cylinder, head);
+            }
+            if (track.Bad_Sector >= 0) {
+                return "has sector " + std::to_string(track.Bad_Sector) + " on " +
+                       Where(cylinder, head);
+            }
+            if (track.Count > Disk_Sectors_Per_Track) {
+                return "has " + std::to_string(track.Count) + " sectors on " +
+                       Where(cylinder, head);
+            }
+            side_sectors[head] += track.Count;
+        }
+    }
+    if (side_sectors[0] + side_sectors[1] == 0)
+        return "holds no sectors";
+    if (side_sectors[1] == 0)
+        return "has nothing on side 1 (a single-sided disk)";
+    if (side_sectors[0] == 0)
+        return "has nothing on side 0";
+    return {};
+}
+
+const std::string Expected = "expected 2 sides of 40 tracks of 8 sectors of 512 bytes, but ";
+
+// Closes a descriptor and removes a file when the scope ends.
+struct Temporary_File {
+    std::string Path;
+    int Fd = -1;
+    ~Temporary_File() {
+        if (Fd >= 0)
+            ::close(Fd);
+        if (!Path.empty())
+            ::unlink(Path.c_str());
+    }
+};
+
+// Copies the source into a new private file; false with errno set on failure.
+bool Copy_Into(int from, int to) {
+    uint8_t buffer[64 * 1024];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = ::write(to, buffer + put, static_cast<std::size_t>(got - put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            put += n;
+        }
+        offset += got;
+    }
+}
+
+std::string Temporary_Directory() {
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(error);
+    if (error || !dir.is_absolute())
+        return "/tmp";
+    return dir.string();
+}
+
+}  // namespace
+
+Open_Result Open_Libdsk_Image(int fd, Image_Format format, bool signed_file,
+                              const std::string& name) {
+    const std::string what = Format_Description(format);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {nullptr, name + ": cannot be read"};
+    if (info.st_size > Max_Image_Bytes) {
+        return {nullptr, name + ": expected " + what + " of a 320K disk, but the file has " +
+                             std::to_string(info.st_size) + " bytes"};
+    }
+    if (format == Image_Format::Ydsk && info.st_size != Ydsk_Header_Bytes + Raw_Image_Bytes) {
+        return {nullptr, name + ": expected " + what + " of " +
+                             std::to_string(Ydsk_Header_Bytes + Raw_Image_Bytes) +
+                             " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), but the "
+                             "file has " +
+                             std::to_string(info.st_size)};
+    }
+
+    // libdsk opens image files read-write and some drivers write on close (LDBS rewrites its
+    // directory), so it only ever sees a private copy, removed as soon as it is open.
+    Temporary_File copy;
+    copy.Path = Temporary_Directory() + "/psconv-image-XXXXXX";
+    copy.Fd = ::mkstemp(copy.Path.data());
+    if (copy.Fd < 0) {
+        copy.Path.clear();
+        return {nullptr, name + ": cannot make a private copy to read (" +
+                             std::string(std::strerror(errno)) + ")"};
+    }
+    if (!Copy_Into(fd, copy.Fd)) {
+        return {nullptr, name + ": cannot be read (" + std::string(std::strerror(errno)) + ")"};
+    }
+    ::close(copy.Fd);
+    copy.Fd = -1;
+
+    DSK_PDRIVER driver = nullptr;
+    const dsk_err_t error = dsk_open(&driver, copy.Path.c_str(), Driver_Name(format), nullptr);
+    if (error != DSK_ERR_OK) {
+        if (error == DSK_ERR_NOTME && !signed_file) {
+            return {nullptr, name + ": expected " + what + ", but this file is not one"};
+        }
+        return {nullptr, name + ": expected " + what + ", but this one is damaged (" +
+                             Libdsk_Text(error) + ")"};
+    }
+    auto image = std::make_unique<Libdsk_Image>(driver);
+    const std::string wrong = Check_Geometry(*image, Disk_Tracks + 1);
+    if (!wrong.empty())
+        return {nullptr, name + ": " + Expected + "this " + what + " " + wrong};
+    return {std::move(image), {}};
+}
+
+Open_Result Open_Floppy(const std::string& device, const std::string& name) {
+    DSK_PDRIVER driver = nullptr;
+    const dsk_err_t error = dsk_open(&driver, device.c_str(), "floppy", nullptr);
+    if (error != DSK_ERR_OK) {
+        return {nullptr, name + ": expected a floppy drive, but libdsk cannot open it (" +
+                             Libdsk_Text(error) + ")"};
+    }
+    auto image = std::make_unique<Libdsk_Image>(driver);
+    const std::string wrong = Check_Geometry(*image, 1);
+    if (!wrong.empty())
+        return {nullptr, name + ": " + Expected + "the disk " + wrong};
+    return {std::move(image), {}};
+}
+
+}  // namespace platform::images

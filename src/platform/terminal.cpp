@@ -1,0 +1,147 @@
+#include "platform/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+bool Fd_Line_Source::Read_Line(std::string& line) {
+    for (;;) {
+        const std::size_t end = Pending_.find('\n');
+        if (end != std::string::npos) {
+            std::size_t length = end;
+            if (length > 0 && Pending_[length - 1] == '\r')
+                --length;
+            line.assign(Pending_, 0, length);
+            Pending_.erase(0, end + 1);
+            return true;
+        }
+        if (Ended_) {
+            if (Pending_.empty())
+                return false;
+            // A last line without its line end still counts.
+            line.swap(Pending_);
+            Pending_.clear();
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+        char buffer[512];
+        const ssize_t got = read(Fd_, buffer, sizeof buffer);
+        if (got > 0) {
+            Pending_.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // End of file, or an input that can no longer be read: either way no more lines.
+            Ended_ = true;
+        }
+    }
+}
+
+void Terminal_Renderer::Move_To(int row, int column) {
+    if (row == Term_Row_ && column == Term_Column_)
+        return;
+    std::fprintf(Out_, "\x1b[%d;%dH", row + 1, column + 1);
+    Term_Row_ = row;
+    Term_Column_ = column;
+}
+
+void Terminal_Renderer::Forget_All() {
+    for (auto& row : Shown_) {
+        for (auto& cell : row)
+            cell = Unknown;
+    }
+}
+
+void Terminal_Renderer::Flush(const Screen_Model& screen) {
+    if (!Drawn_) {
+        std::fputs("\x1b[0m\x1b[H\x1b[2J", Out_);
+        for (auto& row : Shown_) {
+            for (auto& cell : row)
+                cell = ' ';
+        }
+        Term_Row_ = 0;
+        Term_Column_ = 0;
+        Drawn_ = true;
+    }
+    for (int row = 0; row < Screen_Model::Rows; ++row) {
+        for (int column = 0; column < Screen_Model::Columns; ++column) {
+            uint8_t byte = screen.At(row, column).Char;
+            if (byte == 0)
+                byte = ' ';  // shown as a blank either way
+            if (Shown_[row][column] == byte)
+                continue;
+            Move_To(row, column);
+            std::fputs(Cp437_To_Utf8(byte).c_str(), Out_);
+            Shown_[row][column] = byte;
+            if (++Term_Column_ == Screen_Model::Columns) {
+                // After the last column terminals differ on where the cursor is.
+                Term_Row_ = -1;
+                Term_Column_ = -1;
+            }
+        }
+    }
+    Move_To(screen.Cursor_Row(), screen.Cursor_Column());
+    std::fflush(Out_);
+}
+
+void Terminal_Renderer::Echoed_By_Terminal(const Screen_Model& screen) {
+    if (!Drawn_)
+        return;
+    const int row = Term_Row_;
+    const int column = Term_Column_;
+    Term_Row_ = -1;
+    Term_Column_ = -1;
+    if (row < 0 || row >= Screen_Model::Rows - 1 || screen.Cursor_Row() != row + 1) {
+        // The model scrolled or the answer wrapped; whether the terminal did the same
+        // depends on its size, so all of it is drawn again.
+        Forget_All();
+        return;
+    }
+    for (int r = 0; r < Screen_Model::Rows; ++r) {
+        if (r == row)
+            continue;
+        for (int c = 0; c < Screen_Model::Columns; ++c) {
+            const uint8_t byte = screen.At(r, c).Char;
+            if (Shown_[r][c] != (byte == 0 ? ' ' : byte)) {
+                Forget_All();
+                return;
+            }
+        }
+    }
+    // The echo wrote from the cursor on, and line editing may have blanked cells after the
+    // answer; tabs and control keys echo wider than they are stored. Redrawing the rest of
+    // this row and the next costs little and covers all of it.
+    for (int c = column; c < Screen_Model::Columns; ++c)
+        Shown_[row][c] = Unknown;
+    for (int c = 0; c < Screen_Model::Columns; ++c)
+        Shown_[row + 1][c] = Unknown;
+}
+
+void Frame_Renderer::Flush(const Screen_Model& screen) {
+    if (screen.Changes() == Last_Changes_)
+        return;
+    Last_Changes_ = screen.Changes();
+    for (int row = 0; row < Screen_Model::Rows; ++row) {
+        const std::string text = screen.Row_Text(row);
+        std::fwrite(text.data(), 1, text.size(), Out_);
+        std::fputc('\n', Out_);
+    }
+    std::fwrite(Separator.data(), 1, Separator.size(), Out_);
+    std::fputc('\n', Out_);
+    std::fflush(Out_);
+}
+
+bool Terminal_Size(int fd, int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0)
+        return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "volume/directory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "volume/block_reader.h"
+
+namespace volume {
+
+namespace {
+
+// Offsets in the directory; see p-system-volume-notes.md.
+constexpr int Volume_Name_Offset = 6;
+constexpr int Volume_Name_Capacity = 7;
+constexpr int File_Count_Offset = 16;
+constexpr int First_Block_Offset = 0;
+constexpr int End_Block_Offset = 2;
+constexpr int File_Kind_Offset = 4;
+constexpr int File_Name_Offset = 6;
+constexpr int File_Name_Capacity = 15;
+constexpr int Last_Block_Bytes_Offset = 22;
+constexpr int Date_Offset = 24;
+constexpr int Tries = 3;
+
+uint16_t Word_At(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+int16_t Signed_Word_At(const uint8_t* at) {
+    return static_cast<int16_t>(Word_At(at));
+}
+
+// A length byte beyond the capacity only comes from a damaged directory; the name is
+// then taken as its capacity, so no byte of the next field is read as part of it.
+template <std::size_t Capacity>
+units::LString<Capacity> Name_At(const uint8_t* at) {
+    units::LString<Capacity> name;
+    name.Length = std::min<uint8_t>(at[0], Capacity);
+    std::memcpy(name.Chars.data(), at + 1, Capacity);
+    return name;
+}
+
+}  // namespace
+
+void Read_Directory(Volume& v) {
+    int tries = 0;
+    do {
+        Read_Sectors(v, v.Disk.Source_Drive, 0, 0, 3, 4, v.Directory_Offset);
+        ++tries;
+    } while (v.Io_Error != 0 && tries < Tries);
+}
+
+units::LString<7> Volume_Name(const Volume& v) {
+    return Name_At<Volume_Name_Capacity>(v.Directory.Bytes_ + Volume_Name_Offset);
+}
+
+uint16_t File_Count(const Volume& v) {
+    const int16_t count = Signed_Word_At(v.Directory.Bytes_ + File_Count_Offset);
+    if (count < 0)
+        return 0;
+    return static_cast<uint16_t>(std::min<int>(count, Directory_Buffer::Max_Files));
+}
+
+// Indexes beyond the 77 entries the buffer holds give an empty entry.
+Directory_Entry Entry(const Volume& v, uint16_t index) {
+    Directory_Entry entry;
+    if (index > Directory_Buffer::Max_Files)
+        return entry;
+    const uint8_t* at = v.Directory.Bytes_ + Directory_Buffer::Entry_Bytes * index;
+    entry.First_Block = Signed_Word_At(at + First_Block_Offset);
+    entry.End_Block = Signed_Word_At(at + End_Block_Offset);
+    entry.File_Kind = Signed_Word_At(at + File_Kind_Offset);
+    entry.File_Name = Name_At<File_Name_Capacity>(at + File_Name_Offset);
+    entry.Last_Block_Bytes = Signed_Word_At(at + Last_Block_Bytes_Offset);
+    entry.Date = Word_At(at + Date_Offset);
+    return entry;
+}
+
+// Only the last five characters count: a dot and one of the seven suffixes, case kept.
+File_Class Classify_Name(units::LString_Ref name) {
+    const int n = name.Length;
+    if (n <= 5)
+        return File_Class::OTHER;
+    if (name.Chars[n - 5] != '.')
+        return File_Class::OTHER;
+    const std::string_view suffix(reinterpret_cast<const char*>(name.Chars + n - 4), 4);
+    struct Suffix_Class {
+        std::string_view Suffix;
+        File_Class Class;
+    };
+    static constexpr Suffix_Class Classes[] = {
+        {"SASU", File_Class::SASU}, {"SADA", File_Class::SADA}, {"TASU", File_Class::TASU},
+        {"TADA", File_Class::TADA}, {"STSU", File_Class::STSU}, {"STDA", File_Class::STDA},
+        {"TEXT", File_Class::TEXT},
+    };
+    for (const Suffix_Class& entry : Classes) {
+        if (suffix == entry.Suffix)
+            return entry.Class;
+    }
+    return File_Class::OTHER;
+}
+
+}  // namespace volume

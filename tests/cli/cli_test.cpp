@@ -1,0 +1,384 @@
+// The scripted front end, driven in-process over images from the volume builder, and a
+// few runs of the real binary.
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/data_file.h"
+#include "convert/text.h"
+#include "support/test_run.h"
+#include "volume/directory.h"
+#include "volume_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Current_Directory_Guard;
+using test_support::Host_File_Exists;
+using test_support::Read_Host_File;
+using test_support::Temp_Dir;
+
+struct Result {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+Result Psconv(std::vector<std::string> args, bool terminal = false) {
+    args.insert(args.begin(), "psconv");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    std::ostringstream out, err;
+    Result r;
+    r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(), out, err, terminal);
+    r.Out = out.str();
+    r.Err = err.str();
+    return r;
+}
+
+std::vector<std::string> Listing(const std::string& directory) {
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(directory))
+        names.push_back(fs::relative(e.path(), directory).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+constexpr uint16_t Date_1984_12_13 = 12 | (13 << 4) | (84 << 9);
+
+builder::Volume_Builder Small_Volume() {
+    builder::Volume_Builder v("SMALL");
+    v.Add_Text_File("HELLO.TEXT", "program hello;\nbegin\n    writeln('hi')\nend.\n");
+    v.Add_Data_File("RUN1.SASU", 12, builder::Sa_Setup_Body(12, 3, 1));
+    v.Add_Data_File("A.B.SADA", 12, builder::Sa_Data_Body(12, 1, 5, 4, 2));
+    v.Add_File("PROG.CODE", builder::Kind::Code, std::vector<uint8_t>(700, 0x55));
+    v.Entry_At(4).Date = 0;
+    return v;
+}
+
+// What the converters write when called directly over the same volume.
+std::vector<uint8_t> Reference(const builder::Volume_Builder& volume, uint16_t index, bool text) {
+    test_support::Test_Run run(volume);
+    run.Volume.Disk.Source_Drive = 0;
+    volume::Read_Directory(run.Volume);
+    const units::LString<80> name("REF.OUT");
+    if (text)
+        convert::Convert_Text_File(run.Volume, name, index);
+    else
+        convert::Convert_Data_File(run.Volume, name, index);
+    return run.Output("REF.OUT");
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    Cli() : Cwd(Dir.Path()) {}
+    std::string Image(const builder::Volume_Builder& v, const std::string& name) {
+        const std::string path = Dir.File(name);
+        EXPECT_TRUE(v.Write_Raw_Image(path));
+        return path;
+    }
+    Temp_Dir Dir;
+    Current_Directory_Guard Cwd;
+};
+
+TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
+    auto v = Small_Volume();
+    const std::string image = Image(v, "small.img");
+    auto r = Psconv({"list", "small.img"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("small.img: volume SMALL, 4 files"), std::string::npos) << r.Out;
+    const long sasu_size = 512 + static_cast<long>(builder::Sa_Setup_Body(12, 3, 1).size());
+    std::istringstream lines(r.Out);
+    std::string line;
+    int seen = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name, cls, kind, first, end, last, size, date;
+        fields >> name >> cls >> kind >> first >> end >> last >> size >> date;
+        if (name == "RUN1.SASU") {
+            EXPECT_EQ(cls, "SASU");
+            EXPECT_EQ(kind, "DATA");
+            EXPECT_EQ(size, std::to_string(sasu_size));
+            EXPECT_EQ(date, "1984-12-13");
+            ++seen;
+        } else if (name == "HELLO.TEXT") {
+            EXPECT_EQ(cls, "TEXT");
+            EXPECT_EQ(kind, "TEXT");
+            ++seen;
+        } else if (name == "PROG.CODE") {
+            EXPECT_EQ(cls, "OTHER");
+            EXPECT_EQ(size, "700");
+            EXPECT_EQ(date, "-");
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 3) << r.Out;
+
+    auto j = Psconv({"list", "--json", image});
+    ASSERT_EQ(j.Status, 0) << j.Err;
+    EXPECT_NE(j.Out.find("\"volume\": \"SMALL\""), std::string::npos) << j.Out;
+    EXPECT_NE(
+        j.Out.find(
+            "{\"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, \"first_block\": 10"),
+        std::string::npos)
+        << j.Out;
+    EXPECT_NE(j.Out.find("\"size\": " + std::to_string(sasu_size) + ", \"date\": \"1984-12-13\"}"),
+              std::string::npos);
+    EXPECT_NE(j.Out.find("\"name\": \"PROG.CODE\", \"class\": \"OTHER\""), std::string::npos);
+    EXPECT_NE(j.Out.find("\"size\": 700, \"date\": null}"), std::string::npos);
+}
+
+TEST_F(Cli, JsonEscapesDiskBytesAndMarksBrokenEntries) {
+    builder::Volume_Builder v("V\"\\");
+    v.Add_Data_File(std::string("X\x01\x81\xE1.SASU"), 12, builder::Sa_Setup_Body(12, 1, 1));
+    v.Add_Data_File("BAD.SADA", 12, builder::Sa_Data_Body(12, 1, 2, 1, 1));
+    v.Entry_At(2).Last_Block_Bytes = 0;
+    v.Entry_At(2).Date = 13 | (1 << 4);  // month 13
+    const std::string image = Image(v, "esc.img");
+    auto j = Psconv({"list", "--json", image});
+    ASSERT_EQ(j.Status, 0) << j.Err;
+    // Control bytes as their own value, bytes above 127 as their code page 437 character.
+    EXPECT_NE(j.Out.find("\"name\": \"X\\u0001\\u00FC\\u00DF.SASU\""), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"volume\": \"V\\\"\\\\\""), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"last_block_bytes\": 0, \"size\": null, \"date\": null"),
+              std::string::npos)
+        << j.Out;
+    for (unsigned char c : j.Out)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+}
+
+TEST_F(Cli, GetWritesTheConvertersBytesUnderDerivedOrGivenNames) {
+    auto v = Small_Volume();
+    const auto text_ref = Reference(v, 1, true);
+    const auto data_ref = Reference(v, 2, false);
+    const auto dotted_ref = Reference(v, 3, false);
+    ASSERT_FALSE(text_ref.empty());
+    ASSERT_EQ(data_ref.size() % 512, 0u);
+    Image(v, "small.img");
+
+    auto r = Psconv({"get", "small.img", "hello.text"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("HELLO.TXT")), text_ref);
+    r = Psconv({"get", "small.img", "RUN1.SASU"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("RUN1.SAS")), data_ref);
+    r = Psconv({"get", "small.img", "A.B.SADA"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("AB.SAD")), dotted_ref);
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+
+    fs::create_directory(Dir.File("sub"));
+    r = Psconv({"get", "small.img", "RUN1.SASU", "-o", "sub/my.out"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("sub/my.out")), data_ref);
+    r = Psconv({"get", "small.img", "HELLO.TEXT", "-o", "sub"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("sub/HELLO.TXT")), text_ref);
+
+    // Not on the volume, and a file of no class the converters know.
+    r = Psconv({"get", "small.img", "NONE.SASU"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("NONE.SASU"), std::string::npos) << r.Err;
+    r = Psconv({"get", "small.img", "PROG.CODE"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("PROG.CODE"), std::string::npos) << r.Err;
+    EXPECT_FALSE(Host_File_Exists(Dir.File("PROG.COD")));
+}
+
+TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
+    auto v = Small_Volume();
+    const auto data_ref = Reference(v, 2, false);
+    fs::create_directory(Dir.File("other"));
+    Image(v, "disk1.img");
+    Image(v, "other/disk1.img");
+    Image(builder::Demo_Volume(), "demo.img");
+
+    auto r = Psconv({"get-all", "disk1.img", "other/disk1.img", "demo.img", "-C", "out"}, true);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Listing(Dir.File("out")),
+              (std::vector<std::string>{"demo", "demo/EXP.STD", "demo/EXP.STS", "demo/LAB.TAD",
+                                        "demo/LAB.TAS", "demo/RUN1.SAD", "demo/RUN1.SAS", "disk1",
+                                        "disk1-2", "disk1-2/AB.SAD", "disk1-2/RUN1.SAS",
+                                        "disk1/AB.SAD", "disk1/RUN1.SAS"}));
+    EXPECT_EQ(Read_Host_File(Dir.File("out/disk1-2/RUN1.SAS")), data_ref);
+    // Progress only because standard error was said to be a terminal.
+    EXPECT_NE(r.Err.find("[2/3] other/disk1.img"), std::string::npos) << r.Err;
+
+    r = Psconv({"get-all", "--text", "disk1.img"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("HELLO.TXT")), Reference(v, 1, true));
+    EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
+}
+
+TEST_F(Cli, ExistingOutputNeedsForceOrSkip) {
+    auto v = Small_Volume();
+    const auto data_ref = Reference(v, 2, false);
+    Image(v, "small.img");
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    // DOS finds a file whatever the case of its name, so this is the file RUN1.SAS.
+    const std::string existing = Dir.File("run1.sas");
+    struct Case {
+        std::vector<std::string> Extra;
+        int Status;
+        bool Replaced;
+        const char* Said;
+    };
+    for (const Case& c :
+         {Case{{}, 1, false, "exists"}, Case{{"--skip-existing"}, 0, false, "exists, skipped"},
+          Case{{"--force"}, 0, true, nullptr}}) {
+        for (const char* command : {"get", "get-all"}) {
+            test_support::Write_Host_File(existing, old);
+            std::vector<std::string> args{command, "small.img"};
+            if (std::string(command) == "get")
+                args.push_back("RUN1.SASU");
+            args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+            auto r = Psconv(args);
+            SCOPED_TRACE(std::string(command) + (c.Extra.empty() ? "" : " " + c.Extra[0]));
+            EXPECT_EQ(r.Status, c.Status) << r.Err;
+            if (c.Replaced) {
+                // Removed first, as the menu does, then made under the derived name.
+                EXPECT_FALSE(Host_File_Exists(existing));
+                EXPECT_EQ(Read_Host_File(Dir.File("RUN1.SAS")), data_ref);
+            } else {
+                EXPECT_EQ(Read_Host_File(existing), old);
+                EXPECT_FALSE(Host_File_Exists(Dir.File("RUN1.SAS")));
+            }
+            if (c.Said) {
+                EXPECT_NE(r.Err.find(std::string("RUN1.SASU: run1.sas ") + c.Said),
+                          std::string::npos)
+                    << r.Err;
+            }
+            fs::remove(existing);
+            fs::remove(Dir.File("RUN1.SAS"));
+            fs::remove(Dir.File("AB.SAD"));
+        }
+    }
+}
+
+TEST_F(Cli, NamesFromTheDiskNeverLeaveTheOutputDirectory) {
+    builder::Volume_Builder v("EVIL");
+    for (const char* name : {"../EVIL.SASU", "A/B.SASU", "..\\X.SASU", "C:Y.SASU", "T\x1b[2J.SASU",
+                             "P+Q.SASU", "..TEXT.SASU"}) {
+        v.Add_Data_File(name, 12, builder::Sa_Setup_Body(12, 1, 1));
+    }
+    v.Add_Data_File("GOOD.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+    fs::create_directory(Dir.File("out"));
+    const std::string image = Image(v, "out/evil.img");
+    Current_Directory_Guard inside(Dir.File("out"));
+
+    auto r = Psconv({"get-all", "evil.img", "--force"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Listing(Dir.Path()),
+              (std::vector<std::string>{"out", "out/GOOD.SAS", "out/TEXT.SAS", "out/evil.img"}))
+        << r.Err;
+    EXPECT_NE(r.Err.find("evil.img: ../EVIL.SASU: "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("P+Q.SASU: "), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find('\x1b'), std::string::npos) << "a control byte reached the terminal";
+    r = Psconv({"get", "evil.img", "../evil.sasu"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("-o"), std::string::npos) << r.Err;
+    r = Psconv({"get", "evil.img", "../evil.sasu", "-o", "SAFE.SAS"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(Host_File_Exists(Dir.File("out/SAFE.SAS")));
+}
+
+TEST_F(Cli, ShortFileFailsAloneAndLeavesNothing) {
+    builder::Volume_Builder v("SHORT");
+    v.Add_Data_File("FIRST.SASU", 12, builder::Sa_Setup_Body(12, 3, 1));
+    auto body = builder::Ta_Data_Body(4);
+    body.resize(body.size() / 3);
+    v.Add_Data_File("CUT.TADA", 12, body);
+    v.Add_Data_File("LAST.TASU", 12, builder::Ta_Setup_Body(3));
+    Image(v, "short.img");
+    Image(builder::Demo_Volume(), "demo.img");
+
+    auto r = Psconv({"get-all", "short.img", "missing.img", "demo.img", "-C", "out"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(Host_File_Exists(Dir.File("out/short/FIRST.SAS")));
+    EXPECT_TRUE(Host_File_Exists(Dir.File("out/short/LAST.TAS")));
+    EXPECT_FALSE(Host_File_Exists(Dir.File("out/short/CUT.TAD")));
+    EXPECT_FALSE(Host_File_Exists(Dir.File("out/missing")));
+    EXPECT_TRUE(Host_File_Exists(Dir.File("out/demo/LAB.TAD")));
+    EXPECT_NE(r.Err.find("short.img: CUT.TADA: "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("missing.img"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("[1/3]"), std::string::npos) << "progress shown on a non-terminal";
+
+    r = Psconv({"list", "missing.img", "short.img"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Out.find("short.img: volume SHORT"), std::string::npos);
+}
+
+TEST_F(Cli, UnusableArgumentsGiveTwo) {
+    Image(Small_Volume(), "small.img");
+    const std::vector<std::vector<std::string>> cases = {
+        {"list"},
+        {"get"},
+        {"get", "small.img"},
+        {"get", "small.img", "A", "B"},
+        {"get-all"},
+        {"get-all", "--bogus", "small.img"},
+        {"get", "small.img", "RUN1.SASU", "-o"},
+        {"get", "small.img", "RUN1.SASU", "-o", "a|b"},
+        {"get", "small.img", "RUN1.SASU", "--force", "--skip-existing"},
+        {"list", "--format", "nope", "small.img"},
+        {"list", "--json=yes", "small.img"},
+        {"list", "-C", "x", "small.img"},
+        {"help", "nothing"},
+    };
+    for (const auto& args : cases) {
+        auto r = Psconv(args);
+        EXPECT_EQ(r.Status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_FALSE(r.Err.empty());
+    }
+    EXPECT_TRUE(Listing(Dir.Path()) == std::vector<std::string>{"small.img"});
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"help"}, {"help", "get"}, {"list", "--help"}, {"get-all", "small.img", "--help"}}) {
+        auto r = Psconv(args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_NE(r.Out.find("Usage: psconv"), std::string::npos);
+    }
+}
+
+int Shell(const std::string& command, std::string& output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Cli, TheBinaryRunsTheCommands) {
+    Image(builder::Demo_Volume(), "a.img");
+    Image(builder::Demo_Volume(), "b.img");
+    const std::string binary = PSCONV_BINARY;
+    std::string out;
+    ASSERT_EQ(Shell(binary + " list --json a.img", out), 0);
+    EXPECT_NE(out.find("\"name\": \"LAB.TADA\", \"class\": \"TADA\""), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Shell(binary + " get-all a.img b.img -C out 2>&1", out), 0);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(Read_Host_File(Dir.File("out/a/LAB.TAD")).size(), 6u * 512);
+    out.clear();
+    EXPECT_EQ(Shell(binary + " get-all a.img b.img -C out 2>&1", out), 1);
+    EXPECT_NE(out.find("b.img: RUN1.SADA: RUN1.SAD exists"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Shell(binary + " get a.img 2>&1", out), 2);
+    out.clear();
+    EXPECT_EQ(Shell(binary + " list --help", out), 0);
+    EXPECT_NE(out.find("--json"), std::string::npos);
+}
+
+}  // namespace
