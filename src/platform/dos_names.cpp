@@ -113,7 +113,7 @@ Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, boo
 
     std::string directory;
     if (Is_Separator(rest[0])) {
-        directory = "/";
+        directory.assign(1, '/');  // not = "/": that trips a GCC 12 -Wrestrict false positive
         rest.remove_prefix(1);
     } else if (files.Current_Directory(directory) != 0) {
         return Refused();
