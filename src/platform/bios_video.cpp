@@ -22,7 +22,7 @@ void Bios_Video::Interrupt(Cpu_Registers& regs) {
             break;
         case 0x0F:
             regs.Set_AL(Screen_.Video_Mode());
-            regs.Set_AH(Screen_Model::Columns);
+            regs.Set_AH(Screen_.Mode_Columns());
             regs.BX = static_cast<uint16_t>(regs.BX & 0x00FF);  // BH: page 0
             break;
         default:

@@ -225,7 +225,9 @@ void Dos::Create_File(Cpu_Registers& regs) {
     const unsigned mode = (regs.CL() & Attribute::Read_Only) ? 0444 : 0666;
     int fd = -1;
     if (const int host_error = Files_.Create(resolved.Host_Path, mode, fd)) {
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        // A create that finds no file is missing a directory on the way: DOS says path.
+        return Fail(regs, host_error == ENOENT ? Dos_Error::Path_Not_Found
+                                               : Dos_Error_From_Host(host_error));
     }
     Host_Fd_[slot] = fd;
     regs.AX = static_cast<uint16_t>(First_Handle + slot);

@@ -78,8 +78,9 @@ Resolved_Name Refused() {
 int Match_Dos_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == typed)
+        if (names[i] == typed) {
             return static_cast<int>(i);
+        }
         if (Same_Without_Case(names[i], typed) &&
             (best < 0 || names[i] < names[static_cast<std::size_t>(best)])) {
             best = static_cast<int>(i);
@@ -112,7 +113,7 @@ Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, boo
 
     std::string directory;
     if (Is_Separator(rest[0])) {
-        directory = "/";
+        directory.assign(1, '/');  // not = "/": that trips a GCC 12 -Wrestrict false positive
         rest.remove_prefix(1);
     } else if (files.Current_Directory(directory) != 0) {
         return Refused();

@@ -71,6 +71,18 @@ std::string Cp437_To_Utf8(uint8_t byte) {
 
 Screen_Model::Screen_Model() = default;
 
+uint8_t Screen_Model::Mode_Columns() const {
+    switch (Video_Mode_) {
+        case 0:
+        case 1:
+        case 4:
+        case 5:
+            return 40;
+        default:
+            return Columns;
+    }
+}
+
 void Screen_Model::Set_Cursor(int row, int column) {
     Cursor_Row_ = Clamp(row, 0, Rows - 1);
     Cursor_Column_ = Clamp(column, 0, Columns - 1);

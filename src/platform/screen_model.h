@@ -25,6 +25,11 @@ class Screen_Model {
     int Cursor_Row() const { return Cursor_Row_; }
     int Cursor_Column() const { return Cursor_Column_; }
     uint8_t Video_Mode() const { return Video_Mode_; }
+    // The column count that the BIOS reports for the mode: 40 in modes 0, 1, 4 and 5.
+    uint8_t Mode_Columns() const;
+    // Only the text of mode 3 is ever shown; other modes exist so that the screen unit's
+    // handling of them can be exercised.
+    void Set_Video_Mode(uint8_t mode) { Video_Mode_ = mode; }
 
     // Places the cursor; positions off the screen are held at its last row or column.
     void Set_Cursor(int row, int column);

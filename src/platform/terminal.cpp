@@ -125,6 +125,17 @@ void Frame_Renderer::Flush(const Screen_Model& screen) {
     if (screen.Changes() == Last_Changes_)
         return;
     Last_Changes_ = screen.Changes();
+    bool same = Written_;
+    for (int row = 0; row < Screen_Model::Rows; ++row) {
+        for (int column = 0; column < Screen_Model::Columns; ++column) {
+            const uint8_t byte = screen.At(row, column).Char;
+            same = same && Last_[row][column] == byte;
+            Last_[row][column] = byte;
+        }
+    }
+    if (same)
+        return;
+    Written_ = true;
     for (int row = 0; row < Screen_Model::Rows; ++row) {
         const std::string text = screen.Row_Text(row);
         std::fwrite(text.data(), 1, text.size(), Out_);

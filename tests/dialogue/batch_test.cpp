@@ -123,7 +123,8 @@ TEST(Batch, FailedDirectoryReadShowsTheStatusAndNoMenu) {
     ASSERT_EQ(run.Questions(), 4u);
     const auto& s = run.Asked(2);
     // Where the drive answer left the cursor, then a line end.
-    EXPECT_EQ(s.Row_Text(18), "ERROR  00000000000080");
+    EXPECT_TRUE(Shows(s, 18, 0, "ERROR  00000000000080 ")) << s.Text();
+    EXPECT_EQ(Text_At(s, 18, 21, 43), std::string(43, ' '));
     EXPECT_EQ(Cursor(s), std::make_pair(19, 0));
     EXPECT_TRUE(Shows(s, 17, 15, "Which drive (A, B) is UCSD p-System disk in ? a"));
     EXPECT_TRUE(std::filesystem::is_empty(run.Dir.Path()));

@@ -133,7 +133,7 @@ TEST_P(Empty_Directory, ShowsTheHeadingAndDirectoryIsEmpty) {
     if (item == "4") {
         // The listing stays up under the pause.
         const auto& s = run.Last();
-        EXPECT_TRUE(s.Row_Text(0).starts_with(Heading));
+        EXPECT_TRUE(s.Row_Bytes(0).starts_with(Heading));
         EXPECT_TRUE(Shows(s, 23, 21, " Directory is empty."));
         for (int row = 1; row <= 22; ++row)
             EXPECT_TRUE(Row_Blank(s, row)) << row;

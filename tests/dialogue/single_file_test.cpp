@@ -34,7 +34,7 @@ TEST(Single_File, NotFoundTryAgainThenConverts) {
     // The typed name is upper-cased and cut to 15 characters.
     const auto& not_found = run.Asked(3);
     EXPECT_EQ(not_found.Row_Text(22), " Cannot find UCSD p_System file : ABCDEFGHIJKLMNO");
-    EXPECT_EQ(not_found.Row_Text(23), " Try again (Y or N) ? ");
+    EXPECT_EQ(not_found.Row_Bytes(23), " Try again (Y or N) ? " + std::string(58, ' '));
     EXPECT_EQ(Cursor(not_found), std::make_pair(23, 22));
     EXPECT_TRUE(Row_Blank(not_found, 24));
 
@@ -72,7 +72,7 @@ TEST(Single_File, AnotherFileAsksForTheNameAgain) {
 TEST(Single_File, NameWithTrailingBlankIsNotFound) {
     Menu_Run run(Text_Volume());
     run.Run({"1", "a", "a.text "});
-    EXPECT_EQ(run.Last().Row_Text(23), " Try again (Y or N) ? ");
+    EXPECT_TRUE(Shows(run.Last(), 23, 0, " Try again (Y or N) ? "));
 }
 
 // An existing DOS file: the warning, and only a yes replaces it.

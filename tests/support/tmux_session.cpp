@@ -44,11 +44,14 @@ Tmux_Session::Tmux_Session(const std::string& command, const std::string& direct
                            int rows) {
     static int Sessions = 0;
     Socket_ = "psconv-test-" + std::to_string(getpid()) + "-" + std::to_string(++Sessions);
-    // remain-on-exit keeps the pane, its last screen and its exit status after the end.
+    // The shell stays after the program ends, so that its last screen stays as it left it;
+    // the exit status goes to a file.
+    Status_File_ = "/tmp/" + Socket_ + ".status";
+    std::remove(Status_File_.c_str());
+    const std::string script = command + "; echo $? > " + Status_File_ + "; exec sleep 3600";
     const std::string start = "tmux -u -L " + Socket_ + " -f /dev/null new-session -d -s t -x " +
                               std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-                              Shell_Quote(directory) + " " + Shell_Quote("exec " + command) +
-                              " \\; set-option -t t remain-on-exit on";
+                              Shell_Quote(directory) + " " + Shell_Quote(script);
     const std::string env = "LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color ";
     if (std::system((env + start).c_str()) != 0)
         throw std::runtime_error("tmux failed: " + start);
@@ -102,7 +105,10 @@ int Tmux_Session::Cursor_Column() const {
     return std::stoi(Tmux("display -p -t t '#{cursor_x}'"));
 }
 
-bool Tmux_Session::Wait_For(const std::string& text, std::chrono::milliseconds timeout) const {
+bool Tmux_Session::Wait_For(std::string text, std::chrono::milliseconds timeout) const {
+    // The captured screen has no trailing blanks, and every question ends with one.
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         if (Screen_Text().find(text) != std::string::npos)
@@ -132,16 +138,17 @@ void Tmux_Session::Wait_Quiet(std::chrono::milliseconds quiet,
 int Tmux_Session::Wait_Exit(std::chrono::milliseconds timeout) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        const std::string dead = Tmux("display -p -t t '#{pane_dead} #{pane_dead_status}'");
-        if (dead.rfind("1 ", 0) == 0)
-            return std::stoi(dead.substr(2));
+        std::ifstream status(Status_File_);
+        int code = -1;
+        if (status >> code)
+            return code;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
 }
 
 std::string Expected_Screen(const std::string& name) {
-    const std::string path = std::string(PSCONV_TEST_DATA) + "/../e2e/screens/" + name;
+    const std::string path = std::string(PSCONV_TESTS_DIR) + "/e2e/screens/" + name;
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("no expected screen " + path);

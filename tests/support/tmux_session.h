@@ -11,7 +11,7 @@ namespace test_support {
 // last screen and the exit status can still be read.
 class Tmux_Session {
   public:
-    // command runs through /bin/sh in directory.
+    // command runs through /bin/sh in directory; the shell waits after it ends.
     Tmux_Session(const std::string& command, const std::string& directory, int columns = 80,
                  int rows = 25);
     ~Tmux_Session();
@@ -30,7 +30,8 @@ class Tmux_Session {
     int Cursor_Column() const;
 
     // Waits until the screen contains text (or the timeout passes); true when it did.
-    bool Wait_For(const std::string& text,
+    // Trailing blanks of text are not looked for.
+    bool Wait_For(std::string text,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Waits until the screen has not changed for a while: the program waits for input.
     void Wait_Quiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
@@ -41,6 +42,7 @@ class Tmux_Session {
   private:
     std::string Tmux(const std::string& arguments) const;
     std::string Socket_;
+    std::string Status_File_;
 };
 
 // Reads an expected screen kept as a text file beside the tests (tests/e2e/screens/NAME),

@@ -106,27 +106,27 @@ TEST(Read_Block, Tries_Three_Times_And_Reports_A_Sector_That_Never_Reads) {
         SCOPED_TRACE(testing::Message()
                      << "failures " << f.Failures << " status " << int{f.Status});
         Test_Run run(Stamped_Volume());
-        run.Disk.Fail(0, 0, 6, f.Status, f.Failures);  // block 5
+        run.Disk.Fail(1, 0, 3, f.Status, f.Failures);  // block 10
         volume::Conversion_State& c = run.Volume.Conversion;
-        c.Current_Block = 5;
+        c.Current_Block = 10;
         c.In_Index = 300;
         volume::Read_Block(run.Volume);
 
-        EXPECT_EQ(run.Disk.Requests_Of(0, 0, 6), f.Requests);
+        EXPECT_EQ(run.Disk.Requests_Of(1, 0, 3), f.Requests);
         EXPECT_EQ(run.Disk.Requests(), f.Requests);
         EXPECT_EQ(run.Volume.Io_Error, f.Io_Error);
         EXPECT_EQ(run.Machine.Screen.Row_Text(0), f.Message);
         EXPECT_EQ(c.Problem_Reported, f.Io_Error != 0);
         EXPECT_EQ(run.Volume.Disk.Disk_Status, f.Io_Error ? f.Status : 0);
         // Advances whatever the outcome.
-        EXPECT_EQ(c.Current_Block, 6);
+        EXPECT_EQ(c.Current_Block, 11);
         EXPECT_EQ(c.In_Index, 1);
         if (f.Io_Error != 0) {
             // The message ends its line.
             EXPECT_EQ(run.Machine.Screen.Cursor_Row(), 1);
             EXPECT_EQ(run.Machine.Screen.Cursor_Column(), 0);
         } else {
-            EXPECT_EQ(c.In_Buffer[0], 5);
+            EXPECT_EQ(c.In_Buffer[0], 10);
         }
     }
 }

@@ -1,0 +1,370 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/address_space.h"
+#include "platform/dos_files.h"
+#include "support/test_run.h"
+
+namespace {
+
+using platform::Cpu_Registers;
+
+// Interrupt 21h on a Dos over the real host file system in a temporary directory.
+class Dos_Files : public testing::Test {
+  protected:
+    Dos_Files() : Cwd(Dir.Path()), Dos(Memory, Files) {
+        Segment = Memory.New_Segment();
+        Name_Offset = Memory.Place(Segment, Name, sizeof Name);
+        Buffer_Offset = Memory.Place(Segment, Buffer, sizeof Buffer);
+    }
+
+    Cpu_Registers Call(uint16_t ax, const std::string& name = "", uint16_t cx = 0) {
+        std::memset(Name, 0, sizeof Name);
+        std::memcpy(Name, name.data(), name.size());
+        Cpu_Registers regs;
+        regs.AX = ax;
+        regs.CX = cx;
+        regs.DS = Segment;
+        regs.DX = Name_Offset;
+        Dos.Interrupt(regs);
+        return regs;
+    }
+    Cpu_Registers Handle_Call(uint16_t ax, uint16_t handle, uint16_t count = 0) {
+        Cpu_Registers regs;
+        regs.AX = ax;
+        regs.BX = handle;
+        regs.CX = count;
+        regs.DS = Segment;
+        regs.DX = Buffer_Offset;
+        Dos.Interrupt(regs);
+        return regs;
+    }
+    uint16_t Create(const std::string& name, uint16_t attribute = 0) {
+        const Cpu_Registers regs = Call(0x3C00, name, attribute);
+        EXPECT_FALSE(regs.Carry) << name << " error " << regs.AX;
+        return regs.AX;
+    }
+    mode_t Mode(const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(Dir.File(name).c_str(), &info), 0);
+        return info.st_mode;
+    }
+    bool Directory_Empty() { return std::filesystem::is_empty(Dir.Path()); }
+
+    test_support::Temp_Dir Dir;
+    test_support::Current_Directory_Guard Cwd;
+    platform::Address_Space Memory;
+    platform::Faulty_Host_Files Files;
+    platform::Dos Dos;
+    uint16_t Segment = 0;
+    char Name[256] = {};
+    uint8_t Buffer[1024] = {};
+    uint16_t Name_Offset = 0;
+    uint16_t Buffer_Offset = 0;
+};
+
+void Expect_Error(const Cpu_Registers& regs, uint16_t error, const std::string& what = "") {
+    EXPECT_TRUE(regs.Carry) << what;
+    EXPECT_EQ(regs.AX, error) << what;
+}
+
+TEST_F(Dos_Files, Refused_Names_Never_Reach_The_Host) {
+    const char* names[] = {"A\"B", "A+B", "A,B", "A;B", "A<B",   "A=B",  "A>B", "A[B",
+                           "A]B",  "A|B", "A*B", "A?B", "A\x01", "\x1F", "D:X", "X:Y"};
+    for (const char* name : names) {
+        Expect_Error(Call(0x3C00, name), 3, name);
+        Expect_Error(Call(0x4300, name), 3, name);
+        Expect_Error(Call(0x4301, name), 3, name);
+        Expect_Error(Call(0x4100, name), 3, name);
+    }
+    EXPECT_TRUE(Directory_Empty());
+}
+
+TEST_F(Dos_Files, Names_That_Cannot_Be_Read_Are_Invalid_Addresses) {
+    Cpu_Registers regs;
+    regs.AX = 0x3C00;
+    regs.DS = Segment;
+    regs.DX = 4;  // nothing is placed there
+    Dos.Interrupt(regs);
+    Expect_Error(regs, 9);
+    // A name without its zero byte inside its own buffer.
+    std::memset(Name, 'A', sizeof Name);
+    regs = {};
+    regs.AX = 0x3C00;
+    regs.DS = Segment;
+    regs.DX = Name_Offset;
+    Dos.Interrupt(regs);
+    Expect_Error(regs, 9);
+    EXPECT_TRUE(Directory_Empty());
+}
+
+TEST_F(Dos_Files, Handle_Table_Holds_Fifteen) {
+    uint16_t handles[15];
+    for (int i = 0; i < 15; ++i) {
+        handles[i] = Create("F" + std::to_string(i));
+        EXPECT_EQ(handles[i], 5 + i);
+    }
+    Expect_Error(Call(0x3C00, "ONE.MORE"), 4);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("ONE.MORE")));
+    EXPECT_FALSE(Handle_Call(0x3E00, 9).Carry);
+    EXPECT_EQ(Create("ONE.MORE"), 9);
+}
+
+TEST_F(Dos_Files, Handles_Not_Open) {
+    const uint16_t open = Create("OPEN");
+    for (uint16_t handle : {0, 1, 4, 6, 19, 20, 0xFFFF}) {
+        Expect_Error(Handle_Call(0x3E00, handle), 6, std::to_string(handle));
+        Expect_Error(Handle_Call(0x4000, handle, 10), 6, std::to_string(handle));
+    }
+    EXPECT_FALSE(Handle_Call(0x3E00, open).Carry);
+    Expect_Error(Handle_Call(0x3E00, open), 6);
+    Expect_Error(Handle_Call(0x4000, open, 10), 6);
+}
+
+TEST_F(Dos_Files, Host_Create_Failures) {
+    struct Case {
+        int Host;
+        uint16_t Dos;
+    };
+    const Case cases[] = {{ENOENT, 3}, {ENOTDIR, 3}, {EACCES, 5}, {EMFILE, 4},
+                          {ENFILE, 4}, {ENOSPC, 5},  {EIO, 31}};
+    for (const Case& c : cases) {
+        Files.Fail_Create(c.Host);
+        Expect_Error(Call(0x3C00, "X"), c.Dos, std::strerror(c.Host));
+    }
+    // A failed create takes no handle.
+    Files.Clear_Faults();
+    EXPECT_EQ(Create("X"), 5);
+}
+
+TEST_F(Dos_Files, Full_Disk_Gives_Short_Counts) {
+    const uint16_t handle = Create("OUT");
+    Files.Fill_After(700);
+    const uint16_t expected[] = {512, 188, 0};
+    for (uint16_t count : expected) {
+        const Cpu_Registers regs = Handle_Call(0x4000, handle, 512);
+        EXPECT_FALSE(regs.Carry);
+        EXPECT_EQ(regs.AX, count);
+    }
+    EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 700u);
+}
+
+TEST_F(Dos_Files, Write_Failures) {
+    const uint16_t handle = Create("OUT");
+    Files.Fail_Writes(EIO);
+    Expect_Error(Handle_Call(0x4000, handle, 512), 31);
+    Files.Fail_Writes(ENOSPC);
+    const Cpu_Registers full = Handle_Call(0x4000, handle, 512);
+    EXPECT_FALSE(full.Carry);
+    EXPECT_EQ(full.AX, 0);
+    Files.Clear_Faults();
+    // The buffer must lie wholly inside a placed object.
+    Expect_Error(Handle_Call(0x4000, handle, sizeof Buffer + 1), 9);
+    EXPECT_EQ(Handle_Call(0x4000, handle, 0).AX, 0);
+    EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 0u);
+}
+
+TEST_F(Dos_Files, Read_Only_Is_The_Owner_Write_Permission) {
+    Handle_Call(0x3E00, Create("RO.DAT", 0x01));
+    EXPECT_EQ(Mode("RO.DAT") & S_IWUSR, 0u);
+    Expect_Error(Call(0x3C00, "ro.dat"), 5);
+    Expect_Error(Call(0x4100, "RO.DAT"), 5);
+    EXPECT_EQ(Call(0x4300, "RO.DAT").CX, 0x21);
+
+    Handle_Call(0x3E00, Create("RW.DAT"));
+    EXPECT_EQ(Call(0x4300, "RW.DAT").CX, 0x20);
+    EXPECT_FALSE(Call(0x4301, "RW.DAT", 0x27).Carry);  // hidden, system, archive dropped
+    EXPECT_EQ(Mode("RW.DAT") & 0222, 0u);
+    EXPECT_EQ(Call(0x4300, "RW.DAT").CX, 0x21);
+    EXPECT_FALSE(Call(0x4301, "rw.dat", 0).Carry);
+    EXPECT_NE(Mode("RW.DAT") & S_IWUSR, 0u);
+    EXPECT_FALSE(Call(0x4100, "RW.DAT").Carry);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("RW.DAT")));
+
+    Expect_Error(Call(0x4300, "NONE"), 2);
+    Expect_Error(Call(0x4100, "NONE"), 2);
+    Expect_Error(Call(0x4100, "NODIR\\NONE"), 3);
+    Expect_Error(Call(0x4302, "RO.DAT"), 1);
+}
+
+TEST_F(Dos_Files, Directories_Are_Not_Files) {
+    std::filesystem::create_directory(Dir.File("Sub"));
+    Expect_Error(Call(0x3C00, "SUB"), 5);
+    Expect_Error(Call(0x4100, "SUB"), 5);
+    Expect_Error(Call(0x4301, "SUB", 0), 5);
+    EXPECT_EQ(Call(0x4300, "SUB").CX, 0x10);
+    EXPECT_EQ(Call(0x4300, "SUB\\..\\sub\\.").CX, 0x10);
+    Expect_Error(Call(0x3C00, "NODIR\\X"), 3);
+    EXPECT_EQ(Create("sub\\New.Dat"), 5);
+    EXPECT_TRUE(std::filesystem::exists(Dir.File("Sub/New.Dat")));
+}
+
+TEST_F(Dos_Files, Recreate_Empties_A_File) {
+    test_support::Write_Host_File(Dir.File("Old.Txt"), {1, 2, 3});
+    Create("OLD.TXT");
+    EXPECT_EQ(std::filesystem::file_size(Dir.File("Old.Txt")), 0u);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("OLD.TXT")));
+}
+
+TEST_F(Dos_Files, Current_Drive_And_Directory) {
+    Cpu_Registers regs;
+    regs.AX = 0x1900;
+    Dos.Interrupt(regs);
+    EXPECT_EQ(regs.AL(), 2);
+
+    std::filesystem::create_directories(Dir.File("One/Two"));
+    test_support::Current_Directory_Guard inner(Dir.File("One/Two"));
+    std::string expected = std::filesystem::current_path().string().substr(1);
+    for (char& c : expected) {
+        if (c == '/')
+            c = '\\';
+    }
+    ASSERT_LT(expected.size(), 64u);
+    for (uint8_t drive : {0, 3}) {
+        std::memset(Buffer, 0xFF, 64);
+        regs = {};
+        regs.AX = 0x4700;
+        regs.DX = drive;
+        regs.DS = Segment;
+        regs.SI = Buffer_Offset;
+        Dos.Interrupt(regs);
+        EXPECT_FALSE(regs.Carry);
+        EXPECT_EQ(reinterpret_cast<const char*>(Buffer), expected);
+    }
+    for (uint8_t drive : {1, 2, 4, 26}) {
+        regs = {};
+        regs.AX = 0x4700;
+        regs.DX = drive;
+        regs.DS = Segment;
+        regs.SI = Buffer_Offset;
+        Dos.Interrupt(regs);
+        Expect_Error(regs, 15, std::to_string(drive));
+    }
+}
+
+TEST_F(Dos_Files, Current_Directory_Of_The_Root_And_Too_Long_For_Dos) {
+    const auto ask = [&] {
+        std::memset(Buffer, 0xFF, 65);
+        Cpu_Registers regs;
+        regs.AX = 0x4700;
+        regs.DS = Segment;
+        regs.SI = Buffer_Offset;
+        Dos.Interrupt(regs);
+        EXPECT_FALSE(regs.Carry);
+    };
+    {
+        test_support::Current_Directory_Guard root("/");
+        ask();
+        EXPECT_EQ(Buffer[0], 0);
+    }
+    const std::string deep = Dir.File(std::string(40, 'a') + "/" + std::string(40, 'b'));
+    std::filesystem::create_directories(deep);
+    test_support::Current_Directory_Guard inner(deep);
+    ask();
+    const std::string host = std::filesystem::current_path().string();
+    ASSERT_GT(host.size(), 65u);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(Buffer[i], host[i + 1] == '/' ? '\\' : host[i + 1]) << i;
+    }
+    EXPECT_EQ(Buffer[64], 0xFF);  // nothing beyond the 64 bytes
+}
+
+class Dos_Find_First : public Dos_Files {
+  protected:
+    Dos_Find_First() {
+        test_support::Write_Host_File(Dir.File("REPORT.DAT"), std::vector<uint8_t>(70000));
+        test_support::Write_Host_File(Dir.File("b.txt"), {1});
+        std::filesystem::permissions(Dir.File("b.txt"), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+        test_support::Write_Host_File(Dir.File("averyverylongname.text"), {});
+        std::filesystem::create_directory(Dir.File("SUBDIR"));
+        // 15 March 2024, 13:45:30 local time.
+        std::tm when{};
+        when.tm_year = 124;
+        when.tm_mon = 2;
+        when.tm_mday = 15;
+        when.tm_hour = 13;
+        when.tm_min = 45;
+        when.tm_sec = 30;
+        when.tm_isdst = -1;
+        const std::time_t t = std::mktime(&when);
+        struct timespec times[2] = {{t, 0}, {t, 0}};
+        utimensat(AT_FDCWD, Dir.File("REPORT.DAT").c_str(), times, 0);
+        // The transfer area is the test's buffer.
+        Cpu_Registers regs;
+        regs.AX = 0x1A00;
+        regs.DS = Segment;
+        regs.DX = Buffer_Offset;
+        Dos.Interrupt(regs);
+    }
+    uint16_t Word(int offset) const {
+        return static_cast<uint16_t>(Buffer[offset] | (Buffer[offset + 1] << 8));
+    }
+    std::string Found() const { return reinterpret_cast<const char*>(Buffer + 0x1E); }
+};
+
+TEST_F(Dos_Find_First, Fills_The_Transfer_Area) {
+    ASSERT_FALSE(Call(0x4E00, "report.dat", 0).Carry);
+    EXPECT_EQ(Buffer[0x15], 0x20);
+    EXPECT_EQ(Word(0x16), (13 << 11) | (45 << 5) | 15);
+    EXPECT_EQ(Word(0x18), (44 << 9) | (3 << 5) | 15);
+    EXPECT_EQ(Word(0x1A), 70000 & 0xFFFF);
+    EXPECT_EQ(Word(0x1C), 1);
+    EXPECT_EQ(Found(), "REPORT.DAT");
+
+    Cpu_Registers regs;
+    regs.AX = 0x2F00;
+    Dos.Interrupt(regs);
+    EXPECT_EQ(regs.ES, Segment);
+    EXPECT_EQ(regs.BX, Buffer_Offset);
+}
+
+TEST_F(Dos_Find_First, Matches_And_Failures) {
+    struct Case {
+        const char* Name;
+        uint16_t Mask;
+        uint16_t Error;  // 0: found
+        const char* Found;
+        uint8_t Attribute;
+    };
+    const Case cases[] = {
+        {"*", 0, 0, "REPORT.DAT", 0x20},  // first in byte order
+        {"*.TXT", 0, 0, "b.txt", 0x21},   // read-only files always match
+        {"B.TXT", 0x06, 0, "b.txt", 0x21},
+        {"AVERY*.*", 0, 0, "averyverylon", 0x20},
+        {"SUBDIR", 0x07, 2, "", 0},
+        {"SUB*", 0x07, 18, "", 0},
+        {"subdir", 0x10, 0, "SUBDIR", 0x10},
+        {"*.XYZ", 0x17, 18, "", 0},
+        {"NOSUCH", 0x17, 2, "", 0},
+        {"NODIR\\*.*", 0, 3, "", 0},
+        {"E:*.*", 0, 3, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::memset(Buffer, 0xEE, 43);
+        const Cpu_Registers regs = Call(0x4E00, c.Name, c.Mask);
+        if (c.Error == 0) {
+            EXPECT_FALSE(regs.Carry) << c.Name;
+            EXPECT_EQ(Found(), c.Found) << c.Name;
+            EXPECT_EQ(Buffer[0x15], c.Attribute) << c.Name;
+        } else {
+            Expect_Error(regs, c.Error, c.Name);
+            EXPECT_EQ(Buffer[0x15], 0xEE) << c.Name;
+        }
+    }
+}
+
+TEST_F(Dos_Files, Unknown_Functions_Fail) {
+    for (uint16_t ax : {0x3D00, 0x4F00, 0x0000}) {
+        Expect_Error(Call(ax, "X"), 1, std::to_string(ax));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/bios_video.h"
+#include "platform/screen_model.h"
+
+using platform::Cpu_Registers;
+using platform::Screen_Model;
+
+namespace {
+
+// Writes text at a row, leaving the cursor where it was.
+void Put_Text(Screen_Model& screen, int row, int column, const std::string& text) {
+    const int r = screen.Cursor_Row(), c = screen.Cursor_Column();
+    screen.Set_Cursor(row, column);
+    for (char ch : text)
+        screen.Put_Char(static_cast<uint8_t>(ch));
+    screen.Set_Cursor(r, c);
+}
+
+// Rows 0 to 9 read "0".."9" in column 0 and "a".."j" in column 1.
+Screen_Model Numbered() {
+    Screen_Model screen;
+    for (int row = 0; row < 10; ++row)
+        Put_Text(screen, row, 0, std::string{char('0' + row), char('a' + row)});
+    return screen;
+}
+
+std::string Column0(const Screen_Model& screen, int from, int to) {
+    std::string out;
+    for (int row = from; row <= to; ++row)
+        out += static_cast<char>(screen.At(row, 0).Char);
+    return out;
+}
+
+}  // namespace
+
+TEST(Screen_Model, Starts_Blank_With_The_Cursor_Home) {
+    Screen_Model screen;
+    EXPECT_EQ(screen.Row_Bytes(12), std::string(80, ' '));
+    EXPECT_EQ(screen.At(24, 79).Attribute, 7);
+    EXPECT_EQ(screen.Cursor_Row(), 0);
+    EXPECT_EQ(screen.Video_Mode(), 3);
+}
+
+TEST(Screen_Model, Scrolls_A_Window_Up_And_Down_Inside_It_Only) {
+    Screen_Model up = Numbered();
+    up.Scroll_Up(1, 0x07, 5, 0, 9, 0);  // column 0 only
+    EXPECT_EQ(Column0(up, 0, 9),
+              "01234"
+              "6789 ");
+    EXPECT_EQ(up.At(5, 1).Char, 'f');  // outside the window
+
+    Screen_Model down = Numbered();
+    down.Scroll_Down(2, 0x70, 2, 0, 6, 0);
+    EXPECT_EQ(Column0(down, 0, 9),
+              "01"
+              "  234"
+              "789");
+    EXPECT_EQ(down.At(2, 0).Attribute, 0x70);
+    EXPECT_EQ(down.At(4, 0).Attribute, 0x07);
+}
+
+TEST(Screen_Model, A_Count_Of_Zero_Or_The_Height_Blanks_The_Window) {
+    for (int lines : {0, 5, 9}) {
+        Screen_Model screen = Numbered();
+        screen.Scroll_Up(lines, 0x00, 5, 0, 9, 79);
+        EXPECT_EQ(Column0(screen, 0, 9), "01234     ") << lines;
+        EXPECT_EQ(screen.At(9, 1).Attribute, 0x00) << lines;
+    }
+    Screen_Model screen = Numbered();
+    screen.Scroll_Up(4, 0x07, 5, 0, 9, 79);  // one row short of the height
+    EXPECT_EQ(Column0(screen, 0, 9), "012349    ");
+}
+
+TEST(Screen_Model, Console_Bytes_Move_The_Cursor_As_Dos_Does) {
+    Screen_Model screen;
+    for (uint8_t byte : std::string("ab\rc\n\bd\x07"))
+        screen.Put_Char(byte);
+    EXPECT_EQ(screen.Row_Text(0), "cb");
+    // LF keeps the column (1); BS goes back to 0; BEL writes nothing.
+    EXPECT_EQ(screen.Row_Text(1), "d");
+    EXPECT_EQ(screen.Cursor_Row(), 1);
+    EXPECT_EQ(screen.Cursor_Column(), 1);
+    screen.Set_Cursor(1, 0);
+    screen.Put_Char('\b');  // nothing before column 0
+    EXPECT_EQ(screen.Cursor_Column(), 0);
+}
+
+TEST(Screen_Model, Wraps_After_Column_79_And_Scrolls_At_Row_24) {
+    Screen_Model screen;
+    Put_Text(screen, 0, 0, "top");
+    screen.Set_Cursor(23, 78);
+    for (char ch : std::string("xyz"))
+        screen.Put_Char(static_cast<uint8_t>(ch));
+    EXPECT_EQ(screen.At(23, 79).Char, 'y');
+    EXPECT_EQ(screen.Row_Text(24), "z");
+    EXPECT_EQ(screen.Cursor_Row(), 24);
+
+    screen.Put_Char('\r');
+    screen.Put_Char('\n');  // at row 24: the screen moves up
+    EXPECT_EQ(screen.Cursor_Row(), 24);
+    EXPECT_EQ(screen.Cursor_Column(), 0);
+    EXPECT_EQ(screen.Row_Text(23), "z");
+    EXPECT_EQ(screen.Row_Text(24), "");
+    EXPECT_EQ(screen.Row_Text(0), "");  // "top" is gone
+
+    screen.Set_Cursor(24, 79);
+    screen.Put_Char('w');  // the last cell also scrolls
+    EXPECT_EQ(screen.Row_Text(23), std::string(79, ' ') + "w");
+    EXPECT_EQ(screen.Cursor_Row(), 24);
+    EXPECT_EQ(screen.Cursor_Column(), 0);
+}
+
+TEST(Screen_Model, Keeps_Code_Page_Bytes_And_Shows_Them_As_Unicode) {
+    Screen_Model screen;
+    Put_Text(screen, 3, 2, "\xC9\xCD\xBB\xBA\xC8\xBC  ");
+    EXPECT_EQ(screen.At(3, 2).Char, 0xC9);
+    EXPECT_EQ(screen.Row_Bytes(3).substr(0, 10), "  \xC9\xCD\xBB\xBA\xC8\xBC  ");
+    EXPECT_EQ(screen.Row_Text(3), "  ╔═╗║╚╝");
+    const std::string text = screen.Text();
+    EXPECT_EQ(text.substr(0, 4), "\n\n\n ");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+}
+
+TEST(Cp437, Maps_The_Whole_Code_Page) {
+    struct Case {
+        uint8_t Byte;
+        const char* Utf8;
+    } cases[] = {
+        {0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x0A, "◙"}, {0x1F, "▼"}, {0x20, " "},
+        {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"}, {0xB0, "░"},
+        {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xC8, "╚"}, {0xBC, "╝"},
+        {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xFB, "√"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::Cp437_To_Utf8(c.Byte), c.Utf8) << int(c.Byte);
+}
+
+TEST(Bios_Video, Serves_Cursor_Scroll_And_Mode) {
+    Screen_Model screen = Numbered();
+    platform::Bios_Video video(screen);
+    Cpu_Registers regs;
+
+    regs.AX = 0x0200;
+    regs.DX = 0x1125;
+    video.Interrupt(regs);
+    EXPECT_EQ(screen.Cursor_Row(), 17);
+    EXPECT_EQ(screen.Cursor_Column(), 37);
+
+    regs = {};
+    regs.AX = 0x0300;
+    video.Interrupt(regs);
+    EXPECT_EQ(regs.DX, 0x1125);
+
+    regs = {};
+    regs.AX = 0x0601;  // rows 5 to 9 up by one
+    regs.BX = 0x0700;
+    regs.CX = 0x0500;
+    regs.DX = 0x094F;
+    video.Interrupt(regs);
+    EXPECT_EQ(Column0(screen, 0, 9), "012346789 ");
+
+    regs.AX = 0x0702;  // and down by two
+    video.Interrupt(regs);
+    EXPECT_EQ(Column0(screen, 0, 9), "01234  678");
+
+    regs = {};
+    regs.AX = 0x0F00;
+    regs.BX = 0x1234;
+    video.Interrupt(regs);
+    EXPECT_EQ(regs.AX, 0x5003);  // 80 columns, mode 3
+    EXPECT_EQ(regs.BX, 0x0034);  // page 0
+
+    regs = {};
+    regs.AX = 0x0E41;  // teletype output: not provided
+    regs.BX = 0x1111;
+    const uint64_t changes = screen.Changes();
+    video.Interrupt(regs);
+    EXPECT_EQ(regs.AX, 0x0E41);
+    EXPECT_EQ(regs.BX, 0x1111);
+    EXPECT_EQ(screen.Changes(), changes);
+}

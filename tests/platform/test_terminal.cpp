@@ -1,0 +1,179 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal.h"
+
+using platform::Screen_Model;
+
+namespace {
+
+void Put_Text(Screen_Model& screen, int row, int column, const std::string& text) {
+    screen.Set_Cursor(row, column);
+    for (char ch : text)
+        screen.Put_Char(static_cast<uint8_t>(ch));
+}
+
+// A temporary file standing in for standard output; New() gives what was written since the
+// last call.
+class Capture {
+  public:
+    Capture() : File_(std::tmpfile()) {}
+    ~Capture() { std::fclose(File_); }
+    std::FILE* File() { return File_; }
+    std::string New() {
+        std::fflush(File_);
+        std::string out;
+        std::fseek(File_, Read_, SEEK_SET);
+        for (int ch; (ch = std::fgetc(File_)) != EOF;)
+            out += static_cast<char>(ch);
+        Read_ += static_cast<long>(out.size());
+        std::fseek(File_, 0, SEEK_END);
+        return out;
+    }
+
+  private:
+    std::FILE* File_;
+    long Read_ = 0;
+};
+
+}  // namespace
+
+TEST(Terminal_Renderer, First_Flush_Clears_And_Draws_Box_Characters_In_Utf8) {
+    Capture out;
+    platform::Terminal_Renderer renderer(out.File());
+    Screen_Model screen;
+    Put_Text(screen, 3, 12, "\xC9\xCD\xBB");
+    Put_Text(screen, 4, 12, "\xBA");
+    Put_Text(screen, 19, 12, "\xC8\xCD\xBC");
+    screen.Set_Cursor(17, 37);
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(),
+              "\x1b[0m\x1b[H\x1b[2J"
+              "\x1b[4;13H╔═╗"
+              "\x1b[5;13H║"
+              "\x1b[20;13H╚═╝"
+              "\x1b[18;38H");
+
+    // Nothing new: nothing written.
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "");
+}
+
+TEST(Terminal_Renderer, Rewrites_Only_What_Changed_And_Follows_The_Cursor) {
+    Capture out;
+    platform::Terminal_Renderer renderer(out.File());
+    Screen_Model screen;
+    Put_Text(screen, 0, 0, "abc");
+    renderer.Flush(screen);
+    out.New();
+
+    Put_Text(screen, 0, 1, "X");
+    Put_Text(screen, 10, 0, "yz");  // the cursor ends just after z
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "\x1b[1;2HX\x1b[11;1Hyz");
+
+    // Blanking: each emptied cell is written as a blank.
+    screen.Scroll_Up(0, 7, 10, 0, 10, 79);
+    screen.Set_Cursor(0, 0);
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "\x1b[11;1H  \x1b[1;1H");
+
+    // After the last column the cursor is placed again, wherever the terminal left it.
+    Put_Text(screen, 5, 79, "q");
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "\x1b[6;80Hq\x1b[7;1H");
+}
+
+TEST(Terminal_Renderer, After_The_Terminal_Echo_Redraws_The_Answer_Row_Only) {
+    Capture out;
+    platform::Terminal_Renderer renderer(out.File());
+    Screen_Model screen;
+    Put_Text(screen, 17, 18, "  Your Selection ? ");
+    Put_Text(screen, 20, 0, "below");
+    screen.Set_Cursor(17, 37);
+    renderer.Flush(screen);
+    out.New();
+
+    Put_Text(screen, 17, 37, "1\r\n");  // what the console records for the answer
+    renderer.Echoed_By_Terminal(screen);
+    renderer.Flush(screen);
+    // The answer is written once more where the terminal echoed it; rows 20 and up stay.
+    EXPECT_EQ(out.New(), "\x1b[18;38H1" + std::string(42, ' ') + "\x1b[19;1H" +
+                             std::string(80, ' ') + "\x1b[19;1H");
+}
+
+TEST(Terminal_Renderer, An_Answer_On_The_Last_Row_Redraws_The_Whole_Screen) {
+    // A 25-row terminal scrolls with the model; a taller one does not. Either way the
+    // next flush must leave the terminal showing the model.
+    Capture out;
+    platform::Terminal_Renderer renderer(out.File());
+    Screen_Model screen;
+    Put_Text(screen, 0, 0, "top");
+    Put_Text(screen, 24, 0, "Q ? ");
+    renderer.Flush(screen);
+    out.New();
+
+    Put_Text(screen, 24, 4, "y\r\n");  // the model scrolls
+    renderer.Echoed_By_Terminal(screen);
+    renderer.Flush(screen);
+    const std::string redraw = out.New();
+    EXPECT_EQ(redraw.rfind("\x1b[1;1H", 0), 0u) << redraw;
+    EXPECT_NE(redraw.find("\x1b[24;1HQ ? y"), std::string::npos) << redraw;
+    EXPECT_EQ(redraw.substr(redraw.size() - 7), "\x1b[25;1H");
+    EXPECT_EQ(redraw.find("top"), std::string::npos);
+
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "");
+}
+
+TEST(Frame_Renderer, Writes_A_Frame_Only_When_The_Text_Changed) {
+    Capture out;
+    platform::Frame_Renderer renderer(out.File());
+    Screen_Model screen;
+    Put_Text(screen, 1, 2, "\xC9\xCD\xBB  ");
+    renderer.Flush(screen);
+    std::string expected = "\n  ╔═╗\n" + std::string(23, '\n') +
+                           std::string(platform::Frame_Renderer::Separator) + "\n";
+    EXPECT_EQ(out.New(), expected);
+
+    screen.Set_Cursor(10, 10);  // a cursor move alone
+    renderer.Flush(screen);
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "");
+
+    Put_Text(screen, 1, 0, "x");
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New().substr(0, 6), "\nx ╔");
+}
+
+TEST(Terminal_Size, Reads_The_Window_Size_Of_A_Terminal_Only) {
+    int columns = -1, rows = -1;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_FALSE(platform::Terminal_Size(fds[0], columns, rows));
+    close(fds[0]);
+    close(fds[1]);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    winsize size{};
+    size.ws_col = 132;
+    size.ws_row = 43;
+    ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
+    EXPECT_TRUE(platform::Terminal_Size(slave, columns, rows));
+    EXPECT_EQ(columns, 132);
+    EXPECT_EQ(rows, 43);
+    close(slave);
+    close(master);
+}
