@@ -57,6 +57,28 @@ TEST(Hostile_Listing, StoredBytesAreShownAsTheyAre) {
     EXPECT_TRUE(Shows(run.Asked(2), 2, 20, "../UP.SASU"));
 }
 
+// Found by fuzzing: an End_Block of -32768 gave a Last_Block of 32767, which the block
+// number never passes, so a data file whose own words count 32768 records of 32001 bytes
+// went on reading (failed blocks, as zeros) and writing for a gigabyte. It now ends at the
+// volume's last block.
+TEST(Hostile_Entry_Found, RecordsCountedPastTheVolumeEndAtItsLastBlock) {
+    std::vector<uint8_t> body = builder::Sa_Data_Body(12, 1, 0, 4, 1);
+    const auto word = [&](std::size_t at, int16_t value) {
+        body[at] = static_cast<uint8_t>(value & 0xFF);
+        body[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    };
+    word(0, 0);      // first record
+    word(2, 32767);  // last record
+    word(6, 16000);  // words in a record
+    builder::Volume_Builder volume("HUGE");
+    volume.Add_Data_File("RUN1.SADA", 12, body);
+    volume.Entry_At(1).End_Block = -32768;
+    Menu_Run run(volume);
+    EXPECT_EQ(run.Run({"3", "a", "", "5"}), 1);
+    EXPECT_NE(run.Machine.Screen.Text().find("Died in Get_Byte"), std::string::npos);
+    EXPECT_TRUE(Names_In(run.Dir.Path()).empty());
+}
+
 // Single-file conversions of one damaged entry. Outcome: the exit status, and the output
 // file: absent, or compared with the conversion of the undamaged entry.
 enum class Output { None, Empty, Clean, Other };
