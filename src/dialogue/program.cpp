@@ -34,7 +34,9 @@ constexpr const char* Help =
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"
-    "A drive given no image is empty. The screen needs a terminal of at least 80 x 25.\n";
+    "A drive given no image is empty. The screen needs a terminal of at least 80 x 25.\n"
+    "\n"
+    "Without the menu: psconv list|get|get-all ...; see psconv help.\n";
 
 int Bad_Arguments(const std::string& why) {
     if (!why.empty())
