@@ -85,6 +85,8 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
                 return Bad_Arguments(std::string(option) + " needs a value");
             value = argv[++i];
         }
+        if ((option == "-a" || option == "-b") && value.empty())
+            return Bad_Arguments(std::string(option) + " needs an image file, not an empty name");
         if (option == "-a") {
             args.Image[0] = value;
         } else if (option == "-b") {

@@ -27,6 +27,7 @@ TEST(Start_Up, BadArgumentsGiveTheUsageAndStatusTwo) {
                                                          {"-b"},
                                                          {"--format"},
                                                          {"--sides"},
+                                                         {"-a", ""},
                                                          {"-a", "x.img", "extra"},
                                                          {"--format", "no-such-format"},
                                                          {"--sides", "sideways"}};
