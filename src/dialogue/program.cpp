@@ -34,7 +34,9 @@ constexpr const char* Help =
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"
-    "A drive given no image is empty. The screen needs a terminal of at least 80 x 25.\n";
+    "A drive given no image is empty. The screen needs a terminal of at least 80 x 25.\n"
+    "\n"
+    "Without the menu: psconv list|get|get-all ...; see psconv help.\n";
 
 int Bad_Arguments(const std::string& why) {
     if (!why.empty())
@@ -83,6 +85,8 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
                 return Bad_Arguments(std::string(option) + " needs a value");
             value = argv[++i];
         }
+        if ((option == "-a" || option == "-b") && value.empty())
+            return Bad_Arguments(std::string(option) + " needs an image file, not an empty name");
         if (option == "-a") {
             args.Image[0] = value;
         } else if (option == "-b") {

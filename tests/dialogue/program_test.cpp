@@ -27,6 +27,7 @@ TEST(Start_Up, BadArgumentsGiveTheUsageAndStatusTwo) {
                                                          {"-b"},
                                                          {"--format"},
                                                          {"--sides"},
+                                                         {"-a", ""},
                                                          {"-a", "x.img", "extra"},
                                                          {"--format", "no-such-format"},
                                                          {"--sides", "sideways"}};
@@ -51,6 +52,8 @@ TEST(Start_Up, HelpAndVersionEndAtOnce) {
     EXPECT_EQ(Start({"--help"}, errors), 0);
     std::string help = testing::internal::GetCapturedStdout();
     EXPECT_NE(help.find("usage: psconv"), std::string::npos);
+    // The scripted commands are a different front end; the menu's help points to them.
+    EXPECT_NE(help.find("psconv list|get|get-all ...; see psconv help"), std::string::npos);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Start({"--version"}, errors), 0);
     EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("psconv "));

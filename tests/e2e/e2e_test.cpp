@@ -206,6 +206,10 @@ TEST_F(End_To_End, BatchWithOneExistingFileAnsweredNo) {
     const std::vector<uint8_t> kept = {'k', 'e', 'e', 'p'};
     test_support::Write_Host_File(Out + "/LAB.TAS", kept);
 
+    const std::vector<uint8_t> image_before = Read_Host_File(Image);
+    struct stat image_stat_before {};
+    ASSERT_EQ(stat(Image.c_str(), &image_stat_before), 0);
+
     Tmux_Session s(Command(), Out);
     Answer(s, "Your Selection ?", answers[0]);
     Answer(s, "Which drive (A, B)", answers[1]);
@@ -234,6 +238,19 @@ TEST_F(End_To_End, BatchWithOneExistingFileAnsweredNo) {
     EXPECT_EQ(Read_Host_File(piped + "/LAB.TAS"), kept);
     EXPECT_FALSE(test_support::Host_File_Exists(Out + "/HELLO.TEX"));
     EXPECT_FALSE(test_support::Host_File_Exists(Out + "/PROG.COD"));
+
+    // The source disk is never written: same bytes, same modification time.
+    struct stat image_stat_after {};
+    ASSERT_EQ(stat(Image.c_str(), &image_stat_after), 0);
+    EXPECT_EQ(Read_Host_File(Image), image_before);
+    EXPECT_EQ(image_stat_after.st_mtim.tv_sec, image_stat_before.st_mtim.tv_sec);
+    EXPECT_EQ(image_stat_after.st_mtim.tv_nsec, image_stat_before.st_mtim.tv_nsec);
+}
+
+TEST_F(End_To_End, TerminalSmallerThan80By25IsRefused) {
+    Tmux_Session s(Command(), Out, 70, 20);
+    EXPECT_EQ(s.Wait_Exit(), 2);
+    EXPECT_NE(s.Screen_Text().find("needs at least 80 x 25"), std::string::npos) << s.Screen_Text();
 }
 
 TEST_F(End_To_End, UnreadableSectorIsReportedAndWaitedFor) {
