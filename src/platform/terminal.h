@@ -66,9 +66,9 @@ class Frame_Renderer : public Renderer {
   private:
     std::FILE* Out_;
     uint64_t Last_Changes_ = ~uint64_t{0};
-    [[maybe_unused]] bool Written_ = false;
+    bool Written_ = false;
     // The characters of the last frame: a move of the cursor alone makes no new frame.
-    [[maybe_unused]] uint8_t Last_[Screen_Model::Rows][Screen_Model::Columns] = {};
+    uint8_t Last_[Screen_Model::Rows][Screen_Model::Columns] = {};
 };
 
 // Columns and rows of the terminal on fd, or false when fd is not a terminal.
