@@ -11,20 +11,6 @@
 
 namespace {
 
-// The volume decompressed: block n at 512 x n.
-std::vector<uint8_t> Gunzip(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* pipe = popen(("gzip -dc '" + path + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return bytes;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    pclose(pipe);
-    return bytes;
-}
-
 int Word_At(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8;
 }
@@ -47,8 +33,7 @@ std::vector<uint8_t> File_Bytes(const std::vector<uint8_t>& volume, const std::s
 }
 
 TEST(Real_Text, Editor_File_Becomes_A_Dos_Text) {
-    const auto volume =
-        Gunzip(std::string(PSCONV_SHARED_DIR) + "/realdisks/apple-pascal-1.3.po.gz");
+    const auto volume = test_support::Real_Volume("apple-pascal-1.3.po.gz");
     ASSERT_EQ(volume.size(), 1600u * 512);
     const auto file = File_Bytes(volume, "HILBERT.TEXT");
     ASSERT_GT(file.size(), 1024u);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,21 @@ void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes)
 bool Host_File_Exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::vector<uint8_t> Real_Volume(const std::string& file) {
+    const std::string command =
+        "gzip -dc '" + std::string(PSCONV_SHARED_DIR) + "/realdisks/" + file + "'";
+    std::vector<uint8_t> bytes;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    pclose(pipe);
+    return bytes;
 }
 
 Test_Run::Test_Run() : Cwd(Dir.Path()), Machine(Files, Input), Units(Machine), Volume(Units) {

@@ -42,6 +42,10 @@ std::vector<uint8_t> Read_Host_File(const std::string& path);
 void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Host_File_Exists(const std::string& path);
 
+// One of the real p-System volumes kept beside the project (realdisks/FILE, gzip'd),
+// decompressed into memory: logical block order, block n at 512 x n. Empty when missing.
+std::vector<uint8_t> Real_Volume(const std::string& file);
+
 // One whole run of the program over test doubles: a disk in memory in drive A, typed lines
 // from a script, the host file system (with faults on demand) in a temporary directory
 // that is current while the run lives.

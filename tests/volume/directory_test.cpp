@@ -130,21 +130,7 @@ TEST(Classify_Name, Looks_Only_At_The_Counted_Characters) {
     EXPECT_EQ(volume::Classify_Name(name), File_Class::OTHER);
 }
 
-// A real volume, decompressed into memory; it is in logical block order.
-std::vector<uint8_t> Real_Volume(const std::string& file) {
-    const std::string command =
-        "gzip -dc '" + std::string(PSCONV_SHARED_DIR) + "/realdisks/" + file + "'";
-    std::vector<uint8_t> bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    pclose(pipe);
-    return bytes;
-}
+using test_support::Real_Volume;
 
 struct Real_Case {
     const char* File;
