@@ -190,6 +190,15 @@ uint16_t Dos::Read_Name(uint16_t segment, uint16_t offset, const char*& name) co
     return Dos_Error::Invalid_Memory_Address;
 }
 
+uint16_t Dos::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
+                            Resolved_Name& resolved) const {
+    const char* name = nullptr;
+    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+        return error;
+    resolved = Resolve_Dos_Name(Files_, name, allow_wildcards);
+    return resolved.Dos_Error;
+}
+
 int* Dos::Open_Handle(uint16_t handle) {
     if (handle < First_Handle || handle >= First_Handle + Handle_Count)
         return nullptr;
@@ -198,12 +207,9 @@ int* Dos::Open_Handle(uint16_t handle) {
 }
 
 void Dos::Create_File(Cpu_Registers& regs) {
-    const char* name = nullptr;
-    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+    Resolved_Name resolved;
+    if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
-    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, false);
-    if (resolved.Dos_Error != 0)
-        return Fail(regs, resolved.Dos_Error);
 
     Host_Files::File_Status status;
     if (Files_.Status(resolved.Host_Path, status) == 0) {
@@ -269,12 +275,9 @@ void Dos::Write_File(Cpu_Registers& regs) {
 }
 
 void Dos::Delete_File(Cpu_Registers& regs) {
-    const char* name = nullptr;
-    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+    Resolved_Name resolved;
+    if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
-    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, false);
-    if (resolved.Dos_Error != 0)
-        return Fail(regs, resolved.Dos_Error);
 
     Host_Files::File_Status status;
     if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
@@ -292,12 +295,9 @@ void Dos::Delete_File(Cpu_Registers& regs) {
 void Dos::File_Attributes(Cpu_Registers& regs) {
     if (regs.AL() > 1)
         return Fail(regs, Dos_Error::Invalid_Function);
-    const char* name = nullptr;
-    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+    Resolved_Name resolved;
+    if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
-    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, false);
-    if (resolved.Dos_Error != 0)
-        return Fail(regs, resolved.Dos_Error);
 
     Host_Files::File_Status status;
     if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
@@ -342,12 +342,9 @@ void Dos::Current_Directory(Cpu_Registers& regs) {
 }
 
 void Dos::Find_First(Cpu_Registers& regs) {
-    const char* name = nullptr;
-    if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+    Resolved_Name resolved;
+    if (const uint16_t error = Name_Argument(regs, true, resolved))
         return Fail(regs, error);
-    const Resolved_Name resolved = Resolve_Dos_Name(Files_, name, true);
-    if (resolved.Dos_Error != 0)
-        return Fail(regs, resolved.Dos_Error);
     uint8_t* area = Memory_.Resolve(DTA_Segment_, DTA_Offset_, Transfer_Area_Size);
     if (area == nullptr)
         return Fail(regs, Dos_Error::Invalid_Memory_Address);

@@ -4,6 +4,7 @@
 
 #include "platform/address_space.h"
 #include "platform/cpu_registers.h"
+#include "platform/dos_names.h"
 #include "platform/host_files.h"
 
 namespace platform {
@@ -62,6 +63,9 @@ class Dos {
     void Find_First(Cpu_Registers& regs);
     // The zero-terminated name at segment:offset, or Invalid_Memory_Address.
     uint16_t Read_Name(uint16_t segment, uint16_t offset, const char*& name) const;
+    // The name at DS:DX, resolved to a host path; 0 or the DOS error for the name.
+    uint16_t Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
+                           Resolved_Name& resolved) const;
     // The host descriptor slot of an open DOS handle, or nullptr.
     int* Open_Handle(uint16_t handle);
 
