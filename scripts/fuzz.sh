@@ -6,9 +6,12 @@
 # 25 seconds (a hang) or one that needs more than 2 GB fails the run; the input is kept as
 # build-fuzz/artifacts/TARGET-crash-* (or -timeout-*, -oom-*) and the log beside it.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]
+# FUZZ_SEED=N makes the mutations repeatable (the tests' short run uses 1); without it each
+# run explores anew.
 # To run one input again: build-fuzz/fuzz/fuzz_TARGET FILE
 set -euo pipefail
 seconds=${1:-60}
+seed=${FUZZ_SEED:-0}  # 0: libFuzzer picks one
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/ensure-deps.sh
@@ -26,7 +29,7 @@ for target in directory convert dialogue; do
     mkdir -p "$corpus/$target"
     log=$artifacts/$target.log
     echo "=== fuzz_$target, ${seconds}s ==="
-    if ! build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=25 \
+    if ! build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -seed="$seed" -timeout=25 \
         -rss_limit_mb=2048 -max_len=330000 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target-" "$corpus/$target" "$seeds/$target" 2>"$log"; then
         tail -n 60 "$log"

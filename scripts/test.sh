@@ -18,4 +18,4 @@ for variant in normal sanitize; do
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
 echo "=== fuzz (20 s per target) ==="
-scripts/fuzz.sh 20
+FUZZ_SEED=1 scripts/fuzz.sh 20
