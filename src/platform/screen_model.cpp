@@ -10,6 +10,21 @@ int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
 }
 
+// Holds a scroll window to the screen; false when nothing of it is left. A count of 0, or
+// one of at least the window's height, becomes the height: the whole window is blanked.
+bool Fit_Window(int& lines, int& top, int& left, int& bottom, int& right) {
+    top = Clamp(top, 0, Screen_Model::Rows - 1);
+    bottom = Clamp(bottom, 0, Screen_Model::Rows - 1);
+    left = Clamp(left, 0, Screen_Model::Columns - 1);
+    right = Clamp(right, 0, Screen_Model::Columns - 1);
+    if (top > bottom || left > right)
+        return false;
+    const int height = bottom - top + 1;
+    if (lines <= 0 || lines >= height)
+        lines = height;
+    return true;
+}
+
 // Code page 437 from 80h to FFh.
 constexpr char16_t High_Half[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -91,15 +106,8 @@ void Screen_Model::Set_Cursor(int row, int column) {
 
 void Screen_Model::Scroll_Up(int lines, uint8_t attribute, int top, int left, int bottom,
                              int right) {
-    top = Clamp(top, 0, Rows - 1);
-    bottom = Clamp(bottom, 0, Rows - 1);
-    left = Clamp(left, 0, Columns - 1);
-    right = Clamp(right, 0, Columns - 1);
-    if (top > bottom || left > right)
+    if (!Fit_Window(lines, top, left, bottom, right))
         return;
-    const int height = bottom - top + 1;
-    if (lines <= 0 || lines >= height)
-        lines = height;
     for (int row = top; row <= bottom; ++row) {
         for (int column = left; column <= right; ++column) {
             const int from = row + lines;
@@ -111,15 +119,8 @@ void Screen_Model::Scroll_Up(int lines, uint8_t attribute, int top, int left, in
 
 void Screen_Model::Scroll_Down(int lines, uint8_t attribute, int top, int left, int bottom,
                                int right) {
-    top = Clamp(top, 0, Rows - 1);
-    bottom = Clamp(bottom, 0, Rows - 1);
-    left = Clamp(left, 0, Columns - 1);
-    right = Clamp(right, 0, Columns - 1);
-    if (top > bottom || left > right)
+    if (!Fit_Window(lines, top, left, bottom, right))
         return;
-    const int height = bottom - top + 1;
-    if (lines <= 0 || lines >= height)
-        lines = height;
     for (int row = bottom; row >= top; --row) {
         for (int column = left; column <= right; ++column) {
             const int from = row - lines;
