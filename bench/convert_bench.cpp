@@ -12,9 +12,9 @@
 
 #include "convert/data_file.h"
 #include "convert/text.h"
-#include "platform/disk_images.h"
+#include "platform/disk/disk_images.h"
+#include "platform/dos/host_files.h"
 #include "platform/doubles/scripted_input.h"
-#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "units/units.h"
 #include "volume/block_reader.h"

@@ -17,9 +17,9 @@
 
 #include "convert/data_file.h"
 #include "convert/text.h"
-#include "platform/disk_images.h"
-#include "platform/dos_names.h"
-#include "platform/host_files.h"
+#include "platform/disk/disk_images.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host_files.h"
 #include "platform/machine.h"
 #include "units/units.h"
 #include "volume/directory.h"
@@ -603,11 +603,11 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
                       const std::string& dos_name, Existing policy) {
     const auto entry = volume::Entry(s.Volume, index);
     const std::string file(entry.File_Name.View());
-    auto resolved = platform::Resolve_Dos_Name(s.Files, dos_name, false);
-    if (resolved.Dos_Error != 0) {
+    auto resolved = platform::Resolve_DOS_Name(s.Files, dos_name, false);
+    if (resolved.DOS_Error != 0) {
         s.Say(image, file,
               "output name " + Shown(dos_name) + " is not a name DOS accepts (DOS error " +
-                  std::to_string(resolved.Dos_Error) + ")");
+                  std::to_string(resolved.DOS_Error) + ")");
         return Outcome::Failed;
     }
     std::error_code ec;
@@ -642,7 +642,7 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
                     return Outcome::Failed;
                 }
                 // The new file may be spelt otherwise than the old one was.
-                resolved = platform::Resolve_Dos_Name(s.Files, dos_name, false);
+                resolved = platform::Resolve_DOS_Name(s.Files, dos_name, false);
                 host_path = resolved.Host_Path;
                 shown_out = Shown(host_path.filename().string());
                 break;
@@ -660,7 +660,7 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
         else
             convert::Convert_Data_File(s.Volume, name, index);
     } catch (const volume::Fatal_Stop&) {
-        s.Machine.Dos_Services.Close_All();
+        s.Machine.DOS_Services.Close_All();
         bool kept = fs::exists(fs::symlink_status(host_path, ec));
         s.Say(image, file,
               std::string("the file is shorter than its record layout needs; ") +

@@ -11,8 +11,8 @@ namespace convert {
 namespace {
 
 // The DOS product reads version 12 files dated the day of this conversion's release.
-constexpr uint8_t Dos_Version = 12;
-constexpr std::string_view Dos_Date = "13 Dec 84";
+constexpr uint8_t DOS_Version = 12;
+constexpr std::string_view DOS_Date = "13 Dec 84";
 
 }  // namespace
 
@@ -24,9 +24,9 @@ void Convert_Header(volume::Volume& v) {
     volume::Read_Block(v);
     Convert_Field(v, 10, Field_Kind::Field_Copy);
     s.File_Version = volume::Get_Byte(v);
-    volume::Put_Byte(v, Dos_Version);
+    volume::Put_Byte(v, DOS_Version);
     Convert_Field(v, 4, Field_Kind::Field_Copy);
-    for (const char c : Dos_Date) {
+    for (const char c : DOS_Date) {
         volume::Get_Byte(v);
         volume::Put_Byte(v, static_cast<uint8_t>(c));
     }

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "dialogue/dialogue.h"
-#include "platform/disk_images.h"
-#include "platform/host_files.h"
+#include "platform/disk/disk_images.h"
+#include "platform/dos/host_files.h"
 #include "platform/machine.h"
-#include "platform/terminal.h"
+#include "platform/screen/terminal.h"
 #include "units/units.h"
 #include "volume/volume.h"
 
@@ -156,7 +156,7 @@ int Menu_Program_Main(int argc, char** argv) {
 
     machine.Con.Flush();
     std::fflush(stdout);
-    machine.Dos_Services.Close_All();
+    machine.DOS_Services.Close_All();
     return status;
 }
 

@@ -5,7 +5,7 @@ namespace platform {
 Machine::Machine(Host_Files& files, Line_Source& input, Renderer* renderer, bool terminal_echoes)
     : Video(Screen),
       Disk(Memory),
-      Dos_Services(Memory, files),
+      DOS_Services(Memory, files),
       Con(Screen, input, renderer, terminal_echoes) {}
 
 void Machine::Interrupt(uint8_t number, Cpu_Registers& regs) {
@@ -17,7 +17,7 @@ void Machine::Interrupt(uint8_t number, Cpu_Registers& regs) {
             Disk.Interrupt(regs);
             break;
         case 0x21:
-            Dos_Services.Interrupt(regs);
+            DOS_Services.Interrupt(regs);
             break;
         default:
             break;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/address_space.h"
-#include "platform/bios_disk.h"
-#include "platform/bios_video.h"
-#include "platform/console.h"
 #include "platform/cpu_registers.h"
-#include "platform/dos_files.h"
-#include "platform/host_files.h"
-#include "platform/screen_model.h"
+#include "platform/disk/bios_disk.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
+#include "platform/screen/bios_video.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen_model.h"
 
 namespace platform {
 
@@ -24,9 +24,9 @@ class Machine {
 
     Address_Space Memory;
     Screen_Model Screen;
-    Bios_Video Video;
-    Bios_Disk Disk;
-    Dos Dos_Services;
+    BIOS_Video Video;
+    BIOS_Disk Disk;
+    DOS DOS_Services;
     Console Con;
 };
 

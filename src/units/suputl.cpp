@@ -36,7 +36,7 @@ void SUPUTL::Initialise() {
         return;
     Initialised_ = true;
     Data_Segment = Machine_.Memory.New_Segment();
-    PSP_Segment = Machine_.Dos_Services.PSP_Segment();
+    PSP_Segment = Machine_.DOS_Services.PSP_Segment();
 }
 
 void SUPUTL::Clear_Registers(uint16_t& AX, uint16_t& BX, uint16_t& CX, uint16_t& DX, uint16_t& SI,

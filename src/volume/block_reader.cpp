@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/disk_source.h"
+#include "platform/disk/disk_source.h"
 #include "units/console_io.h"
 
 namespace volume {
@@ -61,7 +61,7 @@ void Read_Block(Volume& v) {
     // buffer, as the BIOS answers for an address off the disk.
     if (conversion.Current_Block < 0 || conversion.Current_Block >= Volume_Blocks) {
         v.Io_Error = 1;
-        disk.Disk_Status = platform::Bios_Status::Sector_Not_Found;
+        disk.Disk_Status = platform::BIOS_Status::Sector_Not_Found;
         disk.Sectors_Read = 0;
         std::memset(conversion.In_Buffer, 0, sizeof conversion.In_Buffer);
     } else {

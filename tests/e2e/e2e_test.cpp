@@ -64,7 +64,7 @@ class End_To_End : public testing::Test {
     std::string Command() const { return std::string(PSCONV_BINARY) + " -a " + Image; }
 
     // The current directory as the title screen shows it.
-    std::string Dos_Path() const {
+    std::string DOS_Path() const {
         std::string path = "C:" + Out;
         for (char& c : path) {
             if (c == '/')
@@ -77,7 +77,7 @@ class End_To_End : public testing::Test {
         std::string screen = test_support::Expected_Screen(name);
         const std::string mark = "{PATH}";
         for (size_t at; (at = screen.find(mark)) != std::string::npos;) {
-            screen.replace(at, mark.size(), Dos_Path());
+            screen.replace(at, mark.size(), DOS_Path());
         }
         return screen;
     }

@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/bios_disk.h"
+#include "platform/disk/bios_disk.h"
 #include "platform/doubles/memory_disk.h"
 
 namespace {
 
-using platform::Bios_Status::Address_Mark_Not_Found;
-using platform::Bios_Status::Crc_Error;
-using platform::Bios_Status::Dma_Boundary;
-using platform::Bios_Status::Invalid_Command;
-using platform::Bios_Status::Not_Ready;
-using platform::Bios_Status::Sector_Not_Found;
+using platform::BIOS_Status::Address_Mark_Not_Found;
+using platform::BIOS_Status::Crc_Error;
+using platform::BIOS_Status::Dma_Boundary;
+using platform::BIOS_Status::Invalid_Command;
+using platform::BIOS_Status::Not_Ready;
+using platform::BIOS_Status::Sector_Not_Found;
 
 constexpr int Buffer_Sectors = 8;
 
-class Bios_Disk_Test : public ::testing::Test {
+class BIOS_Disk_Test : public ::testing::Test {
   protected:
-    Bios_Disk_Test() : Disk(Memory) {
+    BIOS_Disk_Test() : Disk(Memory) {
         Segment = Memory.New_Segment();
         Offset = Memory.Place(Segment, Buffer, sizeof Buffer);
         for (int c = 0; c < 40; ++c) {
@@ -51,14 +51,14 @@ class Bios_Disk_Test : public ::testing::Test {
     }
 
     platform::Address_Space Memory;
-    platform::Bios_Disk Disk;
+    platform::BIOS_Disk Disk;
     platform::Memory_Disk Floppy;
     uint8_t Buffer[Buffer_Sectors * 512];
     uint16_t Segment = 0;
     uint16_t Offset = 0;
 };
 
-TEST_F(Bios_Disk_Test, ReadsARunOfSectorsInOrder) {
+TEST_F(BIOS_Disk_Test, ReadsARunOfSectorsInOrder) {
     const auto regs = Read(0, 21, 1, 3, 4);
     EXPECT_FALSE(regs.Carry);
     EXPECT_EQ(regs.AH(), 0);
@@ -71,7 +71,7 @@ TEST_F(Bios_Disk_Test, ReadsARunOfSectorsInOrder) {
     EXPECT_EQ(Floppy.Requests(), 4);
 }
 
-TEST_F(Bios_Disk_Test, DriveWithoutDiskAndOtherDrivesAreNotReady) {
+TEST_F(BIOS_Disk_Test, DriveWithoutDiskAndOtherDrivesAreNotReady) {
     for (int drive : {1, 2, 0x80, 0xFF}) {
         std::fill(std::begin(Buffer), std::end(Buffer), 0xAA);
         const auto regs = Read(drive, 0, 0, 1, 2);
@@ -85,7 +85,7 @@ TEST_F(Bios_Disk_Test, DriveWithoutDiskAndOtherDrivesAreNotReady) {
     EXPECT_EQ(Floppy.Requests(), 0);
 }
 
-TEST_F(Bios_Disk_Test, FunctionsOtherThanReadAreInvalid) {
+TEST_F(BIOS_Disk_Test, FunctionsOtherThanReadAreInvalid) {
     for (uint8_t function : {0x00, 0x01, 0x03, 0x08, 0x42}) {
         const auto regs = Read(0, 0, 0, 1, 1, function);
         EXPECT_TRUE(regs.Carry);
@@ -94,7 +94,7 @@ TEST_F(Bios_Disk_Test, FunctionsOtherThanReadAreInvalid) {
     EXPECT_EQ(Floppy.Requests(), 0);
 }
 
-TEST_F(Bios_Disk_Test, AddressesOutsideTheGeometryAreSectorNotFound) {
+TEST_F(BIOS_Disk_Test, AddressesOutsideTheGeometryAreSectorNotFound) {
     struct Case {
         int Cylinder, Head, Sector, Count;
     };
@@ -115,7 +115,7 @@ TEST_F(Bios_Disk_Test, AddressesOutsideTheGeometryAreSectorNotFound) {
     EXPECT_FALSE(Read(0, 39, 1, 1, 8).Carry) << "a whole last track is inside";
 }
 
-TEST_F(Bios_Disk_Test, FailedRunClearsTheWholeBufferAndGivesTheSourceStatus) {
+TEST_F(BIOS_Disk_Test, FailedRunClearsTheWholeBufferAndGivesTheSourceStatus) {
     Floppy.Fail(5, 0, 3, Crc_Error);
     const auto regs = Read(0, 5, 0, 1, 5);
     EXPECT_TRUE(regs.Carry);
@@ -126,7 +126,7 @@ TEST_F(Bios_Disk_Test, FailedRunClearsTheWholeBufferAndGivesTheSourceStatus) {
     EXPECT_EQ(Floppy.Requests(), 3) << "the run stops at the failing sector";
 }
 
-TEST_F(Bios_Disk_Test, BufferOutsideTheProgramsDataIsRefusedUntouched) {
+TEST_F(BIOS_Disk_Test, BufferOutsideTheProgramsDataIsRefusedUntouched) {
     auto regs = Read(0, 0, 0, 1, Buffer_Sectors + 1);  // longer than the buffer
     EXPECT_TRUE(regs.Carry);
     EXPECT_EQ(regs.AH(), Dma_Boundary);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/doubles/scripted_input.h"
-#include "platform/terminal.h"
+#include "platform/screen/console.h"
+#include "platform/screen/terminal.h"
 
 using platform::Console;
 using platform::Screen_Model;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_images.h"
+#include "platform/disk/disk_images.h"
 #include "support/test_run.h"
 
 namespace {
@@ -167,11 +167,11 @@ TEST(Disk_Images, DamagedImageDiskSectorsGiveTheirStatus) {
     auto opened = Open_Image(path, {});
     ASSERT_TRUE(opened.Source) << opened.Error;
     uint8_t sector[512];
-    EXPECT_EQ(opened.Source->Read_Sector(12, 1, 5, sector), platform::Bios_Status::Sector_Not_Found)
+    EXPECT_EQ(opened.Source->Read_Sector(12, 1, 5, sector), platform::BIOS_Status::Sector_Not_Found)
         << "unavailable data";
-    EXPECT_EQ(opened.Source->Read_Sector(20, 0, 1, sector), platform::Bios_Status::Crc_Error);
+    EXPECT_EQ(opened.Source->Read_Sector(20, 0, 1, sector), platform::BIOS_Status::Crc_Error);
     EXPECT_EQ(opened.Source->Read_Sector(39, 1, 8, sector),
-              platform::Bios_Status::Address_Mark_Not_Found)
+              platform::BIOS_Status::Address_Mark_Not_Found)
         << "missing from its track";
     EXPECT_EQ(Sectors_Differing(*opened.Source), 3);
 }

@@ -2,14 +2,14 @@
 
 #include <cerrno>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 
-TEST(Dos_Error_From_Host, Table) {
+TEST(DOS_Error_From_Host, Table) {
     struct Case {
         int Host;
-        uint16_t Dos;
+        uint16_t DOS;
     };
     const Case cases[] = {
         {0, 0},      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
@@ -18,7 +18,7 @@ TEST(Dos_Error_From_Host, Table) {
         {EFAULT, 9}, {EIO, 31},   {EINVAL, 31}, {ENOMEM, 31},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::Dos_Error_From_Host(c.Host), c.Dos) << c.Host;
+        EXPECT_EQ(platform::DOS_Error_From_Host(c.Host), c.DOS) << c.Host;
     }
 }
 

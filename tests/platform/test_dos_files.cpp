@@ -9,17 +9,17 @@
 #include <string>
 
 #include "platform/address_space.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "support/test_run.h"
 
 namespace {
 
 using platform::Cpu_Registers;
 
-// Interrupt 21h on a Dos over the real host file system in a temporary directory.
-class Dos_Files : public testing::Test {
+// Interrupt 21h on a DOS over the real host file system in a temporary directory.
+class DOS_Files : public testing::Test {
   protected:
-    Dos_Files() : Cwd(Dir.Path()), Dos(Memory, Files) {
+    DOS_Files() : Cwd(Dir.Path()), DOS(Memory, Files) {
         Segment = Memory.New_Segment();
         Name_Offset = Memory.Place(Segment, Name, sizeof Name);
         Buffer_Offset = Memory.Place(Segment, Buffer, sizeof Buffer);
@@ -33,7 +33,7 @@ class Dos_Files : public testing::Test {
         regs.CX = cx;
         regs.DS = Segment;
         regs.DX = Name_Offset;
-        Dos.Interrupt(regs);
+        DOS.Interrupt(regs);
         return regs;
     }
     Cpu_Registers Handle_Call(uint16_t ax, uint16_t handle, uint16_t count = 0) {
@@ -43,7 +43,7 @@ class Dos_Files : public testing::Test {
         regs.CX = count;
         regs.DS = Segment;
         regs.DX = Buffer_Offset;
-        Dos.Interrupt(regs);
+        DOS.Interrupt(regs);
         return regs;
     }
     uint16_t Create(const std::string& name, uint16_t attribute = 0) {
@@ -62,7 +62,7 @@ class Dos_Files : public testing::Test {
     test_support::Current_Directory_Guard Cwd;
     platform::Address_Space Memory;
     platform::Faulty_Host_Files Files;
-    platform::Dos Dos;
+    platform::DOS DOS;
     uint16_t Segment = 0;
     char Name[256] = {};
     uint8_t Buffer[1024] = {};
@@ -75,7 +75,7 @@ void Expect_Error(const Cpu_Registers& regs, uint16_t error, const std::string& 
     EXPECT_EQ(regs.AX, error) << what;
 }
 
-TEST_F(Dos_Files, Refused_Names_Never_Reach_The_Host) {
+TEST_F(DOS_Files, Refused_Names_Never_Reach_The_Host) {
     const char* names[] = {"A\"B", "A+B", "A,B", "A;B", "A<B",   "A=B",  "A>B", "A[B",
                            "A]B",  "A|B", "A*B", "A?B", "A\x01", "\x1F", "D:X", "X:Y"};
     for (const char* name : names) {
@@ -87,12 +87,12 @@ TEST_F(Dos_Files, Refused_Names_Never_Reach_The_Host) {
     EXPECT_TRUE(Directory_Empty());
 }
 
-TEST_F(Dos_Files, Names_That_Cannot_Be_Read_Are_Invalid_Addresses) {
+TEST_F(DOS_Files, Names_That_Cannot_Be_Read_Are_Invalid_Addresses) {
     Cpu_Registers regs;
     regs.AX = 0x3C00;
     regs.DS = Segment;
     regs.DX = 4;  // nothing is placed there
-    Dos.Interrupt(regs);
+    DOS.Interrupt(regs);
     Expect_Error(regs, 9);
     // A name without its zero byte inside its own buffer.
     std::memset(Name, 'A', sizeof Name);
@@ -100,12 +100,12 @@ TEST_F(Dos_Files, Names_That_Cannot_Be_Read_Are_Invalid_Addresses) {
     regs.AX = 0x3C00;
     regs.DS = Segment;
     regs.DX = Name_Offset;
-    Dos.Interrupt(regs);
+    DOS.Interrupt(regs);
     Expect_Error(regs, 9);
     EXPECT_TRUE(Directory_Empty());
 }
 
-TEST_F(Dos_Files, Handle_Table_Holds_Fifteen) {
+TEST_F(DOS_Files, Handle_Table_Holds_Fifteen) {
     uint16_t handles[15];
     for (int i = 0; i < 15; ++i) {
         handles[i] = Create("F" + std::to_string(i));
@@ -117,7 +117,7 @@ TEST_F(Dos_Files, Handle_Table_Holds_Fifteen) {
     EXPECT_EQ(Create("ONE.MORE"), 9);
 }
 
-TEST_F(Dos_Files, Handles_Not_Open) {
+TEST_F(DOS_Files, Handles_Not_Open) {
     const uint16_t open = Create("OPEN");
     for (uint16_t handle : {0, 1, 4, 6, 19, 20, 0xFFFF}) {
         Expect_Error(Handle_Call(0x3E00, handle), 6, std::to_string(handle));
@@ -128,23 +128,23 @@ TEST_F(Dos_Files, Handles_Not_Open) {
     Expect_Error(Handle_Call(0x4000, open, 10), 6);
 }
 
-TEST_F(Dos_Files, Host_Create_Failures) {
+TEST_F(DOS_Files, Host_Create_Failures) {
     struct Case {
         int Host;
-        uint16_t Dos;
+        uint16_t DOS;
     };
     const Case cases[] = {{ENOENT, 3}, {ENOTDIR, 3}, {EACCES, 5}, {EMFILE, 4},
                           {ENFILE, 4}, {ENOSPC, 5},  {EIO, 31}};
     for (const Case& c : cases) {
         Files.Fail_Create(c.Host);
-        Expect_Error(Call(0x3C00, "X"), c.Dos, std::strerror(c.Host));
+        Expect_Error(Call(0x3C00, "X"), c.DOS, std::strerror(c.Host));
     }
     // A failed create takes no handle.
     Files.Clear_Faults();
     EXPECT_EQ(Create("X"), 5);
 }
 
-TEST_F(Dos_Files, Full_Disk_Gives_Short_Counts) {
+TEST_F(DOS_Files, Full_Disk_Gives_Short_Counts) {
     const uint16_t handle = Create("OUT");
     Files.Fill_After(700);
     const uint16_t expected[] = {512, 188, 0};
@@ -156,7 +156,7 @@ TEST_F(Dos_Files, Full_Disk_Gives_Short_Counts) {
     EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 700u);
 }
 
-TEST_F(Dos_Files, Write_Failures) {
+TEST_F(DOS_Files, Write_Failures) {
     const uint16_t handle = Create("OUT");
     Files.Fail_Writes(EIO);
     Expect_Error(Handle_Call(0x4000, handle, 512), 31);
@@ -171,7 +171,7 @@ TEST_F(Dos_Files, Write_Failures) {
     EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 0u);
 }
 
-TEST_F(Dos_Files, Read_Only_Is_The_Owner_Write_Permission) {
+TEST_F(DOS_Files, Read_Only_Is_The_Owner_Write_Permission) {
     Handle_Call(0x3E00, Create("RO.DAT", 0x01));
     EXPECT_EQ(Mode("RO.DAT") & S_IWUSR, 0u);
     Expect_Error(Call(0x3C00, "ro.dat"), 5);
@@ -194,7 +194,7 @@ TEST_F(Dos_Files, Read_Only_Is_The_Owner_Write_Permission) {
     Expect_Error(Call(0x4302, "RO.DAT"), 1);
 }
 
-TEST_F(Dos_Files, Directories_Are_Not_Files) {
+TEST_F(DOS_Files, Directories_Are_Not_Files) {
     std::filesystem::create_directory(Dir.File("Sub"));
     Expect_Error(Call(0x3C00, "SUB"), 5);
     Expect_Error(Call(0x4100, "SUB"), 5);
@@ -206,17 +206,17 @@ TEST_F(Dos_Files, Directories_Are_Not_Files) {
     EXPECT_TRUE(std::filesystem::exists(Dir.File("Sub/New.Dat")));
 }
 
-TEST_F(Dos_Files, Recreate_Empties_A_File) {
+TEST_F(DOS_Files, Recreate_Empties_A_File) {
     test_support::Write_Host_File(Dir.File("Old.Txt"), {1, 2, 3});
     Create("OLD.TXT");
     EXPECT_EQ(std::filesystem::file_size(Dir.File("Old.Txt")), 0u);
     EXPECT_FALSE(std::filesystem::exists(Dir.File("OLD.TXT")));
 }
 
-TEST_F(Dos_Files, Current_Drive_And_Directory) {
+TEST_F(DOS_Files, Current_Drive_And_Directory) {
     Cpu_Registers regs;
     regs.AX = 0x1900;
-    Dos.Interrupt(regs);
+    DOS.Interrupt(regs);
     EXPECT_EQ(regs.AL(), 2);
 
     std::filesystem::create_directories(Dir.File("One/Two"));
@@ -234,7 +234,7 @@ TEST_F(Dos_Files, Current_Drive_And_Directory) {
         regs.DX = drive;
         regs.DS = Segment;
         regs.SI = Buffer_Offset;
-        Dos.Interrupt(regs);
+        DOS.Interrupt(regs);
         EXPECT_FALSE(regs.Carry);
         EXPECT_EQ(reinterpret_cast<const char*>(Buffer), expected);
     }
@@ -244,19 +244,19 @@ TEST_F(Dos_Files, Current_Drive_And_Directory) {
         regs.DX = drive;
         regs.DS = Segment;
         regs.SI = Buffer_Offset;
-        Dos.Interrupt(regs);
+        DOS.Interrupt(regs);
         Expect_Error(regs, 15, std::to_string(drive));
     }
 }
 
-TEST_F(Dos_Files, Current_Directory_Of_The_Root_And_Too_Long_For_Dos) {
+TEST_F(DOS_Files, Current_Directory_Of_The_Root_And_Too_Long_For_DOS) {
     const auto ask = [&] {
         std::memset(Buffer, 0xFF, 65);
         Cpu_Registers regs;
         regs.AX = 0x4700;
         regs.DS = Segment;
         regs.SI = Buffer_Offset;
-        Dos.Interrupt(regs);
+        DOS.Interrupt(regs);
         EXPECT_FALSE(regs.Carry);
     };
     {
@@ -276,9 +276,9 @@ TEST_F(Dos_Files, Current_Directory_Of_The_Root_And_Too_Long_For_Dos) {
     EXPECT_EQ(Buffer[64], 0xFF);  // nothing beyond the 64 bytes
 }
 
-class Dos_Find_First : public Dos_Files {
+class DOS_Find_First : public DOS_Files {
   protected:
-    Dos_Find_First() {
+    DOS_Find_First() {
         test_support::Write_Host_File(Dir.File("REPORT.DAT"), std::vector<uint8_t>(70000));
         test_support::Write_Host_File(Dir.File("b.txt"), {1});
         std::filesystem::permissions(Dir.File("b.txt"), std::filesystem::perms::owner_write,
@@ -302,7 +302,7 @@ class Dos_Find_First : public Dos_Files {
         regs.AX = 0x1A00;
         regs.DS = Segment;
         regs.DX = Buffer_Offset;
-        Dos.Interrupt(regs);
+        DOS.Interrupt(regs);
     }
     uint16_t Word(int offset) const {
         return static_cast<uint16_t>(Buffer[offset] | (Buffer[offset + 1] << 8));
@@ -310,7 +310,7 @@ class Dos_Find_First : public Dos_Files {
     std::string Found() const { return reinterpret_cast<const char*>(Buffer + 0x1E); }
 };
 
-TEST_F(Dos_Find_First, Fills_The_Transfer_Area) {
+TEST_F(DOS_Find_First, Fills_The_Transfer_Area) {
     ASSERT_FALSE(Call(0x4E00, "report.dat", 0).Carry);
     EXPECT_EQ(Buffer[0x15], 0x20);
     EXPECT_EQ(Word(0x16), (13 << 11) | (45 << 5) | 15);
@@ -321,12 +321,12 @@ TEST_F(Dos_Find_First, Fills_The_Transfer_Area) {
 
     Cpu_Registers regs;
     regs.AX = 0x2F00;
-    Dos.Interrupt(regs);
+    DOS.Interrupt(regs);
     EXPECT_EQ(regs.ES, Segment);
     EXPECT_EQ(regs.BX, Buffer_Offset);
 }
 
-TEST_F(Dos_Find_First, Matches_And_Failures) {
+TEST_F(DOS_Find_First, Matches_And_Failures) {
     struct Case {
         const char* Name;
         uint16_t Mask;
@@ -361,7 +361,7 @@ TEST_F(Dos_Find_First, Matches_And_Failures) {
     }
 }
 
-TEST_F(Dos_Files, Unknown_Functions_Fail) {
+TEST_F(DOS_Files, Unknown_Functions_Fail) {
     for (uint16_t ax : {0x3D00, 0x4F00, 0x0000}) {
         Expect_Error(Call(ax, "X"), 1, std::to_string(ax));
     }

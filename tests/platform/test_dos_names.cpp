@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "support/test_run.h"
 
 namespace {
 
-using platform::Dos_Wildcard_Match;
-using platform::Match_Dos_Component;
-using platform::Resolve_Dos_Name;
+using platform::DOS_Wildcard_Match;
+using platform::Match_DOS_Component;
+using platform::Resolve_DOS_Name;
 
-TEST(Dos_Names, Match_Prefers_Exact_Spelling_Then_First_In_Byte_Order) {
+TEST(DOS_Names, Match_Prefers_Exact_Spelling_Then_First_In_Byte_Order) {
     const std::vector<std::string> names = {"report.dat", "Report.Dat", "REPORT.DAT", "other"};
     struct Case {
         const char* Typed;
@@ -27,11 +27,11 @@ TEST(Dos_Names, Match_Prefers_Exact_Spelling_Then_First_In_Byte_Order) {
         {"OTHER", 3},      {"report", -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Match_Dos_Component(names, c.Typed), c.Expected) << c.Typed;
+        EXPECT_EQ(Match_DOS_Component(names, c.Typed), c.Expected) << c.Typed;
     }
 }
 
-TEST(Dos_Names, Wildcards) {
+TEST(DOS_Names, Wildcards) {
     struct Case {
         const char* Pattern;
         const char* Name;
@@ -52,14 +52,14 @@ TEST(Dos_Names, Wildcards) {
         {"*", "x.y.z", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Dos_Wildcard_Match(c.Pattern, c.Name), c.Expected)
+        EXPECT_EQ(DOS_Wildcard_Match(c.Pattern, c.Name), c.Expected)
             << c.Pattern << " / " << c.Name;
     }
 }
 
-class Dos_Names_On_Host : public testing::Test {
+class DOS_Names_On_Host : public testing::Test {
   protected:
-    Dos_Names_On_Host() : Cwd(Dir.Path()) {
+    DOS_Names_On_Host() : Cwd(Dir.Path()) {
         std::filesystem::create_directory(Dir.File("Sub"));
         test_support::Write_Host_File(Dir.File("Sub/Data.txt"), {1});
         test_support::Write_Host_File(Dir.File("Sub/DATA.TXT"), {2});
@@ -72,7 +72,7 @@ class Dos_Names_On_Host : public testing::Test {
     std::string Here;
 };
 
-TEST_F(Dos_Names_On_Host, Resolves_Components_As_Dos_Does) {
+TEST_F(DOS_Names_On_Host, Resolves_Components_As_DOS_Does) {
     struct Case {
         std::string Name;
         std::string Host_Path;  // below the current directory
@@ -86,26 +86,26 @@ TEST_F(Dos_Names_On_Host, Resolves_Components_As_Dos_Does) {
         {"sub\\.", "/Sub"},
     };
     for (const Case& c : cases) {
-        const auto resolved = Resolve_Dos_Name(Files, c.Name, false);
-        EXPECT_EQ(resolved.Dos_Error, 0) << c.Name;
+        const auto resolved = Resolve_DOS_Name(Files, c.Name, false);
+        EXPECT_EQ(resolved.DOS_Error, 0) << c.Name;
         EXPECT_EQ(resolved.Host_Path, Here + c.Host_Path) << c.Name;
     }
 }
 
-TEST_F(Dos_Names_On_Host, Absolute_Names_Start_At_The_Host_Root) {
+TEST_F(DOS_Names_On_Host, Absolute_Names_Start_At_The_Host_Root) {
     std::string dos = "C:" + Here + "/SUB/data.TXT";
     for (char& c : dos) {
         if (c == '/')
             c = '\\';
     }
-    const auto resolved = Resolve_Dos_Name(Files, dos, false);
-    EXPECT_EQ(resolved.Dos_Error, 0);
+    const auto resolved = Resolve_DOS_Name(Files, dos, false);
+    EXPECT_EQ(resolved.DOS_Error, 0);
     EXPECT_EQ(resolved.Host_Path, Here + "/Sub/DATA.TXT");
     EXPECT_EQ(resolved.Directory, Here + "/Sub");
     EXPECT_EQ(resolved.Last, "data.TXT");
 }
 
-TEST_F(Dos_Names_On_Host, Refuses_What_Dos_Refuses_With_Path_Not_Found) {
+TEST_F(DOS_Names_On_Host, Refuses_What_DOS_Refuses_With_Path_Not_Found) {
     struct Case {
         std::string Name;
         bool Wildcards;
@@ -141,9 +141,9 @@ TEST_F(Dos_Names_On_Host, Refuses_What_Dos_Refuses_With_Path_Not_Found) {
          true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Resolve_Dos_Name(Files, c.Name, c.Wildcards).Dos_Error, 3) << c.Name;
+        EXPECT_EQ(Resolve_DOS_Name(Files, c.Name, c.Wildcards).DOS_Error, 3) << c.Name;
     }
-    EXPECT_EQ(Resolve_Dos_Name(Files, "SUB\\*.T?T", true).Dos_Error, 0);
+    EXPECT_EQ(Resolve_DOS_Name(Files, "SUB\\*.T?T", true).DOS_Error, 0);
 }
 
 }  // namespace

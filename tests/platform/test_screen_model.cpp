@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/bios_video.h"
-#include "platform/screen_model.h"
+#include "platform/screen/bios_video.h"
+#include "platform/screen/screen_model.h"
 
 using platform::Cpu_Registers;
 using platform::Screen_Model;
@@ -75,7 +75,7 @@ TEST(Screen_Model, A_Count_Of_Zero_Or_The_Height_Blanks_The_Window) {
     EXPECT_EQ(Column0(screen, 0, 9), "012349    ");
 }
 
-TEST(Screen_Model, Console_Bytes_Move_The_Cursor_As_Dos_Does) {
+TEST(Screen_Model, Console_Bytes_Move_The_Cursor_As_DOS_Does) {
     Screen_Model screen;
     for (uint8_t byte : std::string("ab\rc\n\bd\x07"))
         screen.Put_Char(byte);
@@ -139,9 +139,9 @@ TEST(Cp437, Maps_The_Whole_Code_Page) {
         EXPECT_EQ(platform::Cp437_To_Utf8(c.Byte), c.Utf8) << int(c.Byte);
 }
 
-TEST(Bios_Video, Serves_Cursor_Scroll_And_Mode) {
+TEST(BIOS_Video, Serves_Cursor_Scroll_And_Mode) {
     Screen_Model screen = Numbered();
-    platform::Bios_Video video(screen);
+    platform::BIOS_Video video(screen);
     Cpu_Registers regs;
 
     regs.AX = 0x0200;

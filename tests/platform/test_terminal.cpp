@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/screen/terminal.h"
 
 using platform::Screen_Model;
 

@@ -14,7 +14,7 @@ namespace {
 using units::LString;
 
 // The current directory as DOS shows it: the host components joined by backslashes.
-std::string Dos_Directory() {
+std::string DOS_Directory() {
     std::string text = std::filesystem::current_path().string().substr(1);
     for (char& c : text) {
         if (c == '/')
@@ -41,13 +41,13 @@ TEST_F(DIRECT_Test, Get_Path_Of_The_Root) {
 TEST_F(DIRECT_Test, Get_Path_Of_A_Subdirectory) {
     std::filesystem::create_directories(Run.Dir.File("Util/PSYS"));
     test_support::Current_Directory_Guard inner(Run.Dir.File("Util/PSYS"));
-    ASSERT_LT(Dos_Directory().size(), 64u);
+    ASSERT_LT(DOS_Directory().size(), 64u);
     for (uint8_t drive : {0, 3}) {
         LString<80> path;
         uint16_t error = 0xFFFF;
         Direct.Get_Path(drive, path, error);
         EXPECT_EQ(error, 0);
-        EXPECT_EQ(path, "C:\\" + Dos_Directory());
+        EXPECT_EQ(path, "C:\\" + DOS_Directory());
     }
 }
 
@@ -67,25 +67,25 @@ TEST_F(DIRECT_Test, Get_Path_Failures_Leave_The_Path) {
 
 TEST_F(DIRECT_Test, Get_Path_Needs_One_Character_To_Spare) {
     // A current directory of exactly 36 characters as DOS shows it.
-    const std::size_t base = Dos_Directory().size();
+    const std::size_t base = DOS_Directory().size();
     ASSERT_LT(base + 2, 36u);
     const std::string padded = Run.Dir.File(std::string(36 - base - 1, 'd'));
     std::filesystem::create_directory(padded);
     test_support::Current_Directory_Guard inner(padded);
-    ASSERT_EQ(Dos_Directory().size(), 36u);
+    ASSERT_EQ(DOS_Directory().size(), 36u);
 
     LString<40> fits;
     uint16_t error = 0xFFFF;
     Direct.Get_Path(0, fits, error);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(fits, "C:\\" + Dos_Directory());
+    EXPECT_EQ(fits, "C:\\" + DOS_Directory());
     LString<39> short_by_one("unchanged");
     Direct.Get_Path(0, short_by_one, error);
     EXPECT_EQ(error, 2);
     EXPECT_EQ(short_by_one, "unchanged");
 }
 
-TEST_F(DIRECT_Test, Get_Path_Of_A_Host_Directory_Too_Long_For_Dos) {
+TEST_F(DIRECT_Test, Get_Path_Of_A_Host_Directory_Too_Long_For_DOS) {
     const std::string deep = Run.Dir.File(std::string(40, 'a') + "/" + std::string(40, 'b'));
     std::filesystem::create_directories(deep);
     test_support::Current_Directory_Guard inner(deep);

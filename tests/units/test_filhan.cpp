@@ -80,7 +80,7 @@ TEST_F(FILHAN_Test, Create_File_When_No_Handle_Is_Free) {
     EXPECT_EQ(Create("F15", handle), 2);
     EXPECT_EQ(handle, 19);
     Run.Files.Fail_Create(EMFILE);
-    Run.Machine.Dos_Services.Close_All();
+    Run.Machine.DOS_Services.Close_All();
     EXPECT_EQ(Create("F16", handle), 2);
     Run.Files.Fail_Create(EACCES);
     EXPECT_EQ(Create("F16", handle), 3);

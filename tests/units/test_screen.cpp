@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/dos/host_files.h"
 #include "platform/doubles/scripted_input.h"
-#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "units/console_io.h"
 #include "units/screen.h"
@@ -117,7 +117,7 @@ TEST_F(Screen_Unit, Set_Cursor_Wraps_At_25_Rows_And_80_Columns) {
     EXPECT_EQ(column, 15);
 }
 
-TEST_F(Screen_Unit, Bios_Call_Issues_Only_Interrupts_10h_To_1Fh) {
+TEST_F(Screen_Unit, BIOS_Call_Issues_Only_Interrupts_10h_To_1Fh) {
     uint16_t AX = 0x0F00, BX = 0xAAAA, CX = 0xBBBB, DX = 0xCCCC;
     Screen.BIOS_Call(0x10, AX, BX, CX, DX);
     EXPECT_EQ(AX, 0x5003);

@@ -52,7 +52,7 @@ class SUPUTL_Call : public testing::Test {
 TEST_F(SUPUTL_Call, Initialise_Records_The_Segments_Once) {
     const uint16_t data = Support.Data_Segment;
     EXPECT_NE(data, 0);
-    EXPECT_EQ(Support.PSP_Segment, Run.Machine.Dos_Services.PSP_Segment());
+    EXPECT_EQ(Support.PSP_Segment, Run.Machine.DOS_Services.PSP_Segment());
     EXPECT_NE(data, Support.PSP_Segment);
     Support.Initialise();
     EXPECT_EQ(Support.Data_Segment, data);

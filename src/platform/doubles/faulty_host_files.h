@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/host_files.h"
+#include "platform/dos/host_files.h"
 
 namespace platform {
 

@@ -31,7 +31,7 @@ uint8_t Memory_Disk::Read_Sector(int cylinder, int head, int sector, uint8_t* bu
     ++Requests_;
     const int index = Index(cylinder, head, sector);
     if (index < 0)
-        return Bios_Status::Sector_Not_Found;
+        return BIOS_Status::Sector_Not_Found;
     ++Requests_Per_Sector_[index];
     Fault& fault = Faults_[index];
     if (fault.Remaining != 0) {
@@ -40,7 +40,7 @@ uint8_t Memory_Disk::Read_Sector(int cylinder, int head, int sector, uint8_t* bu
         return fault.Status;
     }
     std::memcpy(buffer, Sectors_[index].data(), Sector_Bytes);
-    return Bios_Status::Success;
+    return BIOS_Status::Success;
 }
 
 uint8_t* Memory_Disk::Sector(int cylinder, int head, int sector) {

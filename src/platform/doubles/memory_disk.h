@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/disk_source.h"
+#include "platform/disk/disk_source.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen_model.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen_model.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "platform/dos/host_files.h"
 
 namespace platform {
 
@@ -14,7 +14,7 @@ namespace platform {
 // existing component matched case-insensitively (an exact spelling first, else the first
 // match in byte order), a component that does not exist kept as spelled.
 struct Resolved_Name {
-    uint16_t Dos_Error = 0;  // 0, or the error the DOS function reports for the name
+    uint16_t DOS_Error = 0;  // 0, or the error the DOS function reports for the name
     std::string Host_Path;   // the whole path, absolute
     std::string Directory;   // the host directory that holds the last component
     std::string Last;        // the last component as typed (may hold wildcards)
@@ -23,14 +23,14 @@ struct Resolved_Name {
 // Refuses names that DOS refuses: control characters and " + , ; < = > [ ] | in any
 // component, wildcards unless allowed (in the last component only), and an empty last name.
 // Every refusal, like an invalid drive or a missing directory, is path not found (3).
-Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards);
+Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards);
 
 // The host name that a typed component names among the names of one directory, as DOS
 // compares names: the exact spelling when it is there, else the first name in byte order
 // that equals it without regard to case. Gives -1 when none does.
-int Match_Dos_Component(const std::vector<std::string>& names, std::string_view typed);
+int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed);
 
 // DOS wildcard match of a host name against a pattern with * and ?, without regard to case.
-bool Dos_Wildcard_Match(std::string_view pattern, std::string_view name);
+bool DOS_Wildcard_Match(std::string_view pattern, std::string_view name);
 
 }  // namespace platform

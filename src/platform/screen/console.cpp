@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/bios_video.h"
+#include "platform/screen/bios_video.h"
 
 namespace platform {
 
-void Bios_Video::Interrupt(Cpu_Registers& regs) {
+void BIOS_Video::Interrupt(Cpu_Registers& regs) {
     switch (regs.AH()) {
         case 0x02:
             // Only page 0 exists; other pages are not shown, so they keep no cursor.

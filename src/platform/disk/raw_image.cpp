@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/image_readers.h"
+#include "platform/disk/image_readers.h"
 
 namespace platform::images {
 
@@ -28,13 +28,13 @@ class Raw_Image : public Disk_Source {
                 done += static_cast<int>(got);
             } else if (got == 0) {
                 // The file shrank since it was opened: the sector is not there.
-                return Bios_Status::Sector_Not_Found;
+                return BIOS_Status::Sector_Not_Found;
             } else if (errno != EINTR) {
-                return errno == ENOMEDIUM ? Bios_Status::Not_Ready
-                                          : Bios_Status::Controller_Failure;
+                return errno == ENOMEDIUM ? BIOS_Status::Not_Ready
+                                          : BIOS_Status::Controller_Failure;
             }
         }
-        return Bios_Status::Success;
+        return BIOS_Status::Success;
     }
 
   private:

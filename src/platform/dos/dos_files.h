@@ -4,13 +4,13 @@
 
 #include "platform/address_space.h"
 #include "platform/cpu_registers.h"
-#include "platform/dos_names.h"
-#include "platform/host_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host_files.h"
 
 namespace platform {
 
 // DOS error codes, as interrupt 21h gives them in AX with the carry flag set.
-namespace Dos_Error {
+namespace DOS_Error {
 inline constexpr uint16_t Invalid_Function = 1;
 inline constexpr uint16_t File_Not_Found = 2;
 inline constexpr uint16_t Path_Not_Found = 3;
@@ -21,13 +21,13 @@ inline constexpr uint16_t Invalid_Memory_Address = 9;
 inline constexpr uint16_t Invalid_Drive = 15;
 inline constexpr uint16_t No_More_Files = 18;
 inline constexpr uint16_t General_Failure = 31;
-}  // namespace Dos_Error
+}  // namespace DOS_Error
 
 // Interrupt 21h over the host file system: functions 19h, 1Ah, 2Fh, 3Ch, 3Eh, 40h, 41h,
 // 43h, 47h and 4Eh; any other function fails with Invalid_Function. Drive C (number 2 for
 // 19h, 3 for 47h) is the host's root, and the current directory is the process's.
 //
-// Names resolve as Resolve_Dos_Name says; a name that DOS would refuse is path not found
+// Names resolve as Resolve_DOS_Name says; a name that DOS would refuse is path not found
 // for every function. Read-only is the owner's write permission, checked here rather than
 // left to the host, since a process with privileges writes anything. Only files and
 // directories are seen: no file is hidden or system, there are no volume labels, and the
@@ -37,13 +37,13 @@ inline constexpr uint16_t General_Failure = 31;
 // 47h gives the directory as its host components joined by backslashes. DOS holds at most
 // 63 characters there; a longer host directory fills the 64-byte buffer with its first 64
 // characters and no terminating zero, which the caller can tell from a real answer.
-class Dos {
+class DOS {
   public:
     static constexpr int First_Handle = 5;
     static constexpr int Handle_Count = 15;  // handles 5 to 19
 
-    Dos(Address_Space& memory, Host_Files& files);
-    ~Dos();
+    DOS(Address_Space& memory, Host_Files& files);
+    ~DOS();
 
     void Interrupt(Cpu_Registers& regs);
 
@@ -79,6 +79,6 @@ class Dos {
 };
 
 // The table from host errno values to DOS error codes, used by every DOS function.
-uint16_t Dos_Error_From_Host(int host_errno);
+uint16_t DOS_Error_From_Host(int host_errno);
 
 }  // namespace platform

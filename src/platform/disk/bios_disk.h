@@ -2,7 +2,7 @@
 
 #include "platform/address_space.h"
 #include "platform/cpu_registers.h"
-#include "platform/disk_source.h"
+#include "platform/disk/disk_source.h"
 
 namespace platform {
 
@@ -16,9 +16,9 @@ namespace platform {
 // the track, or a count of 0, Sector_Not_Found. The sectors are read one by one; the first
 // that fails ends the request with its status. After a failed read the whole buffer is zero
 // and AL is 0, so no stale bytes of an earlier read are ever handed on as this one's.
-class Bios_Disk {
+class BIOS_Disk {
   public:
-    explicit Bios_Disk(Address_Space& memory) : Memory_(memory) {}
+    explicit BIOS_Disk(Address_Space& memory) : Memory_(memory) {}
 
     // Puts a disk in drive 0 or 1; nullptr empties the drive. The source is not owned.
     void Bind(int drive, Disk_Source* source);

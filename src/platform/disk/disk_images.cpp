@@ -1,4 +1,4 @@
-#include "platform/disk_images.h"
+#include "platform/disk/disk_images.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/image_readers.h"
+#include "platform/disk/image_readers.h"
 
 // Format facts and the reasons behind the choices here: image-formats-notes.md.
 

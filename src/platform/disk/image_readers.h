@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/disk_images.h"
+#include "platform/disk/disk_images.h"
 
 namespace platform::images {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -44,7 +44,7 @@ void Put_Word(uint8_t* bytes, std::size_t offset, uint16_t value) {
 
 // DOS time and date in local time; DOS dates run from 1980 to 2107, and a time outside
 // them is held at the nearer end.
-void Dos_Time_Date(std::time_t when, uint16_t& time, uint16_t& date) {
+void DOS_Time_Date(std::time_t when, uint16_t& time, uint16_t& date) {
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
         time = 0;
@@ -76,19 +76,19 @@ void Dos_Time_Date(std::time_t when, uint16_t& time, uint16_t& date) {
 //   EBADF                                  6   invalid handle
 //   EFAULT                                 9   invalid memory block address
 //   anything else (EIO, ...)               31  general failure
-uint16_t Dos_Error_From_Host(int host_errno) {
+uint16_t DOS_Error_From_Host(int host_errno) {
     switch (host_errno) {
         case 0:
             return 0;
         case ENOENT:
-            return Dos_Error::File_Not_Found;
+            return DOS_Error::File_Not_Found;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return Dos_Error::Path_Not_Found;
+            return DOS_Error::Path_Not_Found;
         case EMFILE:
         case ENFILE:
-            return Dos_Error::Too_Many_Open_Files;
+            return DOS_Error::Too_Many_Open_Files;
         case EACCES:
         case EPERM:
         case EROFS:
@@ -98,17 +98,17 @@ uint16_t Dos_Error_From_Host(int host_errno) {
         case EBUSY:
         case ENOSPC:
         case EDQUOT:
-            return Dos_Error::Access_Denied;
+            return DOS_Error::Access_Denied;
         case EBADF:
-            return Dos_Error::Invalid_Handle;
+            return DOS_Error::Invalid_Handle;
         case EFAULT:
-            return Dos_Error::Invalid_Memory_Address;
+            return DOS_Error::Invalid_Memory_Address;
         default:
-            return Dos_Error::General_Failure;
+            return DOS_Error::General_Failure;
     }
 }
 
-Dos::Dos(Address_Space& memory, Host_Files& files) : Memory_(memory), Files_(files) {
+DOS::DOS(Address_Space& memory, Host_Files& files) : Memory_(memory), Files_(files) {
     PSP_Segment_ = Memory_.New_Segment();
     // The first paragraph of a segment is never placed, so the prefix goes in as two
     // pieces at their own offsets: 10h to 7Fh, and the transfer area from 80h.
@@ -122,11 +122,11 @@ Dos::Dos(Address_Space& memory, Host_Files& files) : Memory_(memory), Files_(fil
         fd = -1;
 }
 
-Dos::~Dos() {
+DOS::~DOS() {
     Close_All();
 }
 
-void Dos::Close_All() {
+void DOS::Close_All() {
     for (int& fd : Host_Fd_) {
         if (fd >= 0)
             Files_.Close(fd);
@@ -134,7 +134,7 @@ void Dos::Close_All() {
     }
 }
 
-void Dos::Interrupt(Cpu_Registers& regs) {
+void DOS::Interrupt(Cpu_Registers& regs) {
     switch (regs.AH()) {
         case 0x19:
             regs.Set_AL(2);  // C
@@ -169,16 +169,16 @@ void Dos::Interrupt(Cpu_Registers& regs) {
             Find_First(regs);
             break;
         default:
-            Fail(regs, Dos_Error::Invalid_Function);
+            Fail(regs, DOS_Error::Invalid_Function);
             break;
     }
 }
 
-uint16_t Dos::Read_Name(uint16_t segment, uint16_t offset, const char*& name) const {
+uint16_t DOS::Read_Name(uint16_t segment, uint16_t offset, const char*& name) const {
     // The name must end inside the object it starts in.
     const uint8_t* start = Memory_.Resolve(segment, offset, 1);
     if (start == nullptr)
-        return Dos_Error::Invalid_Memory_Address;
+        return DOS_Error::Invalid_Memory_Address;
     for (std::size_t length = 1; offset + length <= 0x10000; ++length) {
         if (Memory_.Resolve(segment, offset, length) != start)
             break;
@@ -187,26 +187,26 @@ uint16_t Dos::Read_Name(uint16_t segment, uint16_t offset, const char*& name) co
             return 0;
         }
     }
-    return Dos_Error::Invalid_Memory_Address;
+    return DOS_Error::Invalid_Memory_Address;
 }
 
-uint16_t Dos::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
+uint16_t DOS::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
                             Resolved_Name& resolved) const {
     const char* name = nullptr;
     if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
         return error;
-    resolved = Resolve_Dos_Name(Files_, name, allow_wildcards);
-    return resolved.Dos_Error;
+    resolved = Resolve_DOS_Name(Files_, name, allow_wildcards);
+    return resolved.DOS_Error;
 }
 
-int* Dos::Open_Handle(uint16_t handle) {
+int* DOS::Open_Handle(uint16_t handle) {
     if (handle < First_Handle || handle >= First_Handle + Handle_Count)
         return nullptr;
     int& fd = Host_Fd_[handle - First_Handle];
     return fd >= 0 ? &fd : nullptr;
 }
 
-void Dos::Create_File(Cpu_Registers& regs) {
+void DOS::Create_File(Cpu_Registers& regs) {
     Resolved_Name resolved;
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
@@ -214,7 +214,7 @@ void Dos::Create_File(Cpu_Registers& regs) {
     Host_Files::File_Status status;
     if (Files_.Status(resolved.Host_Path, status) == 0) {
         if (status.Is_Directory || !status.Owner_Writable) {
-            return Fail(regs, Dos_Error::Access_Denied);
+            return Fail(regs, DOS_Error::Access_Denied);
         }
     }
     int slot = -1;
@@ -225,109 +225,109 @@ void Dos::Create_File(Cpu_Registers& regs) {
         }
     }
     if (slot < 0)
-        return Fail(regs, Dos_Error::Too_Many_Open_Files);
+        return Fail(regs, DOS_Error::Too_Many_Open_Files);
 
     // Hidden, system and archive bits have no host counterpart and are dropped.
     const unsigned mode = (regs.CL() & Attribute::Read_Only) ? 0444 : 0666;
     int fd = -1;
     if (const int host_error = Files_.Create(resolved.Host_Path, mode, fd)) {
         // A create that finds no file is missing a directory on the way: DOS says path.
-        return Fail(regs, host_error == ENOENT ? Dos_Error::Path_Not_Found
-                                               : Dos_Error_From_Host(host_error));
+        return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found
+                                               : DOS_Error_From_Host(host_error));
     }
     Host_Fd_[slot] = fd;
     regs.AX = static_cast<uint16_t>(First_Handle + slot);
     Succeed(regs);
 }
 
-void Dos::Close_File(Cpu_Registers& regs) {
+void DOS::Close_File(Cpu_Registers& regs) {
     int* fd = Open_Handle(regs.BX);
     if (fd == nullptr)
-        return Fail(regs, Dos_Error::Invalid_Handle);
+        return Fail(regs, DOS_Error::Invalid_Handle);
     const int host_error = Files_.Close(*fd);
     // The handle is free again whatever the host says; the host descriptor is gone too.
     *fd = -1;
     if (host_error != 0)
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        return Fail(regs, DOS_Error_From_Host(host_error));
     Succeed(regs);
 }
 
-void Dos::Write_File(Cpu_Registers& regs) {
+void DOS::Write_File(Cpu_Registers& regs) {
     int* fd = Open_Handle(regs.BX);
     if (fd == nullptr)
-        return Fail(regs, Dos_Error::Invalid_Handle);
+        return Fail(regs, DOS_Error::Invalid_Handle);
     if (regs.CX == 0) {
         regs.AX = 0;
         return Succeed(regs);
     }
     const uint8_t* bytes = Memory_.Resolve(regs.DS, regs.DX, regs.CX);
     if (bytes == nullptr)
-        return Fail(regs, Dos_Error::Invalid_Memory_Address);
+        return Fail(regs, DOS_Error::Invalid_Memory_Address);
     std::size_t written = 0;
     const int host_error = Files_.Write(*fd, bytes, regs.CX, written);
     // DOS tells a full disk only by a short count, and so does any write that got part of
     // the way.
     if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT) {
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        return Fail(regs, DOS_Error_From_Host(host_error));
     }
     regs.AX = static_cast<uint16_t>(written);
     Succeed(regs);
 }
 
-void Dos::Delete_File(Cpu_Registers& regs) {
+void DOS::Delete_File(Cpu_Registers& regs) {
     Resolved_Name resolved;
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
 
     Host_Files::File_Status status;
     if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        return Fail(regs, DOS_Error_From_Host(host_error));
     }
     if (status.Is_Directory || !status.Owner_Writable) {
-        return Fail(regs, Dos_Error::Access_Denied);
+        return Fail(regs, DOS_Error::Access_Denied);
     }
     if (const int host_error = Files_.Remove(resolved.Host_Path)) {
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        return Fail(regs, DOS_Error_From_Host(host_error));
     }
     Succeed(regs);
 }
 
-void Dos::File_Attributes(Cpu_Registers& regs) {
+void DOS::File_Attributes(Cpu_Registers& regs) {
     if (regs.AL() > 1)
-        return Fail(regs, Dos_Error::Invalid_Function);
+        return Fail(regs, DOS_Error::Invalid_Function);
     Resolved_Name resolved;
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
 
     Host_Files::File_Status status;
     if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        return Fail(regs, DOS_Error_From_Host(host_error));
     }
     if (regs.AL() == 0) {
         regs.CX = Attribute_Of(status);
         return Succeed(regs);
     }
     if (status.Is_Directory)
-        return Fail(regs, Dos_Error::Access_Denied);
+        return Fail(regs, DOS_Error::Access_Denied);
     // Only the read-only bit has a host counterpart; the others are taken and dropped.
     const bool writable = (regs.CL() & Attribute::Read_Only) == 0;
     if (status.Owner_Writable != writable) {
         if (const int host_error = Files_.Set_Writable(resolved.Host_Path, writable)) {
-            return Fail(regs, Dos_Error_From_Host(host_error));
+            return Fail(regs, DOS_Error_From_Host(host_error));
         }
     }
     Succeed(regs);
 }
 
-void Dos::Current_Directory(Cpu_Registers& regs) {
+void DOS::Current_Directory(Cpu_Registers& regs) {
     if (regs.DL() != 0 && regs.DL() != 3)
-        return Fail(regs, Dos_Error::Invalid_Drive);
+        return Fail(regs, DOS_Error::Invalid_Drive);
     uint8_t* buffer = Memory_.Resolve(regs.DS, regs.SI, Directory_Buffer_Size);
     if (buffer == nullptr)
-        return Fail(regs, Dos_Error::Invalid_Memory_Address);
+        return Fail(regs, DOS_Error::Invalid_Memory_Address);
     std::string host;
     if (const int host_error = Files_.Current_Directory(host)) {
-        return Fail(regs, Dos_Error_From_Host(host_error));
+        return Fail(regs, DOS_Error_From_Host(host_error));
     }
     std::size_t start = 0;
     while (start < host.size() && host[start] == '/')
@@ -341,19 +341,19 @@ void Dos::Current_Directory(Cpu_Registers& regs) {
     Succeed(regs);
 }
 
-void Dos::Find_First(Cpu_Registers& regs) {
+void DOS::Find_First(Cpu_Registers& regs) {
     Resolved_Name resolved;
     if (const uint16_t error = Name_Argument(regs, true, resolved))
         return Fail(regs, error);
     uint8_t* area = Memory_.Resolve(DTA_Segment_, DTA_Offset_, Transfer_Area_Size);
     if (area == nullptr)
-        return Fail(regs, Dos_Error::Invalid_Memory_Address);
+        return Fail(regs, DOS_Error::Invalid_Memory_Address);
 
     const bool wildcards = resolved.Last.find_first_of("*?") != std::string::npos;
     std::vector<std::string> names;
     if (wildcards) {
         if (Files_.List(resolved.Directory, names) != 0) {
-            return Fail(regs, Dos_Error::Path_Not_Found);
+            return Fail(regs, DOS_Error::Path_Not_Found);
         }
         // The host gives no order; the first match in byte order is the one reported.
         std::sort(names.begin(), names.end());
@@ -363,7 +363,7 @@ void Dos::Find_First(Cpu_Registers& regs) {
     }
     const bool directories = (regs.CL() & Attribute::Directory) != 0;
     for (const std::string& candidate : names) {
-        if (!Dos_Wildcard_Match(resolved.Last, candidate))
+        if (!DOS_Wildcard_Match(resolved.Last, candidate))
             continue;
         std::string path = resolved.Directory;
         if (path.back() != '/')
@@ -378,7 +378,7 @@ void Dos::Find_First(Cpu_Registers& regs) {
         std::fill(area, area + Transfer_Area_Size, uint8_t{0});
         area[0x15] = Attribute_Of(status);
         uint16_t time = 0, date = 0;
-        Dos_Time_Date(status.Modified, time, date);
+        DOS_Time_Date(status.Modified, time, date);
         Put_Word(area, 0x16, time);
         Put_Word(area, 0x18, date);
         const uint32_t size =
@@ -389,7 +389,7 @@ void Dos::Find_First(Cpu_Registers& regs) {
         std::copy_n(candidate.begin(), length, area + 0x1E);
         return Succeed(regs);
     }
-    Fail(regs, wildcards ? Dos_Error::No_More_Files : Dos_Error::File_Not_Found);
+    Fail(regs, wildcards ? DOS_Error::No_More_Files : DOS_Error::File_Not_Found);
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/image_readers.h"
+#include "platform/disk/image_readers.h"
 
 namespace platform::images {
 
@@ -25,21 +25,21 @@ struct Error_Status {
     uint8_t Status;
 };
 constexpr Error_Status Error_Table[] = {
-    {DSK_ERR_NOADDR, Bios_Status::Address_Mark_Not_Found},  // 02h
-    {DSK_ERR_NODATA, Bios_Status::Sector_Not_Found},        // 04h
-    {DSK_ERR_DATAERR, Bios_Status::Crc_Error},              // 10h
-    {DSK_ERR_SEEKFAIL, Bios_Status::Seek_Failure},          // 40h
-    {DSK_ERR_NOTRDY, Bios_Status::Not_Ready},               // 80h
+    {DSK_ERR_NOADDR, BIOS_Status::Address_Mark_Not_Found},  // 02h
+    {DSK_ERR_NODATA, BIOS_Status::Sector_Not_Found},        // 04h
+    {DSK_ERR_DATAERR, BIOS_Status::Crc_Error},              // 10h
+    {DSK_ERR_SEEKFAIL, BIOS_Status::Seek_Failure},          // 40h
+    {DSK_ERR_NOTRDY, BIOS_Status::Not_Ready},               // 80h
 };
 
 uint8_t Status_Of(dsk_err_t error) {
     if (error == DSK_ERR_OK)
-        return Bios_Status::Success;
+        return BIOS_Status::Success;
     for (const Error_Status& e : Error_Table) {
         if (e.Error == error)
             return e.Status;
     }
-    return Bios_Status::Controller_Failure;
+    return BIOS_Status::Controller_Failure;
 }
 
 // Images of every format are larger than the disk they hold by little (headers, track

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disk_source.h"
+#include "platform/disk/disk_source.h"
 
 namespace platform {
 

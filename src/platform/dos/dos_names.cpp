@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -69,13 +69,13 @@ std::string Parent(const std::string& directory) {
 
 Resolved_Name Refused() {
     Resolved_Name result;
-    result.Dos_Error = Path_Not_Found;
+    result.DOS_Error = Path_Not_Found;
     return result;
 }
 
 }  // namespace
 
-int Match_Dos_Component(const std::vector<std::string>& names, std::string_view typed) {
+int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == typed) {
@@ -89,7 +89,7 @@ int Match_Dos_Component(const std::vector<std::string>& names, std::string_view 
     return best;
 }
 
-Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards) {
+Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards) {
     std::string_view rest = dos_name;
     if (rest.size() >= 2 && rest[1] == ':') {
         if (Upper(rest[0]) != 'C')
@@ -147,7 +147,7 @@ Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, boo
         if (files.List(directory, names) != 0)
             return Refused();
         const bool has_wildcards = component.find_first_of("*?") != std::string_view::npos;
-        const int match = has_wildcards ? -1 : Match_Dos_Component(names, component);
+        const int match = has_wildcards ? -1 : Match_DOS_Component(names, component);
         const std::string host_name =
             match >= 0 ? names[static_cast<std::size_t>(match)] : std::string(component);
 
@@ -170,7 +170,7 @@ Resolved_Name Resolve_Dos_Name(Host_Files& files, std::string_view dos_name, boo
     }
 }
 
-bool Dos_Wildcard_Match(std::string_view pattern, std::string_view name) {
+bool DOS_Wildcard_Match(std::string_view pattern, std::string_view name) {
     // * takes any run of characters and ? any one; a star may be retried one character
     // further on, so the match costs at most pattern length times name length.
     std::size_t p = 0, n = 0;
@@ -199,7 +199,7 @@ bool Dos_Wildcard_Match(std::string_view pattern, std::string_view name) {
     // As in DOS, "NAME.*" (and so "*.*") also takes a name that has no extension.
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos) {
-        return Dos_Wildcard_Match(pattern.substr(0, pattern.size() - 2), name);
+        return DOS_Wildcard_Match(pattern.substr(0, pattern.size() - 2), name);
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/cpu_registers.h"
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 namespace platform {
 
@@ -10,9 +10,9 @@ namespace platform {
 //   06h scroll window up, 07h down (AL lines, BH attribute, CH/CL top left, DH/DL bottom right)
 //   0Fh video mode (AL mode, AH columns, BH page)
 // Other functions leave the registers as they are, as an absent service would.
-class Bios_Video {
+class BIOS_Video {
   public:
-    explicit Bios_Video(Screen_Model& screen) : Screen_(screen) {}
+    explicit BIOS_Video(Screen_Model& screen) : Screen_(screen) {}
     void Interrupt(Cpu_Registers& regs);
 
   private:

@@ -13,7 +13,7 @@ inline constexpr long Raw_Image_Bytes =
     long{Disk_Heads} * Disk_Tracks * Disk_Sectors_Per_Track * Sector_Bytes;  // 327680
 
 // Status bytes of the BIOS disk service (interrupt 13h), as a real BIOS reports them.
-namespace Bios_Status {
+namespace BIOS_Status {
 inline constexpr uint8_t Success = 0x00;
 inline constexpr uint8_t Invalid_Command = 0x01;
 inline constexpr uint8_t Address_Mark_Not_Found = 0x02;
@@ -26,7 +26,7 @@ inline constexpr uint8_t Crc_Error = 0x10;
 inline constexpr uint8_t Controller_Failure = 0x20;
 inline constexpr uint8_t Seek_Failure = 0x40;
 inline constexpr uint8_t Not_Ready = 0x80;
-}  // namespace Bios_Status
+}  // namespace BIOS_Status
 
 // A floppy in a drive: one sector at a time by physical address. Implementations: the raw
 // image reader, the libdsk reader (other image formats and real drives), and the in-memory
@@ -35,7 +35,7 @@ class Disk_Source {
   public:
     virtual ~Disk_Source() = default;
     // Reads cylinder, head, sector (sector counts from 1) into 512 bytes at buffer and gives
-    // the BIOS status byte: Bios_Status::Success or the reason it failed.
+    // the BIOS status byte: BIOS_Status::Success or the reason it failed.
     virtual uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/bios_disk.h"
+#include "platform/disk/bios_disk.h"
 
 #include <cstring>
 
@@ -17,19 +17,19 @@ bool Inside_Geometry(int cylinder, int head, int sector, int count) {
 void Finish(Cpu_Registers& regs, uint8_t status, uint8_t transferred) {
     regs.Set_AH(status);
     regs.Set_AL(transferred);
-    regs.Carry = status != Bios_Status::Success;
+    regs.Carry = status != BIOS_Status::Success;
 }
 
 }  // namespace
 
-void Bios_Disk::Bind(int drive, Disk_Source* source) {
+void BIOS_Disk::Bind(int drive, Disk_Source* source) {
     if (drive >= 0 && drive < 2)
         Drives_[drive] = source;
 }
 
-void Bios_Disk::Interrupt(Cpu_Registers& regs) {
+void BIOS_Disk::Interrupt(Cpu_Registers& regs) {
     if (regs.AH() != 0x02) {
-        Finish(regs, Bios_Status::Invalid_Command, 0);
+        Finish(regs, BIOS_Status::Invalid_Command, 0);
         return;
     }
     const int count = regs.AL();
@@ -39,36 +39,36 @@ void Bios_Disk::Interrupt(Cpu_Registers& regs) {
     const int drive = regs.DL();
 
     if (count == 0) {
-        Finish(regs, Bios_Status::Sector_Not_Found, 0);
+        Finish(regs, BIOS_Status::Sector_Not_Found, 0);
         return;
     }
     const std::size_t length = static_cast<std::size_t>(count) * Sector_Bytes;
     uint8_t* buffer = Memory_.Resolve(regs.ES, regs.BX, length);
     if (buffer == nullptr) {
         // Nothing is written: the buffer does not lie wholly inside the program's data.
-        Finish(regs, Bios_Status::Dma_Boundary, 0);
+        Finish(regs, BIOS_Status::Dma_Boundary, 0);
         return;
     }
 
-    uint8_t status = Bios_Status::Success;
+    uint8_t status = BIOS_Status::Success;
     Disk_Source* source = drive < 2 ? Drives_[drive] : nullptr;
     if (source == nullptr) {
-        status = Bios_Status::Not_Ready;
+        status = BIOS_Status::Not_Ready;
     } else if (!Inside_Geometry(cylinder, head, sector, count)) {
-        status = Bios_Status::Sector_Not_Found;
+        status = BIOS_Status::Sector_Not_Found;
     } else {
-        for (int i = 0; i < count && status == Bios_Status::Success; ++i) {
+        for (int i = 0; i < count && status == BIOS_Status::Success; ++i) {
             status = source->Read_Sector(cylinder, head, sector + i, buffer + i * Sector_Bytes);
         }
     }
-    if (status != Bios_Status::Success) {
+    if (status != BIOS_Status::Success) {
         // Sectors read before the failure are cleared too, so AL stays 0: the caller gets
         // either the whole run or zeros, never a mixture it could take for data.
         std::memset(buffer, 0, length);
         Finish(regs, status, 0);
         return;
     }
-    Finish(regs, Bios_Status::Success, static_cast<uint8_t>(count));
+    Finish(regs, BIOS_Status::Success, static_cast<uint8_t>(count));
 }
 
 }  // namespace platform
