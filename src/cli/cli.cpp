@@ -679,7 +679,7 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
         reported = true;
     }
     const bool written = fs::exists(fs::symlink_status(host_path, ec));
-    if (s.Volume.Conversion.Write_Failed) {
+    if (s.Volume.Conversion.Write_Failed()) {
         s.Say(image, file, "writing " + shown_out + " failed; the file is incomplete");
         reported = true;
     }
@@ -688,7 +688,7 @@ Outcome Convert_Entry(Session& s, const std::string& image, uint16_t index, bool
             s.Say(image, file, shown_out + " could not be created");
         return Outcome::Failed;
     }
-    if (reported || s.Volume.Conversion.Problem_Reported) {
+    if (reported || s.Volume.Conversion.Problem_Reported()) {
         if (!reported)
             s.Say(image, file, "the conversion reported a problem");
         s.Say(image, file, shown_out + " was written, but may be damaged");

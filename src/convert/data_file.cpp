@@ -1,12 +1,9 @@
 #include "convert/data_file.h"
 
-#include <string_view>
-
 #include "convert/field.h"
 #include "convert/header.h"
 #include "convert/layouts.h"
 #include "convert/output_file.h"
-#include "units/console_io.h"
 #include "volume/directory.h"
 
 namespace convert {
@@ -18,9 +15,6 @@ namespace {
 bool Is_File_Kind(int16_t kind) {
     return kind >= 1 && kind <= 7;
 }
-
-constexpr std::string_view Directory_Message =
-    "********   ERROR   (tried to write directory)  *********";
 
 // The layouts of each class, back to back in the source as in the output. Each gives up
 // when a block write has failed; the next one does not start then.
@@ -41,12 +35,12 @@ void Convert_Body(volume::Volume& v, volume::File_Class file_class) {
             break;
         case File_Class::STSU:
             Convert_SA_Setup(v);
-            if (!v.Conversion.Write_Failed)
+            if (!v.Conversion.Write_Failed())
                 Convert_TA_Setup(v);
             break;
         case File_Class::STDA:
             Convert_SA_Data(v);
-            if (!v.Conversion.Write_Failed)
+            if (!v.Conversion.Write_Failed())
                 Convert_TA_Data(v);
             break;
         case File_Class::TEXT:
@@ -62,9 +56,7 @@ void Convert_Data_File(volume::Volume& v, const units::LString<80>& dos_name,
     Begin_Conversion(v);
     const volume::Directory_Entry e = volume::Entry(v, entry_index);
     if (!Is_File_Kind(e.File_Kind)) {
-        units::Write_Text(v.Units.Machine, Directory_Message);
-        units::Write_Line_End(v.Units.Machine);
-        v.Conversion.Problem_Reported = true;
+        Refuse(v, volume::Refusal::Not_A_File);
         return;
     }
 
@@ -75,12 +67,12 @@ void Convert_Data_File(volume::Volume& v, const units::LString<80>& dos_name,
 
     const volume::File_Class file_class = volume::Classify_Name(e.File_Name);
     if (file_class == volume::File_Class::TEXT) {
-        Report(v, " User written file.");
+        Refuse(v, volume::Refusal::Text_File);
         return;
     }
     // No layout exists for it; refused before a DOS file is made.
     if (file_class == volume::File_Class::OTHER) {
-        Report(v, " Not a SETUP or DATA file.");
+        Refuse(v, volume::Refusal::No_Layout);
         return;
     }
 
@@ -88,10 +80,10 @@ void Convert_Data_File(volume::Volume& v, const units::LString<80>& dos_name,
         return;
     Run_Removing_On_Stop(v, dos_name, [&] {
         Convert_Header(v);
-        if (!s.Write_Failed)
+        if (!s.Write_Failed())
             Convert_Body(v, file_class);
         // Up to the 512th byte of the block; 512 when the body ended on a boundary.
-        if (!s.Write_Failed) {
+        if (!s.Write_Failed()) {
             Convert_Field(v, static_cast<int16_t>(513 - s.Out_Index), Field_Kind::Field_Zero);
         }
     });

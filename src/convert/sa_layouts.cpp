@@ -197,7 +197,7 @@ void Convert_SA_Data(volume::Volume& v) {
     const int16_t record_size = static_cast<int16_t>(2 * n + 1);
     for (int32_t record = first; record <= last; ++record) {
         Convert_Field(v, record_size, Field_Kind::Field_Copy);
-        if (v.Conversion.Write_Failed)
+        if (v.Conversion.Write_Failed())
             return;
     }
 }

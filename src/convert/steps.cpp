@@ -35,7 +35,7 @@ bool Run_Steps(volume::Volume& v, std::span<const Step> steps, int16_t* words) {
                 volume::Put_String(v, units::LString<15>(step.Text));
                 break;
         }
-        if (v.Conversion.Write_Failed)
+        if (v.Conversion.Write_Failed())
             return false;
     }
     return true;

@@ -45,7 +45,7 @@ void Expand_Text(volume::Volume& v) {
     if (s.Bytes_Left > 0) {
         uint8_t c = Take(v);
         // A lost write makes the rest pointless; the file is removed afterwards.
-        while (!s.Write_Failed) {
+        while (!s.Write_Failed()) {
             if (c == DLE) {
                 if (s.Bytes_Left > 0)
                     Expand_Indent(v, Take(v));
@@ -69,7 +69,7 @@ void Expand_Text(volume::Volume& v) {
             c = Take(v);
         }
     }
-    if (s.Out_Index > 1 && !s.Write_Failed)
+    if (s.Out_Index > 1 && !s.Write_Failed())
         volume::Write_Out_Buffer(v, s.Out_Index - 1);
 }
 

@@ -38,15 +38,14 @@ bool DOS_Name_Free(Dialogue& d, const units::LString<80>& name) {
 }
 
 void Pause_If_Problem(Dialogue& d, uint8_t row, uint8_t column) {
-    if (!d.Volume.Conversion.Problem_Reported)
+    if (!d.Volume.Conversion.Problem_Reported())
         return;
     units::Write_At(d.Volume.Units.Screen, row, column, " Press return key to continue");
     units::Read_Line(d.Volume.Units.Machine);
-    d.Volume.Conversion.Problem_Reported = false;
 }
 
 void Pause_Below_Messages(Dialogue& d, uint8_t lowest_row, uint8_t column) {
-    if (!d.Volume.Conversion.Problem_Reported)
+    if (!d.Volume.Conversion.Problem_Reported())
         return;
     uint8_t row = 0, cursor_column = 0;
     d.Volume.Units.Screen.Cursor_Position(row, cursor_column, true);

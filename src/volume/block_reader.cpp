@@ -21,8 +21,8 @@ uint8_t Low_Byte(uint16_t value) {
 
 }  // namespace
 
-// See p-system-volume-notes.md for the mapping. Blocks outside 0 to 639 are not checked
-// here: their addresses fall outside the geometry and the disk service refuses them.
+// See p-system-volume-notes.md for the mapping. It is defined for blocks 0 to 639 only;
+// Read_Block never asks for an address outside them.
 Disk_Address Block_Address(int16_t block) {
     if (block < Blocks_Per_Side) {
         return {0, static_cast<uint16_t>(block / Sectors_Per_Track),
@@ -80,7 +80,8 @@ void Read_Block(Volume& v) {
         units::Write_Text(machine, "*** Error  ***  ");
         units::Write_Text(machine, units::Hex_Field(disk.Disk_Status, 14));
         units::Write_Line_End(machine);
-        conversion.Problem_Reported = true;
+        conversion.Outcome.Add_Unreadable(conversion.Current_Block,
+                                          static_cast<uint8_t>(disk.Disk_Status & 0xFF));
     }
     conversion.In_Index = 1;
     conversion.Current_Block = static_cast<int16_t>(conversion.Current_Block + 1);

@@ -72,15 +72,22 @@ void Put_String(Volume& v, units::LString_Ref s) {
         Put_Byte(v, s.Chars[i]);
 }
 
-// A short write is what a full disk gives; the converters act on Write_Failed.
+// A short write is what a full disk gives; the converters stop on Write_Failed.
 void Write_Out_Buffer(Volume& v, uint16_t count) {
     Conversion_State& c = v.Conversion;
     if (count > Block_Bytes)
         count = Block_Bytes;
     v.Units.Filhan.Write_File(c.Out_Handle, v.Units.Suputl.Data_Segment, v.Out_Buffer_Offset, count,
                               c.Bytes_Written, v.Io_Error);
-    if (v.Io_Error != 0 || c.Bytes_Written < count)
-        c.Write_Failed = true;
+    Conversion_Outcome& outcome = c.Outcome;
+    if (v.Io_Error == 0 && c.Bytes_Written == count) {
+        outcome.Bytes_Out += count;
+        return;
+    }
+    outcome.Result = Conversion_Result::Write_Failed;
+    outcome.Unit_Error = v.Io_Error;
+    outcome.Write_Asked = count;
+    outcome.Write_Taken = c.Bytes_Written;
 }
 
 }  // namespace volume

@@ -11,7 +11,7 @@ namespace volume {
 // writes the fatal stop's console text and throws Fatal_Stop.
 uint8_t Get_Byte(Volume& v);
 // Gathers B into Out_Buffer; the 512th byte writes the block to Out_Handle. A failed or
-// short write is recorded in Conversion.Write_Failed.
+// short write is recorded in the conversion's outcome.
 void Put_Byte(Volume& v, uint8_t b);
 // Two bytes through unchanged; their little-endian word, signed.
 int16_t Get_Word(Volume& v);
@@ -19,7 +19,7 @@ int16_t Get_Word(Volume& v);
 void Put_String(Volume& v, units::LString_Ref s);
 
 // Writes the first count bytes of Out_Buffer to Out_Handle (the final partial block of a
-// TEXT file); a failed or short write is recorded in Conversion.Write_Failed.
+// TEXT file); a failed or short write is recorded in the conversion's outcome.
 void Write_Out_Buffer(Volume& v, uint16_t count);
 
 }  // namespace volume

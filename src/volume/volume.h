@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "units/units.h"
+#include "volume/outcome.h"
 
 namespace volume {
 
@@ -29,12 +30,14 @@ struct Conversion_State {
     uint16_t File_Version = 0;
     uint16_t Bytes_Written = 0;
 
-    // Set when something during this conversion was reported on the screen (a block that
-    // could not be read, a refusal, a create or write failure), so that the dialogue keeps
-    // the message up until the user has seen it. The converters clear it when they start.
-    bool Problem_Reported = false;
-    // Set when a write to the output file failed or was cut short.
-    bool Write_Failed = false;
+    // What this conversion has come to so far; the converters start it afresh.
+    Conversion_Outcome Outcome;
+
+    // A block write failed or came out short: the converters stop.
+    bool Write_Failed() const { return Outcome.Result == Conversion_Result::Write_Failed; }
+    // Something was reported on the screen, so the dialogue keeps it up until the user
+    // has seen it.
+    bool Problem_Reported() const { return Outcome.Problem(); }
 };
 
 // The volume directory: blocks 2 to 5 of the volume.
@@ -65,7 +68,9 @@ struct Volume {
 };
 
 // The one fatal stop: a layout asked for more bytes than its source file holds. The
-// console text has been written when it is thrown; it unwinds to main.
+// console text has been written when it is thrown. The converter that ran removes its
+// incomplete file and passes it on; the menu program ends on it, a scripted command goes
+// on with the next file.
 struct Fatal_Stop {
     int Exit_Status = 1;
 };

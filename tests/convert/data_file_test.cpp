@@ -54,7 +54,7 @@ Converted_File Convert_File(const std::string& name, uint8_t version, const Body
     f.Output = run.Output("OUT.DAT");
     const auto& s = run.Volume.Conversion;
     f.Taken = (long{s.Current_Block} - 1 - e.First_Block) * 512 + s.In_Index - 1;
-    EXPECT_FALSE(s.Problem_Reported);
+    EXPECT_FALSE(s.Problem_Reported());
     return f;
 }
 
@@ -254,7 +254,7 @@ struct Refusal {
     explicit Refusal(const builder::Volume_Builder& b) : Run(b) {
         Run.Volume.Disk.Source_Drive = 0;
         volume::Read_Directory(Run.Volume);
-        Run.Volume.Conversion.Problem_Reported = false;
+        Run.Volume.Conversion.Outcome = {};
     }
     void Convert() { convert::Convert_Data_File(Run.Volume, Out_Name, 1); }
 };
@@ -277,7 +277,7 @@ TEST(Data_File_Refusal, Directory_Kinds_Are_Not_Converted) {
             EXPECT_EQ(r.Run.Machine.Screen.Cursor_Column(), 0);
             EXPECT_NE(Screen_At(r.Run, 12, 18, 19), " User written file.");
             EXPECT_FALSE(r.Run.Output_Exists("OUT.DAT"));
-            EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported);
+            EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported());
         }
     }
 }
@@ -298,7 +298,7 @@ TEST(Data_File_Refusal, Text_And_Other_Names_Create_Nothing) {
         const std::string message = c.Message;
         EXPECT_EQ(Screen_At(r.Run, 12, 18, message.size() + 1), message + " ");
         EXPECT_FALSE(r.Run.Output_Exists("OUT.DAT"));
-        EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported);
+        EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported());
     }
 }
 
@@ -310,7 +310,7 @@ TEST(Data_File_Fault, Failed_Create_Is_Reported) {
     r.Convert();
     EXPECT_EQ(Screen_At(r.Run, 12, 18, 24), " Cannot create DOS file.");
     EXPECT_FALSE(r.Run.Output_Exists("OUT.DAT"));
-    EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported);
+    EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported());
 }
 
 // A full disk at any block of the file: the conversion stops there and removes the file.
@@ -330,7 +330,7 @@ TEST(Data_File_Fault, Failed_Write_Stops_And_Removes_The_File) {
         r.Convert();
         EXPECT_FALSE(r.Run.Output_Exists("OUT.DAT"));
         EXPECT_EQ(Screen_At(r.Run, 12, 18, 37), " DOS file write failed; file removed.");
-        EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported);
+        EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported());
         if (room == 0) {
             // The header block could not be written: no record was read after it.
             const auto& s = r.Run.Volume.Conversion;

@@ -129,7 +129,7 @@ TEST(Text_File, All_Nul_Text_Gives_An_Empty_File) {
     Convert(run);
     ASSERT_TRUE(run.Output_Exists("OUT.TXT"));
     EXPECT_TRUE(run.Output("OUT.TXT").empty());
-    EXPECT_FALSE(run.Volume.Conversion.Problem_Reported);
+    EXPECT_FALSE(run.Volume.Conversion.Problem_Reported());
 }
 
 // More than 64 KB of text: the count of bytes left does not fit in 16 bits.
@@ -146,7 +146,7 @@ TEST(Text_File, Failed_Create_Is_Reported) {
     Convert(run);
     EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
     EXPECT_EQ(Screen_At(run, 12, 18, 24), " Cannot create DOS file.");
-    EXPECT_TRUE(run.Volume.Conversion.Problem_Reported);
+    EXPECT_TRUE(run.Volume.Conversion.Problem_Reported());
 }
 
 // A full disk: the incomplete file is removed and the loss reported.
@@ -158,7 +158,7 @@ TEST(Text_File, Failed_Write_Removes_The_File) {
         Convert(run);
         EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
         EXPECT_EQ(Screen_At(run, 12, 18, 37), " DOS file write failed; file removed.");
-        EXPECT_TRUE(run.Volume.Conversion.Problem_Reported);
+        EXPECT_TRUE(run.Volume.Conversion.Problem_Reported());
     }
 }
 
@@ -166,10 +166,10 @@ TEST(Text_File, Failed_Write_Removes_The_File) {
 TEST(Text_File, Write_That_Just_Fits_Is_Kept) {
     test_support::Test_Run run(Text_Volume(std::vector<uint8_t>(1500, 'z')));
     run.Files.Fill_After(1500);
-    run.Volume.Conversion.Problem_Reported = true;  // from an earlier conversion
+    run.Volume.Conversion.Outcome.Result = volume::Conversion_Result::Create_Failed;  // from an earlier conversion
     Convert(run);
     EXPECT_EQ(run.Output("OUT.TXT"), std::vector<uint8_t>(1500, 'z'));
-    EXPECT_FALSE(run.Volume.Conversion.Problem_Reported);
+    EXPECT_FALSE(run.Volume.Conversion.Problem_Reported());
 }
 
 // An entry that counts more bytes than its last block holds runs into the fatal stop; the

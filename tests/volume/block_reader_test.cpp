@@ -116,7 +116,7 @@ TEST(Read_Block, Tries_Three_Times_And_Reports_A_Sector_That_Never_Reads) {
         EXPECT_EQ(run.Disk.Requests(), f.Requests);
         EXPECT_EQ(run.Volume.Io_Error, f.Io_Error);
         EXPECT_EQ(run.Machine.Screen.Row_Text(0), f.Message);
-        EXPECT_EQ(c.Problem_Reported, f.Io_Error != 0);
+        EXPECT_EQ(c.Problem_Reported(), f.Io_Error != 0);
         EXPECT_EQ(run.Volume.Disk.Disk_Status, f.Io_Error ? f.Status : 0);
         // Advances whatever the outcome.
         EXPECT_EQ(c.Current_Block, 11);

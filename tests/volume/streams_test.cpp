@@ -113,7 +113,7 @@ TEST(Put_Byte, The_512th_Byte_Writes_The_Block) {
     EXPECT_EQ(c.Out_Index, 2);
     EXPECT_EQ(c.Out_Buffer[0], 0xCD);
     EXPECT_EQ(run.Output("OUT.DAT").size(), 512u);
-    EXPECT_FALSE(c.Write_Failed);
+    EXPECT_FALSE(c.Write_Failed());
     run.Close_Output();
 }
 
@@ -127,7 +127,7 @@ TEST(Write_Out_Buffer, Writes_The_Pending_Bytes_Only) {
     const std::vector<uint8_t> out = run.Output("OUT.DAT");
     ASSERT_EQ(out.size(), 700u);
     EXPECT_EQ(out[699], 699 & 0xFF);
-    EXPECT_FALSE(run.Volume.Conversion.Write_Failed);
+    EXPECT_FALSE(run.Volume.Conversion.Write_Failed());
 }
 
 TEST(Put_Byte, A_Full_Disk_Sets_Write_Failed) {
@@ -136,7 +136,7 @@ TEST(Put_Byte, A_Full_Disk_Sets_Write_Failed) {
     run.Files.Fill_After(100);
     for (int i = 0; i < 512; ++i)
         volume::Put_Byte(run.Volume, 1);
-    EXPECT_TRUE(run.Volume.Conversion.Write_Failed);
+    EXPECT_TRUE(run.Volume.Conversion.Write_Failed());
     EXPECT_LT(run.Volume.Conversion.Bytes_Written, 512);
     run.Close_Output();
 }
@@ -148,7 +148,7 @@ TEST(Write_Out_Buffer, A_Short_Final_Write_Sets_Write_Failed) {
         volume::Put_Byte(run.Volume, 1);
     run.Files.Fill_After(10);
     volume::Write_Out_Buffer(run.Volume, 20);
-    EXPECT_TRUE(run.Volume.Conversion.Write_Failed);
+    EXPECT_TRUE(run.Volume.Conversion.Write_Failed());
     run.Close_Output();
 }
 
@@ -157,7 +157,7 @@ TEST(Write_Out_Buffer, A_Bad_Handle_Sets_Write_Failed) {
     run.Volume.Conversion.Out_Handle = 99;
     volume::Write_Out_Buffer(run.Volume, 10);
     EXPECT_NE(run.Volume.Io_Error, 0);
-    EXPECT_TRUE(run.Volume.Conversion.Write_Failed);
+    EXPECT_TRUE(run.Volume.Conversion.Write_Failed());
 }
 
 TEST(Get_Word, Copies_Both_Bytes_And_Gives_The_Signed_Word) {

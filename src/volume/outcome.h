@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+namespace volume {
+
+// What one conversion came to, recorded as it goes: the block reader notes the blocks it
+// could not read, the output stream a write that failed, the converters a refusal, a
+// create that failed and the fatal stop. The menu draws its messages from it and the
+// scripted commands write their lines from it; nothing reads the screen to learn it.
+enum class Conversion_Result : uint8_t {
+    Converted,         // the file is written whole (it may hold blocks that did not read)
+    Refused,           // nothing was created; Why_Refused says why
+    Create_Failed,     // the DOS file could not be created; Unit_Error says why
+    Write_Failed,      // a block write failed or came out short; the conversion stopped
+    Source_Too_Short,  // the fatal stop: the conversion needed more bytes than the blocks hold
+};
+
+enum class Refusal : uint8_t {
+    None,
+    Not_A_File,  // a kind word of the directory's own (0, 8) or of no kind (negative, above 8)
+    Text_File,   // a TEXT file handed to the data converter
+    No_Layout,   // a name of no data or setup class
+};
+
+// A source block that did not read in three tries, and the BIOS status of the last.
+struct Unreadable_Block {
+    int16_t Block = 0;
+    uint8_t BIOS_Status = 0;
+};
+
+struct Conversion_Outcome {
+    // The first blocks that did not read are kept; Unreadable_Count counts them all.
+    static constexpr int Listed_Blocks = 16;
+
+    Conversion_Result Result = Conversion_Result::Converted;
+    Refusal Why_Refused = Refusal::None;
+    // The file-handle unit's code of the failed create or write (0: a write the host took
+    // only part of, which is how a full disk shows).
+    uint16_t Unit_Error = 0;
+    // Bytes that reached the output file before the write that failed, and that write's
+    // size and what the host took of it.
+    uint32_t Bytes_Out = 0;
+    uint16_t Write_Asked = 0;
+    uint16_t Write_Taken = 0;
+    // After a failed write or the fatal stop: whether the incomplete file was removed.
+    bool Output_Removed = false;
+
+    Unreadable_Block Unreadable[Listed_Blocks] = {};
+    uint16_t Unreadable_Count = 0;
+
+    void Add_Unreadable(int16_t block, uint8_t status) {
+        if (Unreadable_Count < Listed_Blocks)
+            Unreadable[Unreadable_Count] = {block, status};
+        if (Unreadable_Count < UINT16_MAX)
+            ++Unreadable_Count;
+    }
+    // Whether the user was told of something: a refusal, a failure, an unreadable block.
+    bool Problem() const { return Result != Conversion_Result::Converted || Unreadable_Count != 0; }
+};
+
+}  // namespace volume
