@@ -1,26 +1,11 @@
 // Menu item 3: every data and setup file of the volume, under names derived from its own.
 #include "convert/data_file.h"
 #include "dialogue/dialogue.h"
+#include "names/names.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
 
 namespace dialogue {
-
-bool Is_Plain_Local_Name(const units::LString<80>& name) {
-    if (name.Length == 0)
-        return false;
-    if (name == "." || name == "..")
-        return false;
-    for (uint8_t i = 0; i < name.Length; ++i) {
-        uint8_t c = name.Chars[i];
-        if (c < 0x20 || c == 0x7F)
-            return false;
-        // A drive, a directory, or a pattern that could name several files.
-        if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?')
-            return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -68,23 +53,21 @@ void Convert_All_Files(Dialogue& d) {
     for (d.Entry_Index = 1; d.Entry_Index <= count; ++d.Entry_Index) {
         volume::Directory_Entry entry = volume::Entry(d.Volume, d.Entry_Index);
         volume::File_Class file_class = volume::Classify_Name(entry.File_Name);
-        if (file_class < volume::File_Class::SASU || file_class > volume::File_Class::STDA)
+        if (!names::Is_Data_Class(file_class))
             continue;
         any = true;
 
         Blank_Menu_Window(d);
         units::Write_At(screen, 10, 18, " UCSD p-System file : ");
         units::Write_At(screen, 10, 40, entry.File_Name);
-        std::string_view stored = entry.File_Name.View();
-        d.DOS_Name.Assign(stored.substr(0, stored.empty() ? 0 : stored.size() - 1));
+        d.DOS_Name = names::Derived_DOS_Name(entry.File_Name);
         units::Write_At(screen, 12, 18, " New DOS name : ");
         screen.Set_Cursor(12, 34);
-        Strip_Dots(d.DOS_Name);
         units::Write_Text(machine, d.DOS_Name);
 
         // The name comes from the disk, which a damaged or crafted image controls: it may
         // not reach outside the current directory.
-        if (!Is_Plain_Local_Name(d.DOS_Name)) {
+        if (names::Check_Plain_Name(d.DOS_Name.View()) != names::Name_Problem::None) {
             units::Write_At(screen, 14, 14, "Not a plain DOS file name - file passed over.");
             units::Write_At(screen, 16, 18, " Press return key to continue");
             units::Read_Line(machine);

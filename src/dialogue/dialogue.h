@@ -35,12 +35,6 @@ void Convert_One_File(Dialogue& d, bool is_data);
 // Menu item 3.
 void Convert_All_Files(Dialogue& d);
 
-void Upcase_Name(uint8_t& length, uint8_t* chars);
-template <std::size_t N>
-void Upcase_Name(units::LString<N>& s) {
-    Upcase_Name(s.Length, s.Chars.data());
-}
-void Strip_Dots(units::LString<80>& s);
 bool DOS_Name_Free(Dialogue& d, const units::LString<80>& name);
 
 // After a conversion that reported a problem: " Press return key to continue" and a wait,
@@ -53,11 +47,6 @@ void Pause_Below_Messages(Dialogue& d, uint8_t lowest_row, uint8_t column);
 // The first character of a typed line, 0 for an empty line.
 uint8_t Read_Answer(Dialogue& d);
 bool Is_Yes(uint8_t answer);
-
-// Whether a DOS name derived from a name stored on the disk names a plain file of the
-// current directory: not empty, no control characters, wildcards, drive or separators,
-// not "." or "..".
-bool Is_Plain_Local_Name(const units::LString<80>& name);
 
 // Start-up (units initialised, title drawn), the main loop, and the ending (screen
 // cleared, cursor at the upper left corner). End of input ends it as item 5 does.

@@ -1,5 +1,6 @@
 // The source drive question and the directory listing.
 #include "dialogue/dialogue.h"
+#include "names/names.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
 
@@ -40,9 +41,8 @@ void List_Directory(Dialogue& d, uint8_t mode) {
     for (uint16_t index = 1; index <= count; ++index) {
         volume::Directory_Entry entry = volume::Entry(d.Volume, index);
         volume::File_Class file_class = volume::Classify_Name(entry.File_Name);
-        bool is_text = file_class == volume::File_Class::TEXT;
-        bool is_data =
-            file_class >= volume::File_Class::SASU && file_class <= volume::File_Class::STDA;
+        bool is_text = names::Is_Text_Class(file_class);
+        bool is_data = names::Is_Data_Class(file_class);
         bool listed =
             (is_data && (mode == 1 || mode == 2)) || (is_text && (mode == 0 || mode == 2));
         if (!listed)

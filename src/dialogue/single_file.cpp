@@ -4,28 +4,11 @@
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "dialogue/dialogue.h"
+#include "names/names.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
 
 namespace dialogue {
-
-void Upcase_Name(uint8_t& length, uint8_t* chars) {
-    for (uint8_t i = 0; i < length; ++i) {
-        if (chars[i] >= 'a' && chars[i] <= 'z')
-            chars[i] = static_cast<uint8_t>(chars[i] - 32);
-    }
-}
-
-void Strip_Dots(units::LString<80>& s) {
-    // From the end, so that a removal does not move a position still to be looked at.
-    for (int i = static_cast<int>(s.Length) - 4; i >= 1; --i) {
-        if (s.At(i) != '.')
-            continue;
-        for (int j = i; j < s.Length; ++j)
-            s.At(j) = s.At(j + 1);
-        --s.Length;
-    }
-}
 
 bool DOS_Name_Free(Dialogue& d, const units::LString<80>& name) {
     uint8_t attribute = 0;
@@ -64,17 +47,6 @@ void Pause_Below_Messages(Dialogue& d, uint8_t lowest_row, uint8_t column) {
 
 namespace {
 
-// Looks PSys_Name up among all entries, byte for byte; the first match wins.
-bool Find_Entry(Dialogue& d) {
-    uint16_t count = volume::File_Count(d.Volume);
-    for (d.Entry_Index = 1; d.Entry_Index <= count; ++d.Entry_Index) {
-        if (volume::Entry(d.Volume, d.Entry_Index).File_Name.View() == d.PSys_Name.View()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void Convert_Entry(Dialogue& d, bool is_data) {
     if (is_data) {
         convert::Convert_Data_File(d.Volume, d.DOS_Name, d.Entry_Index);
@@ -102,14 +74,15 @@ void Convert_One_File(Dialogue& d, bool is_data) {
         screen.Scroll_Window(3, 7, 22, 0, 24, 79, false);
         units::Write_At(screen, 22, 0, " UCSD p-System file to convert : ");
         d.PSys_Name.Assign(units::Read_Line(machine));
-        Upcase_Name(d.PSys_Name);
+        names::Upcase_Name(d.PSys_Name);
 
-        if (Find_Entry(d)) {
+        d.Entry_Index = names::Find_Entry(d.Volume, d.PSys_Name.View());
+        if (d.Entry_Index != 0) {
             screen.Scroll_Window(2, 7, 23, 0, 24, 79, false);
             units::Write_At(screen, 23, 0, " New DOS file name : ");
             d.DOS_Name.Assign(units::Read_Line(machine));
-            Upcase_Name(d.DOS_Name);
-            Strip_Dots(d.DOS_Name);
+            names::Upcase_Name(d.DOS_Name);
+            names::Strip_Dots(d.DOS_Name);
 
             if (DOS_Name_Free(d, d.DOS_Name)) {
                 Convert_Entry(d, is_data);

@@ -190,19 +190,5 @@ TEST(Batch, HostileStoredNamesArePassedOver) {
     EXPECT_TRUE(Is_Menu(run.Last()));
 }
 
-TEST(Batch, PlainLocalNames) {
-    struct Case {
-        const char* Name;
-        bool Plain;
-    };
-    for (const Case& c :
-         {Case{"RUN1.SAS", true}, Case{"EXPERIMNT1.SAS", true}, Case{".SAS", true}, Case{"", false},
-          Case{".", false}, Case{"..", false}, Case{"A\\B.SAS", false}, Case{"A/B.SAS", false},
-          Case{"A:B.SAS", false}, Case{"A?.SAS", false}, Case{"A\tB.SAS", false},
-          Case{"A\x7F.SAS", false}}) {
-        EXPECT_EQ(dialogue::Is_Plain_Local_Name(units::LString<80>(c.Name)), c.Plain) << c.Name;
-    }
-}
-
 }  // namespace
 }  // namespace dialogue_test

@@ -106,31 +106,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, Overwrite,
                                          Overwrite_Case{"N", false}, Overwrite_Case{"", false},
                                          Overwrite_Case{" y", false}));
 
-// The DOS name as typed, upper-cased, surplus dots taken out.
-struct Name_Case {
-    const char* Typed;
-    const char* Result;
-};
-
-class DOS_Name : public testing::TestWithParam<Name_Case> {};
-
-TEST_P(DOS_Name, UpcaseAndStripDots) {
-    units::LString<80> name(GetParam().Typed);
-    dialogue::Upcase_Name(name);
-    dialogue::Strip_Dots(name);
-    EXPECT_EQ(name.View(), GetParam().Result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, DOS_Name,
-                         testing::Values(Name_Case{"my.data.txt", "MYDATA.TXT"},
-                                         Name_Case{"sub.dir\\out.txt", "SUBDIR\\OUT.TXT"},
-                                         Name_Case{"a.b.c", "A.B.C"}, Name_Case{"report", "REPORT"},
-                                         Name_Case{"", ""}, Name_Case{"....", "...."},
-                                         Name_Case{"a...b.txt", "AB.TXT"},
-                                         Name_Case{".....", "...."},
-                                         Name_Case{"r\xE9sum\xE9.txt", "R\xE9SUM\xE9.TXT"},
-                                         Name_Case{"x{y}.dat", "X{Y}.DAT"}));
-
 TEST(Single_File, TypedNameWithDotsMakesTheStrippedFile) {
     Menu_Run run(Text_Volume());
     run.Run({"1", "a", "a.text", "my.data.txt", "n"});

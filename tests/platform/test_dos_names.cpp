@@ -139,6 +139,9 @@ TEST_F(DOS_Names_On_Host, Refuses_What_DOS_Refuses_With_Path_Not_Found) {
         {"A\x1F"
          "B",
          true},
+        {"A\x7F"
+         "B",
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Resolve_DOS_Name(Files, c.Name, c.Wildcards).DOS_Error, 3) << c.Name;

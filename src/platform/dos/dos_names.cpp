@@ -24,34 +24,6 @@ bool Is_Separator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool Is_Wildcard(char c) {
-    return c == '*' || c == '?';
-}
-
-// The characters that DOS does not take in a file name. The colon is taken only after the
-// drive letter, which the caller has removed by then.
-bool Refused_Character(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20)
-        return true;
-    switch (c) {
-        case '"':
-        case '+':
-        case ',':
-        case ';':
-        case '<':
-        case '=':
-        case '>':
-        case '[':
-        case ']':
-        case '|':
-        case ':':
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::string Join(const std::string& directory, std::string_view name) {
     std::string path = directory;
     if (path.empty() || path.back() != '/')
@@ -74,6 +46,36 @@ Resolved_Name Refused() {
 }
 
 }  // namespace
+
+bool Is_DOS_Control_Character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+bool Is_DOS_Wildcard(char c) {
+    return c == '*' || c == '?';
+}
+
+bool DOS_Refuses_Character(char c) {
+    if (Is_DOS_Control_Character(c))
+        return true;
+    switch (c) {
+        case '"':
+        case '+':
+        case ',':
+        case ';':
+        case '<':
+        case '=':
+        case '>':
+        case '[':
+        case ']':
+        case '|':
+        case ':':
+            return true;
+        default:
+            return false;
+    }
+}
 
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
@@ -105,9 +107,9 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
     const std::size_t last_start =
         last_separator == std::string_view::npos ? 0 : last_separator + 1;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (Refused_Character(rest[i]))
+        if (DOS_Refuses_Character(rest[i]))
             return Refused();
-        if (Is_Wildcard(rest[i]) && (!allow_wildcards || i < last_start))
+        if (Is_DOS_Wildcard(rest[i]) && (!allow_wildcards || i < last_start))
             return Refused();
     }
 

@@ -20,10 +20,18 @@ struct Resolved_Name {
     std::string Last;        // the last component as typed (may hold wildcards)
 };
 
-// Refuses names that DOS refuses: control characters and " + , ; < = > [ ] | in any
-// component, wildcards unless allowed (in the last component only), and an empty last name.
-// Every refusal, like an invalid drive or a missing directory, is path not found (3).
+// Refuses names that DOS refuses: control characters (DEL too) and " + , ; < = > [ ] | in
+// any component, a colon anywhere but after the drive letter, wildcards unless allowed (in
+// the last component only), and an empty last name. Every refusal, like an invalid drive
+// or a missing directory, is path not found (3).
 Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards);
+
+// The characters of a DOS name: the control characters (below 20h, and DEL), the
+// wildcards, and every character DOS refuses in a name, the control characters and the
+// colon among them (a colon is taken only after the drive letter).
+bool Is_DOS_Control_Character(char c);
+bool Is_DOS_Wildcard(char c);
+bool DOS_Refuses_Character(char c);
 
 // The host name that a typed component names among the names of one directory, as DOS
 // compares names: the exact spelling when it is there, else the first name in byte order

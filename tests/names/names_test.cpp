@@ -1,0 +1,113 @@
+// The names both front ends share: upper-casing, surplus dots, derived names, look-up by
+// name, the classes, and the one check of a plain file name.
+#include "names/names.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_run.h"
+#include "volume/directory.h"
+#include "volume_builder.h"
+
+namespace {
+
+// The DOS name as typed, upper-cased, surplus dots taken out.
+struct Name_Case {
+    const char* Typed;
+    const char* Result;
+};
+
+class DOS_Name : public testing::TestWithParam<Name_Case> {};
+
+TEST_P(DOS_Name, UpcaseAndStripDots) {
+    units::LString<80> name(GetParam().Typed);
+    names::Upcase_Name(name);
+    names::Strip_Dots(name);
+    EXPECT_EQ(name.View(), GetParam().Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DOS_Name,
+                         testing::Values(Name_Case{"my.data.txt", "MYDATA.TXT"},
+                                         Name_Case{"sub.dir\\out.txt", "SUBDIR\\OUT.TXT"},
+                                         Name_Case{"a.b.c", "A.B.C"}, Name_Case{"report", "REPORT"},
+                                         Name_Case{"", ""}, Name_Case{"....", "...."},
+                                         Name_Case{"a...b.txt", "AB.TXT"},
+                                         Name_Case{".....", "...."},
+                                         Name_Case{"r\xE9sum\xE9.txt", "R\xE9SUM\xE9.TXT"},
+                                         Name_Case{"x{y}.dat", "X{Y}.DAT"}));
+
+TEST(Derived_DOS_Name, Drops_The_Last_Letter_Or_Makes_TEXT_TXT_Then_Strips_Dots) {
+    struct Case {
+        const char* Stored;
+        const char* Derived;
+    };
+    for (const Case& c : {Case{"RUN1.SASU", "RUN1.SAS"}, Case{"A.B.SADA", "AB.SAD"},
+                          Case{"LAB.TADA", "LAB.TAD"}, Case{"EXPERIMNT1.SASU", "EXPERIMNT1.SAS"},
+                          Case{"run1.Sasu", "run1.Sas"}, Case{"NOTES.TEXT", "NOTES.TXT"},
+                          Case{"MY.NOTES.TEXT", "MYNOTES.TXT"}, Case{"A.TEXT", "A.TXT"},
+                          Case{"..TEXT.SASU", "TEXT.SAS"}, Case{"X", ""}, Case{"", ""}}) {
+        const units::LString<15> stored(c.Stored);
+        EXPECT_EQ(names::Derived_DOS_Name(stored).View(), c.Derived) << c.Stored;
+    }
+}
+
+TEST(Find_Entry, Matches_Byte_For_Byte_And_The_First_Wins) {
+    builder::Volume_Builder b("LOOK");
+    b.Add_Text_File("Sort.TEXT", "x");
+    b.Add_Text_File("SORT.TEXT", "y");
+    b.Add_Text_File("SORT.TEXT", "z");
+    test_support::Test_Run run(b);
+    volume::Read_Directory(run.Volume);
+    EXPECT_EQ(names::Find_Entry(run.Volume, "SORT.TEXT"), 2);
+    EXPECT_EQ(names::Find_Entry(run.Volume, "Sort.TEXT"), 1);
+    EXPECT_EQ(names::Find_Entry(run.Volume, "sort.text"), 0);
+    EXPECT_EQ(names::Find_Entry(run.Volume, "SORT.TEXT "), 0);
+}
+
+TEST(Classes, Data_And_Text) {
+    using volume::File_Class;
+    for (File_Class c : {File_Class::SASU, File_Class::SADA, File_Class::TASU, File_Class::TADA,
+                         File_Class::STSU, File_Class::STDA}) {
+        EXPECT_TRUE(names::Is_Data_Class(c));
+        EXPECT_FALSE(names::Is_Text_Class(c));
+    }
+    EXPECT_FALSE(names::Is_Data_Class(File_Class::TEXT));
+    EXPECT_TRUE(names::Is_Text_Class(File_Class::TEXT));
+    EXPECT_FALSE(names::Is_Data_Class(File_Class::OTHER));
+    EXPECT_FALSE(names::Is_Text_Class(File_Class::OTHER));
+}
+
+TEST(Check_Plain_Name, Gives_The_Reason) {
+    using names::Name_Problem;
+    struct Case {
+        std::string Name;
+        Name_Problem Problem;
+    };
+    const Case cases[] = {
+        {"RUN1.SAS", Name_Problem::None},
+        {"EXPERIMNT1.SAS", Name_Problem::None},
+        {".SAS", Name_Problem::None},
+        {"r\xE9sum\xE9.txt", Name_Problem::None},
+        {"", Name_Problem::Empty},
+        {std::string(81, 'A'), Name_Problem::Too_Long},
+        {std::string(80, 'A'), Name_Problem::None},
+        {".", Name_Problem::Directory_Name},
+        {"..", Name_Problem::Directory_Name},
+        {"A\\B.SAS", Name_Problem::Path_Or_Drive},
+        {"A/B.SAS", Name_Problem::Path_Or_Drive},
+        {"A:B.SAS", Name_Problem::Path_Or_Drive},
+        {"A\tB.SAS", Name_Problem::Control_Character},
+        {"A\x7F.SAS", Name_Problem::Control_Character},
+        {std::string("A\0B", 3), Name_Problem::Control_Character},
+        {"A?.SAS", Name_Problem::Wildcard},
+        {"*.SAS", Name_Problem::Wildcard},
+        {"P+Q.SAS", Name_Problem::Refused_By_DOS},
+        {"A|B", Name_Problem::Refused_By_DOS},
+        {"\"Q\".SAS", Name_Problem::Refused_By_DOS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names::Check_Plain_Name(c.Name), c.Problem) << c.Name;
+        EXPECT_FALSE(names::Describe(c.Problem).empty());
+    }
+}
+
+}  // namespace
