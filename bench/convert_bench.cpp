@@ -15,10 +15,9 @@
 #include "platform/disk/disk_images.h"
 #include "platform/dos/host_files.h"
 #include "platform/doubles/scripted_input.h"
-#include "platform/machine.h"
-#include "units/units.h"
 #include "volume/block_reader.h"
 #include "volume/directory.h"
+#include "volume/emulated_run.h"
 #include "volume/streams.h"
 #include "volume_builder.h"
 
@@ -95,11 +94,10 @@ builder::Volume_Builder Full_Volume(Content content) {
     return b;
 }
 
-// One run of the program's lower layers over a raw image file and the host file system,
-// in a directory of its own.
-struct Bench_Run {
-    explicit Bench_Run(Content content)
-        : Dir(Make_Dir()), Machine(Files, Input), Units(Machine), Volume(Units) {
+// A raw image file of the volume and the host file system, in a directory of its own
+// that DOS takes as current.
+struct Bench_Parts {
+    explicit Bench_Parts(Content content) : Dir(Make_Dir()) {
         const std::string image = Dir + "/volume.img";
         Full_Volume(content).Write_Raw_Image(image);
         platform::Image_Options options;
@@ -108,21 +106,7 @@ struct Bench_Run {
         if (!opened.Source)
             throw std::runtime_error(opened.Error);
         Source = std::move(opened.Source);
-        std::filesystem::current_path(Dir);
-        Units.Initialise();
-        Machine.Disk.Bind(0, Source.get());
-        Volume.Disk.Source_Drive = 0;
-        volume::Read_Directory(Volume);
-        Files_Count = volume::File_Count(Volume);
-        for (uint16_t i = 1; i <= Files_Count; ++i) {
-            const auto e = volume::Entry(Volume, i);
-            Source_Bytes += (e.End_Block - e.First_Block) * 512L;
-        }
-    }
-    ~Bench_Run() {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        std::filesystem::remove_all(Dir, ignored);
+        Files.Set_Current_Directory(Dir);
     }
     static std::string Make_Dir() {
         std::string pattern =
@@ -135,10 +119,27 @@ struct Bench_Run {
     std::string Dir;
     platform::Posix_Host_Files Files;
     platform::Scripted_Input Input;
-    platform::Machine Machine;
-    units::Units Units;
-    volume::Volume Volume;
     std::unique_ptr<platform::Disk_Source> Source;
+};
+
+// One run of the program's lower layers over the image.
+struct Bench_Run : Bench_Parts, volume::Emulated_Run {
+    explicit Bench_Run(Content content)
+        : Bench_Parts(content),
+          Emulated_Run({.Files = Files, .Input = Input, .Drive_A = Source.get()}) {
+        Volume.Disk.Source_Drive = 0;
+        volume::Read_Directory(Volume);
+        Files_Count = volume::File_Count(Volume);
+        for (uint16_t i = 1; i <= Files_Count; ++i) {
+            const auto e = volume::Entry(Volume, i);
+            Source_Bytes += (e.End_Block - e.First_Block) * 512L;
+        }
+    }
+    ~Bench_Run() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+    }
+
     uint16_t Files_Count = 0;
     long Source_Bytes = 0;
 };

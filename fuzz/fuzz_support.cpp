@@ -103,9 +103,6 @@ std::vector<uint8_t> Sandbox::Read(const std::string& name) const {
 }
 
 Run::Run(const std::vector<uint8_t>& image)
-    : Disk(image), Machine(Files, Input), Units(Machine), Volume(Units) {
-    Units.Initialise();
-    Machine.Disk.Bind(0, &Disk);
-}
+    : Run_Doubles(image), Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {}
 
 }  // namespace fuzz

@@ -13,9 +13,7 @@
 #include "platform/doubles/faulty_host_files.h"
 #include "platform/doubles/memory_disk.h"
 #include "platform/doubles/scripted_input.h"
-#include "platform/machine.h"
-#include "units/units.h"
-#include "volume/volume.h"
+#include "volume/emulated_run.h"
 
 namespace fuzz {
 
@@ -49,18 +47,17 @@ class Sandbox {
     std::vector<std::string> Root_Before_;
 };
 
-// One run: the disk in drive A, scripted lines, the host files with faults on demand.
-struct Run {
-    explicit Run(const std::vector<uint8_t>& image);
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-
+// The doubles a run is assembled from, made before the run itself.
+struct Run_Doubles {
+    explicit Run_Doubles(const std::vector<uint8_t>& image) : Disk(image) {}
     platform::Memory_Disk Disk;
     platform::Scripted_Input Input;
     platform::Faulty_Host_Files Files;
-    platform::Machine Machine;
-    units::Units Units;
-    volume::Volume Volume;
+};
+
+// One run: the disk in drive A, scripted lines, the host files with faults on demand.
+struct Run : Run_Doubles, volume::Emulated_Run {
+    explicit Run(const std::vector<uint8_t>& image);
 };
 
 // Stops the fuzzer with a message: a broken promise, not a sanitizer's finding.

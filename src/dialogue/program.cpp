@@ -10,10 +10,8 @@
 #include "dialogue/dialogue.h"
 #include "platform/disk/disk_images.h"
 #include "platform/dos/host_files.h"
-#include "platform/machine.h"
 #include "platform/screen/terminal.h"
-#include "units/units.h"
-#include "volume/volume.h"
+#include "volume/emulated_run.h"
 
 namespace dialogue {
 
@@ -146,17 +144,18 @@ int Menu_Program_Main(int argc, char** argv) {
 
     platform::Fd_Line_Source input(0);
     platform::Posix_Host_Files files;
-    platform::Machine machine(files, input, renderer.get(), terminal_echoes);
-    units::Units service_units(machine);
-    volume::Volume source(service_units);
-    for (int drive = 0; drive < 2; ++drive)
-        machine.Disk.Bind(drive, disks[drive].get());
+    volume::Emulated_Run run({.Files = files,
+                              .Input = input,
+                              .Renderer = renderer.get(),
+                              .Terminal_Echoes = terminal_echoes,
+                              .Drive_A = disks[0].get(),
+                              .Drive_B = disks[1].get()});
 
-    int status = Run_Menu_Program(source);
+    int status = Run_Menu_Program(run.Volume);
 
-    machine.Con.Flush();
+    run.Machine.Con.Flush();
     std::fflush(stdout);
-    machine.DOS_Services.Close_All();
+    run.Machine.DOS_Services.Close_All();
     return status;
 }
 

@@ -8,10 +8,8 @@
 #include "dialogue/dialogue.h"
 #include "platform/doubles/faulty_host_files.h"
 #include "platform/doubles/memory_disk.h"
-#include "platform/machine.h"
 #include "support/test_run.h"
-#include "units/units.h"
-#include "volume/volume.h"
+#include "volume/emulated_run.h"
 #include "volume_builder.h"
 
 namespace dialogue_test {
@@ -34,18 +32,24 @@ class Watching_Input : public platform::Line_Source {
     std::vector<platform::Screen_Model> Seen;
 };
 
-// A whole menu program over test doubles: the disk in drive A, the run's own temporary
-// directory current, the lines given to Run typed in order and then end of input.
-struct Menu_Run {
+// What a menu run is assembled from: its own temporary directory, current while it lives,
+// the disk, the watched input and the host files with faults on demand.
+struct Menu_Doubles {
+    explicit Menu_Doubles(const builder::Volume_Builder& volume)
+        : Cwd(Dir.Path()), Disk(volume.Raw_Image()) {}
+    test_support::Temp_Dir Dir;
+    test_support::Current_Directory_Guard Cwd;
+    platform::Memory_Disk Disk;
+    Watching_Input Input;
+    platform::Faulty_Host_Files Files;
+};
+
+// A whole menu program over test doubles: the disk in drive A, the lines given to Run
+// typed in order and then end of input.
+struct Menu_Run : Menu_Doubles, volume::Emulated_Run {
     explicit Menu_Run(const builder::Volume_Builder& volume = builder::Volume_Builder("WORK"))
-        : Cwd(Dir.Path()),
-          Disk(volume.Raw_Image()),
-          Machine(Files, Input),
-          Units(Machine),
-          Volume(Units) {
+        : Menu_Doubles(volume), Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {
         Input.Screen = &Machine.Screen;
-        Units.Initialise();
-        Machine.Disk.Bind(0, &Disk);
     }
 
     int Run(std::vector<std::string> lines) {
@@ -64,15 +68,6 @@ struct Menu_Run {
     bool Output_Exists(const std::string& name) const {
         return test_support::Host_File_Exists(Dir.File(name));
     }
-
-    test_support::Temp_Dir Dir;
-    test_support::Current_Directory_Guard Cwd;
-    platform::Memory_Disk Disk;
-    Watching_Input Input;
-    platform::Faulty_Host_Files Files;
-    platform::Machine Machine;
-    units::Units Units;
-    volume::Volume Volume;
 };
 
 // len bytes of a row from column on.

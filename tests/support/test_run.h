@@ -7,9 +7,7 @@
 #include "platform/doubles/faulty_host_files.h"
 #include "platform/doubles/memory_disk.h"
 #include "platform/doubles/scripted_input.h"
-#include "platform/machine.h"
-#include "units/units.h"
-#include "volume/volume.h"
+#include "volume/emulated_run.h"
 #include "volume_builder.h"
 
 namespace test_support {
@@ -46,10 +44,20 @@ bool Host_File_Exists(const std::string& path);
 // decompressed into memory: logical block order, block n at 512 x n. Empty when missing.
 std::vector<uint8_t> Real_Volume(const std::string& file);
 
-// One whole run of the program over test doubles: a disk in memory in drive A, typed lines
-// from a script, the host file system (with faults on demand) in a temporary directory
-// that is current while the run lives.
-struct Test_Run {
+// What a test run is assembled from, made before the run itself: a temporary directory
+// that is current while the run lives, a disk in memory, typed lines from a script, and
+// the host file system with faults on demand.
+struct Test_Doubles {
+    Test_Doubles() : Cwd(Dir.Path()) {}
+    Temp_Dir Dir;
+    Current_Directory_Guard Cwd;
+    platform::Memory_Disk Disk;
+    platform::Scripted_Input Input;
+    platform::Faulty_Host_Files Files;
+};
+
+// One whole run of the program over the test doubles, the disk in drive A.
+struct Test_Run : Test_Doubles, volume::Emulated_Run {
     Test_Run();
     explicit Test_Run(const builder::Volume_Builder& volume);
 
@@ -59,15 +67,6 @@ struct Test_Run {
         return Read_Host_File(Dir.File(name));
     }
     bool Output_Exists(const std::string& name) const { return Host_File_Exists(Dir.File(name)); }
-
-    Temp_Dir Dir;
-    Current_Directory_Guard Cwd;
-    platform::Memory_Disk Disk;
-    platform::Scripted_Input Input;
-    platform::Faulty_Host_Files Files;
-    platform::Machine Machine;
-    units::Units Units;
-    volume::Volume Volume;
 };
 
 }  // namespace test_support

@@ -39,16 +39,34 @@ int Posix_Host_Files::Close(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
+namespace {
+
+void Fill(const struct stat& info, Host_Files::File_Status& status) {
+    status.Exists = true;
+    status.Is_Directory = S_ISDIR(info.st_mode);
+    status.Is_Link = S_ISLNK(info.st_mode);
+    status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;
+    status.Size = static_cast<uint64_t>(info.st_size);
+    status.Modified = info.st_mtime;
+}
+
+}  // namespace
+
 int Posix_Host_Files::Status(const std::string& path, File_Status& status) {
     struct stat info {};
     status = File_Status{};
     if (::stat(path.c_str(), &info) != 0)
         return errno;
-    status.Exists = true;
-    status.Is_Directory = S_ISDIR(info.st_mode);
-    status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;
-    status.Size = static_cast<uint64_t>(info.st_size);
-    status.Modified = info.st_mtime;
+    Fill(info, status);
+    return 0;
+}
+
+int Posix_Host_Files::Entry_Status(const std::string& path, File_Status& status) {
+    struct stat info {};
+    status = File_Status{};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno;
+    Fill(info, status);
     return 0;
 }
 
@@ -69,6 +87,10 @@ int Posix_Host_Files::Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+int Posix_Host_Files::Make_Directory(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
 int Posix_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
     names.clear();
     DIR* dir = ::opendir(directory.c_str());
@@ -87,6 +109,10 @@ int Posix_Host_Files::List(const std::string& directory, std::vector<std::string
 }
 
 int Posix_Host_Files::Current_Directory(std::string& path) {
+    if (!Current_.empty()) {
+        path = Current_;
+        return 0;
+    }
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr)
         return errno;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,7 @@ class Host_Files {
     struct File_Status {
         bool Exists = false;
         bool Is_Directory = false;
+        bool Is_Link = false;  // Entry_Status only: the entry is a symbolic link
         bool Owner_Writable = true;
         uint64_t Size = 0;
         std::time_t Modified = 0;
@@ -29,26 +31,41 @@ class Host_Files {
     // Writes up to count bytes; written is what the host took (less on a full disk).
     virtual int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) = 0;
     virtual int Close(int fd) = 0;
+    // What path names, following a symbolic link to what it points at.
     virtual int Status(const std::string& path, File_Status& status) = 0;
+    // The entry path itself: a symbolic link exists even when it points nowhere.
+    virtual int Entry_Status(const std::string& path, File_Status& status) = 0;
     // Gives or takes the owner's (and group's and others') write permission.
     virtual int Set_Writable(const std::string& path, bool writable) = 0;
     virtual int Remove(const std::string& path) = 0;
+    virtual int Make_Directory(const std::string& path) = 0;
     // The names in a directory, without "." and "..", in no particular order.
     virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
-    // The process's current directory, absolute.
+    // The directory that DOS takes as current, absolute.
     virtual int Current_Directory(std::string& path) = 0;
 };
 
+// The host's own file system. Its current directory is the process's, or the one given to
+// Set_Current_Directory, so that a run can write into a directory of its choice without
+// changing the process's.
 class Posix_Host_Files : public Host_Files {
   public:
+    // An absolute path; empty for the process's current directory again.
+    void Set_Current_Directory(std::string absolute_path) { Current_ = std::move(absolute_path); }
+
     int Create(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Close(int fd) override;
     int Status(const std::string& path, File_Status& status) override;
+    int Entry_Status(const std::string& path, File_Status& status) override;
     int Set_Writable(const std::string& path, bool writable) override;
     int Remove(const std::string& path) override;
+    int Make_Directory(const std::string& path) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Current_Directory(std::string& path) override;
+
+  private:
+    std::string Current_;
 };
 
 }  // namespace platform
