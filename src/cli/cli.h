@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/dos/host_files.h"
+
 namespace cli {
 
 // True when the first argument names a command of the scripted front end (list, get,
@@ -13,8 +15,17 @@ bool Is_Command(std::string_view first_argument);
 // Listings go to standard output, messages to standard error.
 int Run_Command(int argc, char** argv);
 
-// The same with the streams given. Progress lines are written to err only when
-// err_is_terminal, so that a log or a pipe holds nothing but messages.
-int Run_Command(int argc, char** argv, std::ostream& out, std::ostream& err, bool err_is_terminal);
+// Where a command's output and messages go, and the host files its conversions write
+// through (the real ones when none are given; a test gives its double).
+struct Command_Io {
+    std::ostream& Out;
+    std::ostream& Err;
+    // Progress lines are written to Err only when it is a terminal, so that a log or a
+    // pipe holds nothing but messages.
+    bool Err_Is_Terminal = false;
+    platform::Posix_Host_Files* Files = nullptr;
+};
+
+int Run_Command(int argc, char** argv, const Command_Io& io);
 
 }  // namespace cli

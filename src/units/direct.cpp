@@ -4,10 +4,6 @@ namespace units {
 
 namespace {
 
-constexpr uint16_t Other(uint16_t dos_error) {
-    return static_cast<uint16_t>(100 + dos_error);
-}
-
 constexpr std::size_t Transfer_Area_Size = 43;
 
 uint16_t Word_At(const uint8_t* bytes, std::size_t offset) {
@@ -32,7 +28,7 @@ void DIRECT::Get_Path(uint8_t drive, LString_Out path, uint16_t& error) {
     Regs_.SI = Path_Offset_;
     DOS_Call(Support_.Machine(), Regs_);
     if (Regs_.Error != 0) {
-        error = Regs_.Error == 15 ? 1 : Other(Regs_.Error);
+        error = Unit_Error(Get_Path_Codes, Regs_.Error);
         return;
     }
     // p is the 1-based position of the terminating zero.
@@ -93,20 +89,7 @@ void DIRECT::Find_File(LString_Ref name, uint8_t attributes, uint8_t& attribute,
     Regs_.DX = Name_Offset_;
     DOS_Call(machine, Regs_);
 
-    switch (Regs_.Error) {
-        case 0:
-            error = 0;
-            break;
-        case 2:
-            error = 2;
-            break;
-        case 18:
-            error = 1;
-            break;
-        default:
-            error = Other(Regs_.Error);
-            break;
-    }
+    error = Unit_Error(Find_File_Codes, Regs_.Error);
 
     if (error == 0) {
         const uint8_t* area =
@@ -133,7 +116,7 @@ void DIRECT::Find_File(LString_Ref name, uint8_t attributes, uint8_t& attribute,
             for (uint8_t i = 0; i < length; ++i)
                 found_name.Chars[i] = copy[0x1E + i];
         } else {
-            error = Other(9);
+            error = Unit_Error(Find_File_Codes, platform::DOS_Error::Invalid_Memory_Address);
         }
     }
 

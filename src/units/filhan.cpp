@@ -2,14 +2,6 @@
 
 namespace units {
 
-namespace {
-
-constexpr uint16_t Other(uint16_t dos_error) {
-    return static_cast<uint16_t>(100 + dos_error);
-}
-
-}  // namespace
-
 void FILHAN::Initialise() {
     if (Initialised_)
         return;
@@ -29,24 +21,9 @@ void FILHAN::Create_File(LString_Ref name, uint8_t attribute, uint16_t& handle, 
     Regs_.CX = attribute;
     Regs_.DX = Name_Offset_;
     DOS_Call(Support_.Machine(), Regs_);
-    switch (Regs_.Error) {
-        case 0:
-            error = 0;
-            handle = Regs_.AX;
-            break;
-        case 3:
-            error = 1;
-            break;
-        case 4:
-            error = 2;
-            break;
-        case 5:
-            error = 3;
-            break;
-        default:
-            error = Other(Regs_.Error);
-            break;
-    }
+    error = Unit_Error(Create_Codes, Regs_.Error);
+    if (error == 0)
+        handle = Regs_.AX;
 }
 
 void FILHAN::Write_File(uint16_t handle, uint16_t buffer_segment, uint16_t buffer_offset,
@@ -59,21 +36,9 @@ void FILHAN::Write_File(uint16_t handle, uint16_t buffer_segment, uint16_t buffe
     Regs_.DS = buffer_segment;
     DOS_Call(Support_.Machine(), Regs_);
     written = 0;
-    switch (Regs_.Error) {
-        case 0:
-            error = 0;
-            written = Regs_.AX;
-            break;
-        case 5:
-            error = 1;
-            break;
-        case 6:
-            error = 2;
-            break;
-        default:
-            error = Other(Regs_.Error);
-            break;
-    }
+    error = Unit_Error(Write_Codes, Regs_.Error);
+    if (error == 0)
+        written = Regs_.AX;
 }
 
 void FILHAN::Close_File(uint16_t handle, uint16_t& error) {
@@ -81,17 +46,7 @@ void FILHAN::Close_File(uint16_t handle, uint16_t& error) {
     Regs_.AX = 0x3E00;
     Regs_.BX = handle;
     DOS_Call(Support_.Machine(), Regs_);
-    switch (Regs_.Error) {
-        case 0:
-            error = 0;
-            break;
-        case 6:
-            error = 1;
-            break;
-        default:
-            error = Other(Regs_.Error);
-            break;
-    }
+    error = Unit_Error(Close_Codes, Regs_.Error);
 }
 
 void FILHAN::Change_Attributes(LString_Ref name, bool set, uint8_t& attribute, uint16_t& error) {
@@ -102,21 +57,7 @@ void FILHAN::Change_Attributes(LString_Ref name, bool set, uint8_t& attribute, u
     Regs_.DX = Name_Offset_;
     DOS_Call(Support_.Machine(), Regs_);
     attribute = static_cast<uint8_t>(Regs_.CX & 0xFF);
-    switch (Regs_.Error) {
-        case 0:
-            error = 0;
-            break;
-        case 2:
-        case 3:
-            error = 1;
-            break;
-        case 5:
-            error = 2;
-            break;
-        default:
-            error = Other(Regs_.Error);
-            break;
-    }
+    error = Unit_Error(Attribute_Codes, Regs_.Error);
 }
 
 void FILHAN::Delete_File(LString_Ref name, uint16_t& error) {
@@ -125,20 +66,7 @@ void FILHAN::Delete_File(LString_Ref name, uint16_t& error) {
     Regs_.AX = 0x4100;
     Regs_.DX = Name_Offset_;
     DOS_Call(Support_.Machine(), Regs_);
-    switch (Regs_.Error) {
-        case 0:
-            error = 0;
-            break;
-        case 2:
-            error = 1;
-            break;
-        case 5:
-            error = 2;
-            break;
-        default:
-            error = Other(Regs_.Error);
-            break;
-    }
+    error = Unit_Error(Delete_Codes, Regs_.Error);
 }
 
 }  // namespace units

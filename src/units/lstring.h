@@ -13,9 +13,7 @@ struct LString_Ref {
     uint8_t Length = 0;
     const uint8_t* Chars = nullptr;
 
-    std::string_view View() const {
-        return {reinterpret_cast<const char*>(Chars), Length};
-    }
+    std::string_view View() const { return {reinterpret_cast<const char*>(Chars), Length}; }
 };
 
 // LSTRING(Capacity): a length byte (0 to Capacity) followed by Capacity character

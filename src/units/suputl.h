@@ -23,7 +23,7 @@ void DOS_Call(platform::Machine& machine, Registers& regs);
 // SUPUTL, the support unit: the program's data segment, the program segment prefix, and
 // the helpers that prepare a DOS call.
 class SUPUTL {
-public:
+  public:
     explicit SUPUTL(platform::Machine& machine) : Machine_(machine) {}
 
     // Once only; a second call does nothing.
@@ -47,7 +47,7 @@ public:
     uint16_t PSP_Segment = 0;
     platform::Machine& Machine() { return Machine_; }
 
-private:
+  private:
     platform::Machine& Machine_;
     bool Initialised_ = false;
 };

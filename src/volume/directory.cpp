@@ -49,6 +49,11 @@ void Read_Directory(Volume& v) {
     } while (v.Io_Error != 0 && tries < Tries);
 }
 
+Directory_Read Load_Directory(Volume& v) {
+    Read_Directory(v);
+    return {v.Io_Error == 0, static_cast<uint8_t>(v.Disk.Disk_Status & 0xFF)};
+}
+
 units::LString<7> Volume_Name(const Volume& v) {
     return Name_At<Volume_Name_Capacity>(v.Directory.Bytes_ + Volume_Name_Offset);
 }

@@ -31,6 +31,14 @@ struct Directory_Entry {
 // One request of four sectors (head 0, track 0, sectors 3 to 6) with up to three tries.
 void Read_Directory(Volume& v);
 
+// Read_Directory with its result handed back: whether the directory was read, and the
+// BIOS status of the last try when it was not.
+struct Directory_Read {
+    bool Read = false;
+    uint8_t BIOS_Status = 0;
+};
+Directory_Read Load_Directory(Volume& v);
+
 // The volume header's fields. A name length above 7 is taken as 7.
 units::LString<7> Volume_Name(const Volume& v);
 // A count above 77, which only a damaged directory holds, is taken as 77; a negative word

@@ -13,6 +13,8 @@
 
 #include "convert/data_file.h"
 #include "convert/text.h"
+#include "platform/doubles/faulty_host_files.h"
+#include "support/imd_writer.h"
 #include "support/test_run.h"
 #include "volume/directory.h"
 #include "volume_builder.h"
@@ -31,14 +33,16 @@ struct Result {
     std::string Err;
 };
 
-Result Psconv(std::vector<std::string> args, bool terminal = false) {
+Result Psconv(std::vector<std::string> args, bool terminal = false,
+              platform::Posix_Host_Files* files = nullptr) {
     args.insert(args.begin(), "psconv");
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     std::ostringstream out, err;
     Result r;
-    r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(), out, err, terminal);
+    r.Status =
+        cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, terminal, files});
     r.Out = out.str();
     r.Err = err.str();
     return r;
@@ -315,6 +319,68 @@ TEST_F(Cli, ShortFileFailsAloneAndLeavesNothing) {
     r = Psconv({"list", "missing.img", "short.img"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Out.find("short.img: volume SHORT"), std::string::npos);
+}
+
+// The lines of a command's standard error.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Each failure is told in one line, from what the conversion recorded, naming the image,
+// the p-System file, the output file and the cause.
+TEST_F(Cli, EachFailureIsOneTrueLine) {
+    auto v = Small_Volume();
+    v.Add_Text_File("LONG.TEXT", std::string(700, 'x'));
+    v.Entry_At(5).Last_Block_Bytes = 600;
+    Image(v, "small.img");
+
+    platform::Faulty_Host_Files full;
+    full.Fill_After(700);
+    auto r = Psconv({"get", "small.img", "RUN1.SASU"}, false, &full);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err),
+              std::vector<std::string>{"psconv: small.img: RUN1.SASU: writing RUN1.SAS failed "
+                                       "after 512 bytes: the disk is full (188 of 512 bytes "
+                                       "taken); RUN1.SAS removed"});
+    EXPECT_FALSE(Host_File_Exists(Dir.File("RUN1.SAS")));
+
+    r = Psconv({"get", "small.img", "LONG.TEXT"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), std::vector<std::string>{
+                                "psconv: small.img: LONG.TEXT: its directory entry claims more "
+                                "bytes than its blocks on the volume hold (600 bytes in its "
+                                "last block, which holds 512); LONG.TXT removed"});
+    EXPECT_FALSE(Host_File_Exists(Dir.File("LONG.TXT")));
+
+    platform::Faulty_Host_Files refusing;
+    refusing.Fail_Create(EACCES);
+    r = Psconv({"get", "small.img", "A.B.SADA"}, false, &refusing);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), std::vector<std::string>{"psconv: small.img: A.B.SADA: cannot "
+                                                     "create AB.SAD: access denied"});
+}
+
+// A block that never reads: the file is written with zeros for it, and the line says
+// which block and what the disk said.
+TEST_F(Cli, UnreadableBlocksAreNamed) {
+    auto v = Small_Volume();
+    const int block = v.Entry_At(2).First_Block + 1;  // RUN1.SASU's second block
+    const builder::Physical_Sector p = builder::Block_To_Sector(block);
+    test_support::Write_Host_File(
+        Dir.File("damaged.imd"),
+        test_support::Imd_Image(v.Raw_Image(), {{p.Track, p.Head, p.Sector, false}}));
+    auto r = Psconv({"get", "damaged.imd", "RUN1.SASU"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err),
+              std::vector<std::string>{
+                  "psconv: damaged.imd: RUN1.SASU: RUN1.SAS was written, but 1 "
+                  "block of the file could not be read (block " +
+                  std::to_string(block) + ": BIOS status 04h) and was written as zeros"});
+    EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
 }
 
 TEST_F(Cli, UnusableArgumentsGiveTwo) {

@@ -147,6 +147,8 @@ TEST(Text_File, Failed_Create_Is_Reported) {
     EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
     EXPECT_EQ(Screen_At(run, 12, 18, 24), " Cannot create DOS file.");
     EXPECT_TRUE(run.Volume.Conversion.Problem_Reported());
+    EXPECT_EQ(run.Volume.Conversion.Outcome.Result, volume::Conversion_Result::Create_Failed);
+    EXPECT_EQ(run.Volume.Conversion.Outcome.Unit_Error, 3);  // access denied
 }
 
 // A full disk: the incomplete file is removed and the loss reported.
@@ -159,6 +161,14 @@ TEST(Text_File, Failed_Write_Removes_The_File) {
         EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
         EXPECT_EQ(Screen_At(run, 12, 18, 37), " DOS file write failed; file removed.");
         EXPECT_TRUE(run.Volume.Conversion.Problem_Reported());
+        // What the outcome says: where the write failed, what the host took, and that the
+        // incomplete file went.
+        const volume::Conversion_Outcome& o = run.Volume.Conversion.Outcome;
+        EXPECT_EQ(o.Result, volume::Conversion_Result::Write_Failed);
+        EXPECT_EQ(o.Unit_Error, 0);
+        EXPECT_EQ(o.Bytes_Out, room / 512 * 512);
+        EXPECT_EQ(o.Write_Taken, room % 512);
+        EXPECT_TRUE(o.Output_Removed);
     }
 }
 
@@ -166,7 +176,8 @@ TEST(Text_File, Failed_Write_Removes_The_File) {
 TEST(Text_File, Write_That_Just_Fits_Is_Kept) {
     test_support::Test_Run run(Text_Volume(std::vector<uint8_t>(1500, 'z')));
     run.Files.Fill_After(1500);
-    run.Volume.Conversion.Outcome.Result = volume::Conversion_Result::Create_Failed;  // from an earlier conversion
+    run.Volume.Conversion.Outcome.Result =
+        volume::Conversion_Result::Create_Failed;  // from an earlier conversion
     Convert(run);
     EXPECT_EQ(run.Output("OUT.TXT"), std::vector<uint8_t>(1500, 'z'));
     EXPECT_FALSE(run.Volume.Conversion.Problem_Reported());
@@ -180,6 +191,8 @@ TEST(Text_File, Overlong_Last_Block_Count_Stops_And_Removes_The_File) {
     test_support::Test_Run run(b);
     EXPECT_THROW(Convert(run), volume::Fatal_Stop);
     EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
+    EXPECT_EQ(run.Volume.Conversion.Outcome.Result, volume::Conversion_Result::Source_Too_Short);
+    EXPECT_TRUE(run.Volume.Conversion.Outcome.Output_Removed);
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ TEST(Derived_DOS_Name, Drops_The_Last_Letter_Or_Makes_TEXT_TXT_Then_Strips_Dots)
         const char* Stored;
         const char* Derived;
     };
-    for (const Case& c : {Case{"RUN1.SASU", "RUN1.SAS"}, Case{"A.B.SADA", "AB.SAD"},
-                          Case{"LAB.TADA", "LAB.TAD"}, Case{"EXPERIMNT1.SASU", "EXPERIMNT1.SAS"},
-                          Case{"run1.Sasu", "run1.Sas"}, Case{"NOTES.TEXT", "NOTES.TXT"},
-                          Case{"MY.NOTES.TEXT", "MYNOTES.TXT"}, Case{"A.TEXT", "A.TXT"},
-                          Case{"..TEXT.SASU", "TEXT.SAS"}, Case{"X", ""}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"RUN1.SASU", "RUN1.SAS"}, Case{"A.B.SADA", "AB.SAD"}, Case{"LAB.TADA", "LAB.TAD"},
+          Case{"EXPERIMNT1.SASU", "EXPERIMNT1.SAS"}, Case{"run1.Sasu", "run1.Sas"},
+          Case{"NOTES.TEXT", "NOTES.TXT"}, Case{"MY.NOTES.TEXT", "MYNOTES.TXT"},
+          Case{"A.TEXT", "A.TXT"}, Case{"..TEXT.SASU", "TEXT.SAS"}, Case{"X", ""}, Case{"", ""}}) {
         const units::LString<15> stored(c.Stored);
         EXPECT_EQ(names::Derived_DOS_Name(stored).View(), c.Derived) << c.Stored;
     }

@@ -131,6 +131,27 @@ TEST(Read_Block, Tries_Three_Times_And_Reports_A_Sector_That_Never_Reads) {
     }
 }
 
+// The outcome keeps each block that did not read, in order, with its status: the first
+// sixteen by number and status, all of them in the count.
+TEST(Read_Block, Records_Every_Unreadable_Block_In_The_Outcome) {
+    Test_Run run(Stamped_Volume());
+    for (int block = 20; block < 40; ++block) {
+        const builder::Physical_Sector p = builder::Block_To_Sector(block);
+        run.Disk.Fail(p.Track, p.Head, p.Sector, block % 2 ? 0x10 : 0x04);
+    }
+    volume::Conversion_State& c = run.Volume.Conversion;
+    c.Current_Block = 18;
+    for (int i = 0; i < 24; ++i)
+        volume::Read_Block(run.Volume);
+    const volume::Conversion_Outcome& o = c.Outcome;
+    EXPECT_EQ(o.Unreadable_Count, 20);
+    for (int i = 0; i < volume::Conversion_Outcome::Listed_Blocks; ++i) {
+        EXPECT_EQ(o.Unreadable[i].Block, 20 + i);
+        EXPECT_EQ(o.Unreadable[i].BIOS_Status, i % 2 ? 0x10 : 0x04);
+    }
+    EXPECT_EQ(o.Result, volume::Conversion_Result::Converted);
+}
+
 TEST(Read_Block, Writes_The_Message_At_The_Cursor) {
     Test_Run run(Stamped_Volume());
     run.Disk.Fail(1, 0, 1, 0x02);  // block 8

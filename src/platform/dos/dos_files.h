@@ -4,24 +4,11 @@
 
 #include "platform/address_space.h"
 #include "platform/cpu_registers.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_files.h"
 
 namespace platform {
-
-// DOS error codes, as interrupt 21h gives them in AX with the carry flag set.
-namespace DOS_Error {
-inline constexpr uint16_t Invalid_Function = 1;
-inline constexpr uint16_t File_Not_Found = 2;
-inline constexpr uint16_t Path_Not_Found = 3;
-inline constexpr uint16_t Too_Many_Open_Files = 4;
-inline constexpr uint16_t Access_Denied = 5;
-inline constexpr uint16_t Invalid_Handle = 6;
-inline constexpr uint16_t Invalid_Memory_Address = 9;
-inline constexpr uint16_t Invalid_Drive = 15;
-inline constexpr uint16_t No_More_Files = 18;
-inline constexpr uint16_t General_Failure = 31;
-}  // namespace DOS_Error
 
 // Interrupt 21h over the host file system: functions 19h, 1Ah, 2Fh, 3Ch, 3Eh, 40h, 41h,
 // 43h, 47h and 4Eh; any other function fails with Invalid_Function. Drive C (number 2 for

@@ -1,10 +1,10 @@
 #include "platform/dos/dos_names.h"
 
+#include "platform/dos/dos_errors.h"
+
 namespace platform {
 
 namespace {
-
-constexpr uint16_t Path_Not_Found = 3;
 
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -41,7 +41,7 @@ std::string Parent(const std::string& directory) {
 
 Resolved_Name Refused() {
     Resolved_Name result;
-    result.DOS_Error = Path_Not_Found;
+    result.DOS_Error = DOS_Error::Path_Not_Found;
     return result;
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+// The scripted commands' arguments: which command, its options and operands.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk/disk_images.h"
+
+namespace cli {
+
+inline constexpr int Exit_Done = 0;
+inline constexpr int Exit_Failed = 1;
+inline constexpr int Exit_Usage = 2;
+
+enum class Command { List, Get, Get_All };
+
+struct Options {
+    Command Which = Command::List;
+    std::vector<std::string> Operands;
+    bool Help = false;
+    bool Json = false;
+    bool Text = false;
+    bool Force = false;
+    bool Skip_Existing = false;
+    std::optional<std::string> Output;
+    std::optional<std::string> Directory;
+    platform::Image_Options Image;
+};
+
+// Arguments that cannot be used: the message, for exit status 2.
+struct Usage_Error {
+    std::string Message;
+};
+
+std::string_view Command_Name(Command c);
+std::optional<Command> Parse_Command(std::string_view name);
+
+// The arguments after the command's name. Options may stand anywhere among the operands;
+// "--" ends them. Throws Usage_Error.
+Options Parse_Arguments(Command which, const std::vector<std::string>& args);
+
+}  // namespace cli

@@ -1,0 +1,29 @@
+#pragma once
+
+// One entry of the loaded volume converted into a DOS file of the directory the session
+// writes into, and the one line that says how it went when it did not go well.
+
+#include <cstdint>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/outcome_text.h"
+#include "cli/session.h"
+#include "units/lstring.h"
+
+namespace cli {
+
+// What to do with an output file that exists already.
+enum class Existing { Fail, Force, Skip };
+Existing Existing_Policy(const Options& o);
+
+enum class Entry_Result { Done, Skipped, Failed };
+void Count(Session& s, Entry_Result result);
+
+// dos_name has passed the plain name check already; here it is resolved as the DOS
+// services resolve it, so that an existing file is found whatever its case.
+Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
+                           Conversion conversion, const units::LString<80>& dos_name,
+                           Existing policy);
+
+}  // namespace cli

@@ -1,0 +1,134 @@
+// psconv get-all: every data and setup file (and with --text every TEXT file) of each
+// image under its derived name.
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "cli/convert_entry.h"
+#include "cli/text_out.h"
+#include "names/names.h"
+#include "volume/directory.h"
+
+namespace cli {
+
+namespace {
+
+// A subdirectory name for an image: its base name without the extension, made of safe
+// characters only.
+std::string Image_Directory_Name(const std::string& image) {
+    std::string base = std::filesystem::path(image).filename().string();
+    auto dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    std::string out;
+    for (unsigned char c : base) {
+        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+        out += safe ? static_cast<char>(c) : '_';
+    }
+    if (!out.empty() && out[0] == '.')
+        out[0] = '_';
+    if (out.empty())
+        out = "image";
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    return s;
+}
+
+void Convert_Volume(Session& s, const std::string& image, const Options& o) {
+    const uint16_t count = volume::File_Count(s.Volume);
+    int taken = 0;
+    for (uint16_t i = 1; i <= count; ++i) {
+        const auto entry = volume::Entry(s.Volume, i);
+        const auto file_class = volume::Classify_Name(entry.File_Name);
+        const bool as_text = names::Is_Text_Class(file_class);
+        if (!names::Is_Data_Class(file_class) && !(as_text && o.Text))
+            continue;
+        ++taken;
+        const units::LString<80> name = names::Derived_DOS_Name(entry.File_Name);
+        if (auto problem = names::Check_Plain_Name(name.View());
+            problem != names::Name_Problem::None) {
+            s.Say(image, entry.File_Name.View(),
+                  "the name derived from the disk, " + Shown(name.View()) +
+                      ", is not used: " + std::string(names::Describe(problem)));
+            Count(s, Entry_Result::Failed);
+            continue;
+        }
+        Count(s, Convert_Entry(s, image, i, as_text ? Conversion::Text : Conversion::Data, name,
+                               Existing_Policy(o)));
+    }
+    if (taken == 0)
+        s.Say(image, "", o.Text ? "no TEXT, setup or data files" : "no setup or data files");
+}
+
+// The subdirectory of base for one of several images, made when missing. A name taken by
+// anything but a directory (a file, a link) is not used.
+bool Make_Image_Directory(Session& s, const std::string& path) {
+    const int error = s.Files.Make_Directory(path);
+    platform::Host_Files::File_Status status;
+    return (error == 0 || error == EEXIST) && s.Files.Entry_Status(path, status) == 0 &&
+           status.Is_Directory;
+}
+
+}  // namespace
+
+int Run_Get_All(Session& s, const Options& o) {
+    const std::string base = s.Absolute(o.Directory ? *o.Directory : ".");
+    if (s.Make_Directories(base) != 0) {
+        s.Say(Shown_Path(base), "", "not a directory that can be written into");
+        return Exit_Failed;
+    }
+    const bool several = o.Operands.size() > 1;
+    std::set<std::string> used;
+    const std::size_t total = o.Operands.size();
+    for (std::size_t n = 0; n < total; ++n) {
+        const std::string& image = o.Operands[n];
+        if (several && s.Err_Is_Terminal) {
+            s.Err << '[' << (n + 1) << '/' << total << "] " << Shown_Path(image) << '\n';
+            s.Err.flush();
+        }
+        std::string error;
+        if (!s.Load(image, o.Image, error)) {
+            s.Say_Image_Error(image, error);
+            ++s.Counts.Images_Failed;
+            continue;
+        }
+        std::string directory = base;
+        if (several) {
+            std::string name = Image_Directory_Name(image);
+            std::string unique = name;
+            for (int k = 2; used.count(Lower(unique)); ++k)
+                unique = name + "-" + std::to_string(k);
+            used.insert(Lower(unique));
+            directory = (std::filesystem::path(base) / unique).string();
+            if (!Make_Image_Directory(s, directory)) {
+                s.Say(image, "", "cannot make the directory " + Shown_Path(directory));
+                ++s.Counts.Images_Failed;
+                continue;
+            }
+        }
+        s.Write_Into(directory);
+        Convert_Volume(s, image, o);
+    }
+    const auto& c = s.Counts;
+    if (c.Failed || c.Images_Failed) {
+        std::string line = std::to_string(c.Done) + " converted, " + std::to_string(c.Skipped) +
+                           " skipped, " + std::to_string(c.Failed) + " failed";
+        if (c.Images_Failed)
+            line += ", " + std::to_string(c.Images_Failed) + " image(s) unusable";
+        s.Say("", "", line);
+        return Exit_Failed;
+    }
+    return Exit_Done;
+}
+
+}  // namespace cli

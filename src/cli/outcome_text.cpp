@@ -1,0 +1,104 @@
+#include "cli/outcome_text.h"
+
+#include <cstdio>
+
+#include "platform/dos/dos_errors.h"
+#include "units/filhan.h"
+
+namespace cli {
+
+namespace {
+
+std::string Status_Text(uint8_t status) {
+    char text[24];
+    std::snprintf(text, sizeof text, "BIOS status %02Xh", status);
+    return text;
+}
+
+std::string Unreadable_Text(const volume::Conversion_Outcome& o, std::string_view output) {
+    const unsigned count = o.Unreadable_Count;
+    std::string line = std::string(output) + " was written, but " + std::to_string(count) +
+                       (count == 1 ? " block" : " blocks") + " of the file could not be read (";
+    const unsigned listed = count < volume::Conversion_Outcome::Listed_Blocks
+                                ? count
+                                : volume::Conversion_Outcome::Listed_Blocks;
+    for (unsigned i = 0; i < listed; ++i) {
+        if (i > 0)
+            line += ", ";
+        line += "block " + std::to_string(o.Unreadable[i].Block) + ": " +
+                Status_Text(o.Unreadable[i].BIOS_Status);
+    }
+    if (listed < count)
+        line += ", and " + std::to_string(count - listed) + " more";
+    return line + (count == 1 ? ") and was written as zeros" : ") and were written as zeros");
+}
+
+// What became of the incomplete file after a failed write or the fatal stop.
+std::string Removal_Text(const volume::Conversion_Outcome& o, std::string_view output) {
+    if (o.Output_Removed)
+        return std::string(output) + " removed";
+    return "the incomplete " + std::string(output) + " could not be removed";
+}
+
+std::string Write_Cause(const volume::Conversion_Outcome& o) {
+    if (o.Unit_Error == 0) {
+        return "the disk is full (" + std::to_string(o.Write_Taken) + " of " +
+               std::to_string(o.Write_Asked) + " bytes taken)";
+    }
+    return platform::DOS_Error_Text(units::DOS_Error_Of(units::FILHAN::Write_Codes, o.Unit_Error));
+}
+
+std::string Refusal_Text(const volume::Conversion_Outcome& o,
+                         const volume::Directory_Entry& entry) {
+    switch (o.Why_Refused) {
+        case volume::Refusal::Not_A_File:
+            return "its kind word is " + std::to_string(entry.File_Kind) +
+                   ", which is no file's (0 and 8 mark a directory); not converted";
+        case volume::Refusal::Text_File:
+            return "a TEXT file, not a data or setup file; not converted";
+        case volume::Refusal::No_Layout:
+        case volume::Refusal::None:
+            break;
+    }
+    return "neither a TEXT file nor a data or setup file; not converted";
+}
+
+std::string Too_Short_Text(const volume::Conversion_Outcome& o, Conversion conversion,
+                           const volume::Directory_Entry& entry, std::string_view output) {
+    std::string cause;
+    if (conversion == Conversion::Text) {
+        cause = "its directory entry claims more bytes than its blocks on the volume hold";
+        if (entry.Last_Block_Bytes > 512) {
+            cause += " (" + std::to_string(entry.Last_Block_Bytes) +
+                     " bytes in its last block, which holds 512)";
+        }
+    } else {
+        cause = "the file is shorter than its record layout needs";
+    }
+    return cause + "; " + Removal_Text(o, output);
+}
+
+}  // namespace
+
+std::string Outcome_Line(const volume::Conversion_Outcome& o, Conversion conversion,
+                         const volume::Directory_Entry& entry, std::string_view output) {
+    switch (o.Result) {
+        case volume::Conversion_Result::Converted:
+            return o.Unreadable_Count == 0 ? std::string() : Unreadable_Text(o, output);
+        case volume::Conversion_Result::Refused:
+            return Refusal_Text(o, entry);
+        case volume::Conversion_Result::Create_Failed:
+            return "cannot create " + std::string(output) + ": " +
+                   platform::DOS_Error_Text(
+                       units::DOS_Error_Of(units::FILHAN::Create_Codes, o.Unit_Error));
+        case volume::Conversion_Result::Write_Failed:
+            return "writing " + std::string(output) + " failed after " +
+                   std::to_string(o.Bytes_Out) + " bytes: " + Write_Cause(o) + "; " +
+                   Removal_Text(o, output);
+        case volume::Conversion_Result::Source_Too_Short:
+            return Too_Short_Text(o, conversion, entry, output);
+    }
+    return {};
+}
+
+}  // namespace cli

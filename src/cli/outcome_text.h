@@ -1,0 +1,22 @@
+#pragma once
+
+// The one line a scripted command writes for a conversion that did not go well, taken
+// from the outcome the conversion recorded.
+
+#include <string>
+#include <string_view>
+
+#include "volume/directory.h"
+#include "volume/outcome.h"
+
+namespace cli {
+
+// Which converter: the menu's TEXT conversion or its data conversion.
+enum class Conversion { Text, Data };
+
+// Empty when the file was converted whole; otherwise what happened, naming the output
+// file (as shown) and the cause.
+std::string Outcome_Line(const volume::Conversion_Outcome& outcome, Conversion conversion,
+                         const volume::Directory_Entry& entry, std::string_view output);
+
+}  // namespace cli

@@ -1,0 +1,102 @@
+#include "cli/session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/text_out.h"
+#include "volume/directory.h"
+
+namespace cli {
+
+Session::Session(const Command_Io& io)
+    : Out(io.Out),
+      Err(io.Err),
+      Err_Is_Terminal(io.Err_Is_Terminal),
+      Files(io.Files != nullptr ? *io.Files : Own_Files),
+      Run({.Files = Files, .Input = Input}),
+      Volume(Run.Volume) {
+    Files.Current_Directory(Start_Directory_);
+}
+
+void Session::Say(std::string_view image, std::string_view file, std::string_view text) {
+    std::string line = "psconv: ";
+    if (!image.empty())
+        line += Shown_Path(image) + ": ";
+    if (!file.empty())
+        line += Shown(file) + ": ";
+    line += text;
+    Err << line << '\n';
+    Err.flush();
+}
+
+void Session::Say_Image_Error(const std::string& image, const std::string& error) {
+    if (error.starts_with(image + ":"))
+        Say("", "", Shown_Path(error));
+    else
+        Say(image, "", Shown_Path(error));
+}
+
+bool Session::Load(const std::string& image, const platform::Image_Options& options,
+                   std::string& error) {
+    Run.Insert(0, nullptr);
+    Source_.reset();
+    auto result = platform::Open_Image(image, options);
+    if (!result.Source) {
+        error = result.Error.empty() ? "cannot open the image" : result.Error;
+        return false;
+    }
+    Source_ = std::move(result.Source);
+    Run.Insert(0, Source_.get());
+    Volume.Disk.Source_Drive = 0;
+    const volume::Directory_Read read = volume::Load_Directory(Volume);
+    if (!read.Read) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the directory cannot be read (BIOS status %02X)",
+                      read.BIOS_Status);
+        error = text;
+        return false;
+    }
+    return true;
+}
+
+void Session::Write_Into(const std::string& absolute_directory) {
+    Files.Set_Current_Directory(absolute_directory);
+}
+
+std::string Session::Absolute(const std::string& path) const {
+    const std::filesystem::path given(path);
+    std::string absolute =
+        (given.is_absolute() ? given : std::filesystem::path(Start_Directory_) / given)
+            .lexically_normal()
+            .string();
+    if (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    return absolute;
+}
+
+std::string Session::Usable_Directory(const std::string& absolute_path) {
+    platform::Host_Files::File_Status status;
+    if (const int error = Files.Status(absolute_path, status))
+        return std::generic_category().message(error);
+    return status.Is_Directory ? std::string() : "not a directory";
+}
+
+int Session::Make_Directories(const std::string& absolute_path) {
+    std::string path;
+    for (const auto& part : std::filesystem::path(absolute_path)) {
+        path = (std::filesystem::path(path) / part).string();
+        if (part == "/" || part.empty())
+            continue;
+        const int error = Files.Make_Directory(path);
+        if (error != 0 && error != EEXIST)
+            return error;
+    }
+    platform::Host_Files::File_Status status;
+    if (const int error = Files.Status(absolute_path, status))
+        return error;
+    return status.Is_Directory ? 0 : ENOTDIR;
+}
+
+}  // namespace cli

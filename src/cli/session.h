@@ -1,0 +1,74 @@
+#pragma once
+
+// One scripted command's run: the emulated machine that every conversion goes through,
+// the image in drive A, the messages, and the counts of what was done.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "platform/disk/disk_images.h"
+#include "platform/dos/host_files.h"
+#include "platform/screen/console.h"
+#include "volume/emulated_run.h"
+
+namespace cli {
+
+// The converters ask nothing; a read would mean end of input.
+class No_Input : public platform::Line_Source {
+  public:
+    bool Read_Line(std::string&) override { return false; }
+};
+
+struct Outcome_Counts {
+    int Done = 0;
+    int Skipped = 0;
+    int Failed = 0;
+    int Images_Failed = 0;
+};
+
+class Session {
+  public:
+    explicit Session(const Command_Io& io);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // One message line on standard error: psconv: IMAGE: FILE: text.
+    void Say(std::string_view image, std::string_view file, std::string_view text);
+    // An image's own error line, which may name the image already.
+    void Say_Image_Error(const std::string& image, const std::string& error);
+
+    // Opens the image into drive A and reads its directory; false, with the reason in
+    // error, when either fails.
+    bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
+
+    // The host directory DOS takes as current, so that the converters' DOS names are
+    // plain file names in it.
+    void Write_Into(const std::string& absolute_directory);
+
+    // path as an absolute host path: relative ones are taken from where psconv started.
+    std::string Absolute(const std::string& path) const;
+    // Makes the directory and the missing ones above it; 0 or the host errno.
+    int Make_Directories(const std::string& absolute_path);
+    // Empty when the path is a directory; otherwise why it cannot be written into.
+    std::string Usable_Directory(const std::string& absolute_path);
+
+    std::ostream& Out;
+    std::ostream& Err;
+    const bool Err_Is_Terminal;
+    // The real host files, used when the caller gave none.
+    platform::Posix_Host_Files Own_Files;
+    platform::Posix_Host_Files& Files;
+    No_Input Input;
+    volume::Emulated_Run Run;
+    volume::Volume& Volume;
+    Outcome_Counts Counts;
+
+  private:
+    std::string Start_Directory_;
+    std::unique_ptr<platform::Disk_Source> Source_;
+};
+
+}  // namespace cli

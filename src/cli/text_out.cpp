@@ -1,0 +1,96 @@
+#include "cli/text_out.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/screen/screen_model.h"
+
+namespace cli {
+
+namespace {
+
+uint32_t First_Code_Point(const std::string& utf8) {
+    if (utf8.empty())
+        return 0xFFFD;
+    auto b = [&](std::size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i]));
+    };
+    uint32_t c0 = b(0);
+    if (c0 < 0x80)
+        return c0;
+    if ((c0 & 0xE0) == 0xC0 && utf8.size() >= 2)
+        return ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
+    if ((c0 & 0xF0) == 0xE0 && utf8.size() >= 3)
+        return ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    return 0xFFFD;
+}
+
+void Json_Escape_Code(std::string& out, uint32_t code) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(code));
+    out += hex;
+}
+
+}  // namespace
+
+std::string Shown(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c == 0) {
+            out += "\\0";
+        } else {
+            out += platform::Cp437_To_Utf8(c);
+        }
+    }
+    return out;
+}
+
+std::string Shown_Path(std::string_view path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string Json_Disk_String(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            Json_Escape_Code(out, c);
+        } else if (c >= 0x80) {
+            Json_Escape_Code(out, First_Code_Point(platform::Cp437_To_Utf8(c)));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Json_Host_String(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            Json_Escape_Code(out, c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace cli

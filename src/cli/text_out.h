@@ -1,0 +1,25 @@
+#pragma once
+
+// Bytes from a disk or the host, made safe to show on a terminal or to put in JSON.
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// A name from the disk as the menu's screen shows it: each byte its code page 437
+// character, so no byte of a crafted name reaches the terminal as a control.
+std::string Shown(std::string_view bytes);
+
+// Host paths are the user's own; only their control bytes are made visible.
+std::string Shown_Path(std::string_view path);
+
+// A JSON string of bytes from a disk, in pure ASCII: control bytes (below 32, and 127) as
+// \u00XX of their own value, bytes above 127 as \uXXXX of their code page 437 character.
+std::string Json_Disk_String(std::string_view bytes);
+
+// A JSON string of a host path or message: control bytes escaped, the rest passed on as it
+// is (host names and messages are UTF-8).
+std::string Json_Host_String(std::string_view text);
+
+}  // namespace cli
