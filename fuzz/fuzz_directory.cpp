@@ -39,9 +39,10 @@ void Check_Listing(const platform::Screen_Model& screen) {
 // One whole single-file dialogue that looks name up. An empty DOS name is never created,
 // so nothing is converted and every answer after it is no.
 void Look_Up(fuzz::Run& run, dialogue::Dialogue& d, bool is_data, const std::string& name) {
+    using dialogue::Conversion_Kind;
     run.Input = platform::Scripted_Input({"A", name, "", "", "", ""});
     try {
-        dialogue::Convert_One_File(d, is_data);
+        dialogue::Convert_One_File(d, is_data ? Conversion_Kind::Data : Conversion_Kind::Text);
     } catch (const platform::End_Of_Input&) {
     }
 }
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dialogue::Dialogue d(v);
 
     try {
-        for (uint8_t mode = 0; mode <= 2; ++mode) {
+        using dialogue::Listing;
+        for (Listing mode : {Listing::Text_Files, Listing::Data_Files, Listing::All_Files}) {
             run.Input = platform::Scripted_Input({"A"});
             dialogue::List_Directory(d, mode);
             Check_Directory(v);

@@ -1,6 +1,7 @@
 // Menu item 3: every data and setup file of the volume, under names derived from its own.
 #include "convert/data_file.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/windows.h"
 #include "names/names.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
@@ -10,7 +11,7 @@ namespace dialogue {
 namespace {
 
 void Blank_Menu_Window(Dialogue& d) {
-    d.Volume.Units.Screen.Scroll_Window(8, 7, 10, 13, 17, 63, false);
+    Blank(d.Volume.Units.Screen, Menu_Window);
 }
 
 void Message_And_Menu(Dialogue& d, uint8_t row, std::string_view message) {

@@ -27,11 +27,13 @@ void Show_Menu(Dialogue& d);
 
 // Asks for drive A or B until one is typed; sets Source_Drive.
 void Ask_Drive(Dialogue& d);
-// Mode 0 TEXT files, 1 data and setup files, 2 both.
-void List_Directory(Dialogue& d, uint8_t mode);
+// What a listing shows: the listing modes 0, 1 and 2.
+enum class Listing : uint8_t { Text_Files = 0, Data_Files = 1, All_Files = 2 };
+void List_Directory(Dialogue& d, Listing mode);
 
-// Menu items 1 (false) and 2 (true).
-void Convert_One_File(Dialogue& d, bool is_data);
+// Which converter a single-file dialogue hands its file to: menu item 1 or 2.
+enum class Conversion_Kind : uint8_t { Text, Data };
+void Convert_One_File(Dialogue& d, Conversion_Kind kind);
 // Menu item 3.
 void Convert_All_Files(Dialogue& d);
 

@@ -19,7 +19,7 @@ void Ask_Drive(Dialogue& d) {
     }
 }
 
-void List_Directory(Dialogue& d, uint8_t mode) {
+void List_Directory(Dialogue& d, Listing mode) {
     auto& screen = d.Volume.Units.Screen;
     Ask_Drive(d);
     screen.Clear_Screen();
@@ -44,7 +44,7 @@ void List_Directory(Dialogue& d, uint8_t mode) {
         bool is_text = names::Is_Text_Class(file_class);
         bool is_data = names::Is_Data_Class(file_class);
         bool listed =
-            (is_data && (mode == 1 || mode == 2)) || (is_text && (mode == 0 || mode == 2));
+            (is_data && mode != Listing::Text_Files) || (is_text && mode != Listing::Data_Files);
         if (!listed)
             continue;
         units::Write_At(screen, list_row, list_column, entry.File_Name);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/windows.h"
 #include "units/console_io.h"
 
 namespace dialogue {
@@ -70,7 +71,7 @@ void Show_Title(Dialogue& d) {
 
 void Show_Menu(Dialogue& d) {
     auto& screen = d.Volume.Units.Screen;
-    screen.Scroll_Window(8, 7, 10, 13, 17, 63, false);
+    Blank(screen, Menu_Window);
     units::Write_At(screen, 10, 18, " Selections");
     units::Write_At(screen, 11, 18, "     1  -  Convert a single TEXT file.");
     units::Write_At(screen, 12, 18, "     2  -  Convert a single VEXA file.");
@@ -90,16 +91,16 @@ int Run_Menu_Program(volume::Volume& volume) {
             d.Selection = Read_Answer(d);
             switch (d.Selection) {
                 case '1':
-                    Convert_One_File(d, false);
+                    Convert_One_File(d, Conversion_Kind::Text);
                     break;
                 case '2':
-                    Convert_One_File(d, true);
+                    Convert_One_File(d, Conversion_Kind::Data);
                     break;
                 case '3':
                     Convert_All_Files(d);
                     break;
                 case '4':
-                    List_Directory(d, 2);
+                    List_Directory(d, Listing::All_Files);
                     units::Write_At(volume.Units.Screen, 24, 21, "Press return key to see menu");
                     units::Read_Line(volume.Units.Machine);
                     Show_Title(d);

@@ -4,6 +4,7 @@
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/windows.h"
 #include "names/names.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
@@ -47,8 +48,8 @@ void Pause_Below_Messages(Dialogue& d, uint8_t lowest_row, uint8_t column) {
 
 namespace {
 
-void Convert_Entry(Dialogue& d, bool is_data) {
-    if (is_data) {
+void Convert_Entry(Dialogue& d, Conversion_Kind kind) {
+    if (kind == Conversion_Kind::Data) {
         convert::Convert_Data_File(d.Volume, d.DOS_Name, d.Entry_Index);
     } else {
         convert::Convert_Text_File(d.Volume, d.DOS_Name, d.Entry_Index);
@@ -59,11 +60,11 @@ void Convert_Entry(Dialogue& d, bool is_data) {
 
 }  // namespace
 
-void Convert_One_File(Dialogue& d, bool is_data) {
+void Convert_One_File(Dialogue& d, Conversion_Kind kind) {
     auto& screen = d.Volume.Units.Screen;
     auto& machine = d.Volume.Units.Machine;
 
-    List_Directory(d, is_data ? 1 : 0);
+    List_Directory(d, kind == Conversion_Kind::Data ? Listing::Data_Files : Listing::Text_Files);
     if (volume::File_Count(d.Volume) == 0 || d.Volume.Io_Error != 0) {
         Show_Title(d);
         return;
@@ -71,23 +72,23 @@ void Convert_One_File(Dialogue& d, bool is_data) {
 
     uint8_t answer = 0;
     do {
-        screen.Scroll_Window(3, 7, 22, 0, 24, 79, false);
+        Blank(screen, Dialogue_Rows);
         units::Write_At(screen, 22, 0, " UCSD p-System file to convert : ");
         d.PSys_Name.Assign(units::Read_Line(machine));
         names::Upcase_Name(d.PSys_Name);
 
         d.Entry_Index = names::Find_Entry(d.Volume, d.PSys_Name.View());
         if (d.Entry_Index != 0) {
-            screen.Scroll_Window(2, 7, 23, 0, 24, 79, false);
+            Blank(screen, Lower_Dialogue_Rows);
             units::Write_At(screen, 23, 0, " New DOS file name : ");
             d.DOS_Name.Assign(units::Read_Line(machine));
             names::Upcase_Name(d.DOS_Name);
             names::Strip_Dots(d.DOS_Name);
 
             if (DOS_Name_Free(d, d.DOS_Name)) {
-                Convert_Entry(d, is_data);
+                Convert_Entry(d, kind);
             } else {
-                screen.Scroll_Window(1, 7, 22, 0, 22, 79, false);
+                Blank(screen, First_Dialogue_Row);
                 units::Write_At(screen, 22, 0, " WARNING - DOS file exists - continue (Y or N) ? ");
                 if (Is_Yes(Read_Answer(d))) {
                     // Their outcomes are not looked at: the create reports what matters.
@@ -95,13 +96,13 @@ void Convert_One_File(Dialogue& d, bool is_data) {
                     d.Volume.Units.Filhan.Change_Attributes(d.DOS_Name, true, attribute,
                                                             d.Volume.Io_Error);
                     d.Volume.Units.Filhan.Delete_File(d.DOS_Name, d.Volume.Io_Error);
-                    Convert_Entry(d, is_data);
+                    Convert_Entry(d, kind);
                 }
             }
-            screen.Scroll_Window(2, 7, 23, 0, 24, 79, false);
+            Blank(screen, Lower_Dialogue_Rows);
             units::Write_At(screen, 23, 0, " Convert another file (Y or N) ? ");
         } else {
-            screen.Scroll_Window(3, 7, 22, 0, 24, 79, false);
+            Blank(screen, Dialogue_Rows);
             units::Write_At(screen, 22, 0, " Cannot find UCSD p_System file : ");
             units::Write_At(screen, 22, 34, d.PSys_Name);
             units::Write_At(screen, 23, 0, " Try again (Y or N) ? ");

@@ -17,11 +17,11 @@ struct LString_Ref {
 };
 
 // LSTRING(Capacity): a length byte (0 to Capacity) followed by Capacity character
-// positions; only the first Length characters count. Copied whole, like the original.
+// positions; only the first Length characters count. A value is copied whole, spare
+// positions and all.
 template <std::size_t Capacity>
 struct LString {
     static_assert(Capacity <= 255);
-    static constexpr std::size_t Capacity_Chars = Capacity;
 
     uint8_t Length = 0;
     std::array<uint8_t, Capacity> Chars{};

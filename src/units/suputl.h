@@ -28,7 +28,6 @@ class SUPUTL {
 
     // Once only; a second call does nothing.
     void Initialise();
-    bool Initialised() const { return Initialised_; }
 
     // DS and ES := Data_Segment; AX, BX, CX, DX, SI, DI := 0. Error is not touched.
     void Clear_Registers(uint16_t& AX, uint16_t& BX, uint16_t& CX, uint16_t& DX, uint16_t& SI,

@@ -42,7 +42,6 @@ int Posix_Host_Files::Close(int fd) {
 namespace {
 
 void Fill(const struct stat& info, Host_Files::File_Status& status) {
-    status.Exists = true;
     status.Is_Directory = S_ISDIR(info.st_mode);
     status.Is_Link = S_ISLNK(info.st_mode);
     status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;

@@ -15,7 +15,6 @@ namespace platform {
 class Host_Files {
   public:
     struct File_Status {
-        bool Exists = false;
         bool Is_Directory = false;
         bool Is_Link = false;  // Entry_Status only: the entry is a symbolic link
         bool Owner_Writable = true;

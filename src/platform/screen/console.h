@@ -10,7 +10,7 @@
 namespace platform {
 
 // Thrown by a line read when standard input has ended; the program then ends as its menu
-// item 5 does. Caught in main, never deeper.
+// item 5 does. Caught by the menu program's main loop, never deeper.
 struct End_Of_Input {};
 
 // Where typed lines come from: the terminal or a pipe, or a script in the tests.
