@@ -12,7 +12,6 @@ set(PSCONV_MAINTAINER "psconv developers <dev@psconv.example>")
 # Dates follow SOURCE_DATE_EPOCH when it is set, for reproducible builds.
 string(TIMESTAMP PSCONV_MAN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP PSCONV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(PSCONV_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
 configure_file(${PROJECT_SOURCE_DIR}/docs/psconv.1.in ${PROJECT_BINARY_DIR}/psconv.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 

@@ -6,6 +6,7 @@
 # error in it (its warnings are printed).
 #   scripts/check-package.sh [BUILD_DIR]     (default: build, after it is built)
 set -euo pipefail
+export LC_ALL=C.UTF-8  # man warns in a locale that is not installed
 cd "$(dirname "$0")/.."
 build=${1:-build}
 fail() {

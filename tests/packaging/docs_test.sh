@@ -4,6 +4,7 @@
 # the completion offers what each position takes.
 #   docs_test.sh PSCONV MAN_PAGE COMPLETION
 set -uo pipefail
+export LC_ALL=C.UTF-8  # man and groff warn in a locale that is not installed
 psconv=$1
 man_page=$2
 completion=$3
