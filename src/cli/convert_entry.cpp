@@ -17,7 +17,7 @@ namespace {
 
 // The host's spelling of the file a DOS name resolves to, as messages show it.
 std::string Shown_Output(const platform::Resolved_Name& resolved) {
-    return Shown(std::filesystem::path(resolved.Host_Path).filename().string());
+    return Shown_Path(std::filesystem::path(resolved.Host_Path).filename().string());
 }
 
 // Removes an existing output file for --force, as the menu does after a Y: its read-only

@@ -6,6 +6,7 @@
 #include "cli/convert_entry.h"
 #include "cli/text_out.h"
 #include "names/names.h"
+#include "platform/code_page_437.h"
 #include "volume/directory.h"
 
 namespace cli {
@@ -31,7 +32,12 @@ Output_Place Place_Of(Session& s, const Options& o) {
         return place;
     }
     const std::filesystem::path path(absolute);
-    place.Name = path.filename().string();
+    // DOS names are code page 437; the host's are UTF-8.
+    const std::string host_name = path.filename().string();
+    place.Name = platform::Utf8_To_Cp437(host_name, true);
+    if (platform::DOS_Name_To_Host(place.Name) != host_name)
+        throw Usage_Error{"cannot write " + Shown_Path(*o.Output) +
+                          ": it holds a character that DOS names (code page 437) do not have"};
     if (auto problem = names::Check_Plain_Name(place.Name); problem != names::Name_Problem::None)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) + ": " +
                           std::string(names::Describe(problem))};
@@ -43,8 +49,9 @@ Output_Place Place_Of(Session& s, const Options& o) {
 
 int Run_Get(Session& s, const Options& o) {
     const std::string& image = o.Operands[0];
-    // The name as the menu takes it: its first 15 characters, a to z upper-cased.
-    units::LString<15> wanted(o.Operands[1]);
+    // The name as the menu takes it when typed: its code page 437 characters, the first 15
+    // of them, a to z upper-cased.
+    units::LString<15> wanted(platform::Utf8_To_Cp437(o.Operands[1], true));
     names::Upcase_Name(wanted);
     const std::string shown_wanted(wanted.View());
 

@@ -89,6 +89,27 @@ TEST_P(Path_Row, FollowsThePathLength) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Path_Row, testing::Values(54, 55));
 
+// The host names its directories in UTF-8; the screen shows them as code page 437, and a
+// directory longer than DOS holds as its last components.
+TEST(Title, ShowsTheHostDirectoryInTheCodePageAndShortened) {
+    Menu_Run run;
+    const std::string accented = run.Dir.File("café");
+    std::filesystem::create_directory(accented);
+    {
+        test_support::Current_Directory_Guard inside(accented);
+        run.Run({});
+        EXPECT_TRUE(run.Asked(0).Row_Bytes(23).find("\\caf\x82 ") != std::string::npos)
+            << run.Asked(0).Row_Text(23);
+        EXPECT_TRUE(run.Asked(0).Row_Text(23).ends_with("\\café")) << run.Asked(0).Row_Text(23);
+    }
+    const std::string deep = accented + "/" + std::string(50, 'x') + "/last";
+    std::filesystem::create_directories(deep);
+    Menu_Run again;
+    test_support::Current_Directory_Guard still(deep);
+    again.Run({});
+    EXPECT_EQ(again.Asked(0).Row_Text(24), "C:\\...\\" + std::string(50, 'x') + "\\last");
+}
+
 class Bad_Selection : public testing::TestWithParam<const char*> {};
 
 TEST_P(Bad_Selection, PutsTheCursorBackAndLeavesTheMenu) {

@@ -152,6 +152,29 @@ TEST(Frame_Renderer, Writes_A_Frame_Only_When_The_Text_Changed) {
     EXPECT_EQ(out.New().substr(0, 6), "\nx ╔");
 }
 
+// The host types UTF-8; DOS reads code page 437. Bytes that are no UTF-8 pass as they are.
+TEST(Fd_Line_Source, Gives_Typed_Lines_In_The_Code_Page) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string typed =
+        "café\r\nM\xC3\x9CLLER.TXT\na\x82"
+        "b\nna\xC3\xAFve’";
+    ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(fds[1]);
+    platform::Fd_Line_Source input(fds[0]);
+    std::string line;
+    const char* expected[] = {"caf\x82", "M\x9ALLER.TXT",
+                              "a\x82"
+                              "b",
+                              "na\x8Bve?"};
+    for (const char* e : expected) {
+        ASSERT_TRUE(input.Read_Line(line));
+        EXPECT_EQ(line, e);
+    }
+    EXPECT_FALSE(input.Read_Line(line));
+    close(fds[0]);
+}
+
 TEST(Terminal_Size, Reads_The_Window_Size_Of_A_Terminal_Only) {
     int columns = -1, rows = -1;
     int fds[2];

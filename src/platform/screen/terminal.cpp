@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/code_page_437.h"
+
 namespace platform {
 
 bool Fd_Line_Source::Read_Line(std::string& line) {
@@ -14,7 +16,7 @@ bool Fd_Line_Source::Read_Line(std::string& line) {
             std::size_t length = end;
             if (length > 0 && Pending_[length - 1] == '\r')
                 --length;
-            line.assign(Pending_, 0, length);
+            line = Utf8_To_Cp437(std::string_view(Pending_).substr(0, length), true);
             Pending_.erase(0, end + 1);
             return true;
         }
@@ -22,10 +24,10 @@ bool Fd_Line_Source::Read_Line(std::string& line) {
             if (Pending_.empty())
                 return false;
             // A last line without its line end still counts.
-            line.swap(Pending_);
+            if (Pending_.back() == '\r')
+                Pending_.pop_back();
+            line = Utf8_To_Cp437(Pending_, true);
             Pending_.clear();
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
             return true;
         }
         char buffer[512];

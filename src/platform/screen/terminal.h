@@ -11,7 +11,9 @@
 namespace platform {
 
 // Lines from a file descriptor (standard input): a terminal in cooked mode with its own
-// echo and line editing, or a pipe or file of answers, one answer a line.
+// echo and line editing, or a pipe or file of answers, one answer a line. The host types
+// UTF-8 and DOS reads code page 437, so each line is given as its code page characters
+// ('?' for one the code page lacks); bytes that are no UTF-8 pass as they are.
 class Fd_Line_Source : public Line_Source {
   public:
     explicit Fd_Line_Source(int fd) : Fd_(fd) {}
