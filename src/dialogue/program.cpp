@@ -150,6 +150,14 @@ int Menu_Program_Main(int argc, char** argv) {
                               .Terminal_Echoes = terminal_echoes,
                               .Drive_A = disks[0].get(),
                               .Drive_B = disks[1].get()});
+    if (output_is_terminal) {
+        auto& terminal = static_cast<platform::Terminal_Renderer&>(*renderer);
+        input.On_Resize([&terminal, &run] {
+            int columns = 0, rows = 0;
+            if (platform::Terminal_Size(1, columns, rows))
+                terminal.Resize(run.Machine.Screen, columns, rows);
+        });
+    }
 
     int status = Run_Menu_Program(run.Volume);
 

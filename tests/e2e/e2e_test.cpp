@@ -148,6 +148,36 @@ TEST_F(End_To_End, TitleMenuListingAndQuit) {
     EXPECT_EQ(s.Cursor_Column(), 0);
 }
 
+// A resize loses what the terminal showed; the screen is drawn again from the model, and
+// while the window is too small one line asks for a larger one.
+TEST_F(End_To_End, ResizeRedrawsTheScreen) {
+    Tmux_Session s(Command(), Out);
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    s.Resize(70, 20);
+    ASSERT_TRUE(s.Wait_For("psconv needs a window of at least 80 x 25; this one is 70 x 20"))
+        << s.Screen_Text();
+    s.Wait_Quiet();
+    EXPECT_EQ(s.Screen_Text(), "psconv needs a window of at least 80 x 25; this one is 70 x 20\n");
+    s.Resize(80, 25);
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    Expect_Screen(s, "title.txt");
+    EXPECT_EQ(s.Cursor_Row(), 17);
+    EXPECT_EQ(s.Cursor_Column(), 37);
+
+    // The drawing goes on from there as before; a larger window keeps it at the upper left.
+    Answer(s, "Your Selection ?", "4");
+    Answer(s, "Which drive (A, B) is UCSD p-System disk in ? ", "a");
+    ASSERT_TRUE(s.Wait_For("Press return key to see menu"));
+    s.Resize(100, 30);
+    s.Wait_Quiet();
+    Expect_Screen(s, "listing.txt");
+    s.Type_Line("");
+    Answer(s, "Your Selection ?", "5");
+    EXPECT_EQ(s.Wait_Exit(), 0);
+}
+
 TEST_F(End_To_End, TextFileNotFoundTryAgainThenConverted) {
     const std::vector<std::string> answers = {"1",          "a",         "nosuch.text", "y",
                                               "hello.text", "hello.txt", "n",           "5"};
