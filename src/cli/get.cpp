@@ -7,6 +7,7 @@
 #include "cli/text_out.h"
 #include "names/names.h"
 #include "platform/code_page_437.h"
+#include "platform/dos/dos_names.h"
 #include "volume/directory.h"
 
 namespace cli {
@@ -43,6 +44,19 @@ Output_Place Place_Of(Session& s, const Options& o) {
                           std::string(names::Describe(problem))};
     place.Directory = path.parent_path().string();
     return place;
+}
+
+// The file just written and its size, as the user would name it: from where psconv started
+// when it lies below, else in full.
+std::string Written_Place(Session& s, const units::LString<80>& dos_name) {
+    const std::filesystem::path written(
+        platform::Resolve_DOS_Name(s.Files, dos_name.View(), false).Host_Path);
+    std::filesystem::path shown = written.lexically_relative(s.Absolute("."));
+    if (shown.empty() || *shown.begin() == "..")
+        shown = written;
+    const uint32_t bytes = s.Volume.Conversion.Outcome.Bytes_Out;
+    return Shown_Path(shown.string()) + " (" + std::to_string(bytes) +
+           (bytes == 1 ? " byte)" : " bytes)");
 }
 
 }  // namespace
@@ -91,6 +105,8 @@ int Run_Get(Session& s, const Options& o) {
     const auto result = Convert_Entry(
         s, image, index, names::Is_Text_Class(file_class) ? Conversion::Text : Conversion::Data,
         dos_name, Existing_Policy(o));
+    if (result == Entry_Result::Done && s.Err_Is_Terminal)
+        s.Say(image, shown_wanted, "wrote " + Written_Place(s, dos_name));
     return result == Entry_Result::Failed ? Exit_Failed : Exit_Done;
 }
 

@@ -174,9 +174,16 @@ TEST(Program, FatalStopLeavesItsMessageAndGivesStatusOne) {
     // Claims more bytes in its last block than a block holds.
     volume.Entry_At(1).Last_Block_Bytes = 600;
     Menu_Run run(volume);
-    EXPECT_EQ(run.Run({"1", "a", "a.text", "out.txt"}), 1);
+    std::string note;
+    run.Input.Lines = {"1", "a", "a.text", "out.txt"};
+    EXPECT_EQ(dialogue::Run_Menu_Program(run.Volume, &note), 1);
     EXPECT_NE(run.Machine.Screen.Text().find("Died in Get_Byte"), std::string::npos)
         << run.Machine.Screen.Text();
+    // Standard error then names the file and what became of it.
+    EXPECT_EQ(note,
+              "psconv: A.TEXT: its directory entry claims more bytes than its blocks on the "
+              "volume hold (600 bytes in its last block, which holds 512); OUT.TXT removed");
+    EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
 }
 
 }  // namespace
