@@ -526,6 +526,7 @@ int Shell(const std::string& command, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+#ifndef __SANITIZE_ADDRESS__
 // Runs a program with only descriptors 0 to 2 open and at most limit of them; its standard
 // output and error go to output.
 int Run_With_Descriptor_Limit(std::vector<std::string> args, rlim_t limit, std::string& output) {
@@ -560,6 +561,7 @@ int Run_With_Descriptor_Limit(std::vector<std::string> args, rlim_t limit, std::
     unlink(path);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST_F(Cli, TheBinaryRunsTheCommands) {
     Image(builder::Demo_Volume(), "a.img");
@@ -593,11 +595,14 @@ TEST_F(Cli, RealHostFailuresSayWhy) {
     Image(builder::Demo_Volume(), "b.img");
     const std::string binary = PSCONV_BINARY;
     std::string out;
-    // No descriptor left once the image is open (0, 1, 2 and the image's).
+    // No descriptor left once the image is open (0, 1, 2 and the image's). The sanitizers'
+    // own checks need descriptors too, so there the host double stands in for the limit.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_EQ(Run_With_Descriptor_Limit({binary, "get-all", "a.img", "-C", "few"}, 4, out), 1);
     EXPECT_NE(out.find("psconv: a.img: RUN1.SASU: cannot create RUN1.SAS: Too many open files\n"),
               std::string::npos)
         << out;
+#endif
 
     // A directory that is not the user's. A privileged user writes anywhere, so the
     // program then runs as nobody.
