@@ -3,27 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/screen/screen_model.h"
+#include "platform/code_page_437.h"
 
 namespace cli {
 
 namespace {
-
-uint32_t First_Code_Point(const std::string& utf8) {
-    if (utf8.empty())
-        return 0xFFFD;
-    auto b = [&](std::size_t i) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i]));
-    };
-    uint32_t c0 = b(0);
-    if (c0 < 0x80)
-        return c0;
-    if ((c0 & 0xE0) == 0xC0 && utf8.size() >= 2)
-        return ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
-    if ((c0 & 0xF0) == 0xE0 && utf8.size() >= 3)
-        return ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return 0xFFFD;
-}
 
 void Json_Escape_Code(std::string& out, uint32_t code) {
     char hex[8];
@@ -70,7 +54,7 @@ std::string Json_Disk_String(std::string_view bytes) {
         } else if (c < 0x20 || c == 0x7F) {
             Json_Escape_Code(out, c);
         } else if (c >= 0x80) {
-            Json_Escape_Code(out, First_Code_Point(platform::Cp437_To_Utf8(c)));
+            Json_Escape_Code(out, platform::Cp437_Code(c));
         } else {
             out += static_cast<char>(c);
         }

@@ -11,6 +11,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Create_Error_ = 0;
     Creates_Before_Failure_ = 0;
     Write_Error_ = 0;
+    List_Error_ = 0;
 }
 
 int Faulty_Host_Files::Create(const std::string& path, unsigned mode, int& fd) {
@@ -38,6 +39,14 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     if (error != 0)
         return error;
     return written < count ? ENOSPC : 0;
+}
+
+int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
+    if (List_Error_ != 0) {
+        names.clear();
+        return List_Error_;
+    }
+    return Posix_Host_Files::List(directory, names);
 }
 
 }  // namespace platform
