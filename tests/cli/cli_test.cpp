@@ -208,10 +208,11 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
     auto r = Psconv({"get-all", "disk1.img", "other/disk1.img", "demo.img", "-C", "out"}, true);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Listing(Dir.File("out")),
-              (std::vector<std::string>{"demo", "demo/EXP.STD", "demo/EXP.STS", "demo/LAB.TAD",
-                                        "demo/LAB.TAS", "demo/RUN1.SAD", "demo/RUN1.SAS", "disk1",
-                                        "disk1-2", "disk1-2/AB.SAD", "disk1-2/RUN1.SAS",
-                                        "disk1/AB.SAD", "disk1/RUN1.SAS"}));
+              (std::vector<std::string>{
+                  "demo", "demo/.psconv-image", "demo/EXP.STD", "demo/EXP.STS", "demo/LAB.TAD",
+                  "demo/LAB.TAS", "demo/RUN1.SAD", "demo/RUN1.SAS", "disk1", "disk1-2",
+                  "disk1-2/.psconv-image", "disk1-2/AB.SAD", "disk1-2/RUN1.SAS",
+                  "disk1/.psconv-image", "disk1/AB.SAD", "disk1/RUN1.SAS"}));
     EXPECT_EQ(Read_Host_File(Dir.File("out/disk1-2/RUN1.SAS")), data_ref);
     // Progress only because standard error was said to be a terminal.
     EXPECT_NE(r.Err.find("[2/3] other/disk1.img"), std::string::npos) << r.Err;
@@ -249,9 +250,9 @@ TEST_F(Cli, ExistingOutputNeedsForceOrSkip) {
             SCOPED_TRACE(std::string(command) + (c.Extra.empty() ? "" : " " + c.Extra[0]));
             EXPECT_EQ(r.Status, c.Status) << r.Err;
             if (c.Replaced) {
-                // Removed first, as the menu does, then made under the derived name.
-                EXPECT_FALSE(Host_File_Exists(existing));
-                EXPECT_EQ(Read_Host_File(Dir.File("RUN1.SAS")), data_ref);
+                // The new file took the old one's place, and its spelling.
+                EXPECT_EQ(Read_Host_File(existing), data_ref);
+                EXPECT_FALSE(Host_File_Exists(Dir.File("RUN1.SAS")));
             } else {
                 EXPECT_EQ(Read_Host_File(existing), old);
                 EXPECT_FALSE(Host_File_Exists(Dir.File("RUN1.SAS")));

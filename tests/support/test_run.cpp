@@ -58,6 +58,25 @@ bool Host_File_Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+std::vector<std::string> Unfinished_Files(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.find(".psconv-") != std::string::npos &&
+            name != ".psconv-image")
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<uint8_t> Unfinished_Output(const std::string& directory, const std::string& name) {
+    for (const std::string& file : Unfinished_Files(directory)) {
+        if (file.starts_with("." + name + ".psconv-"))
+            return Read_Host_File(directory + "/" + file);
+    }
+    return {};
+}
+
 std::vector<uint8_t> Real_Volume(const std::string& file) {
     const std::string command =
         "gzip -dc '" + std::string(PSCONV_SHARED_DIR) + "/realdisks/" + file + "'";
