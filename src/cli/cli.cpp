@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,11 +23,38 @@ bool Is_Command(std::string_view first_argument) {
     return first_argument == "help" || Parse_Command(first_argument).has_value();
 }
 
+namespace {
+
+int Dispatch(int argc, char** argv, const Command_Io& io);
+
+}  // namespace
+
 int Run_Command(int argc, char** argv) {
-    return Run_Command(argc, argv, {std::cout, std::cerr, ::isatty(2) == 1});
+    const int status = Run_Command(argc, argv, {std::cout, std::cerr, ::isatty(2) == 1});
+    // The close can fail too (a full disk, a file system over the network).
+    if (std::fclose(stdout) != 0 && status != Exit_Failed) {
+        std::cerr << "psconv: cannot write to standard output: " << std::strerror(errno) << '\n';
+        return Exit_Failed;
+    }
+    return status;
 }
 
 int Run_Command(int argc, char** argv, const Command_Io& io) {
+    const int status = Dispatch(argc, argv, io);
+    // A listing that did not all reach its place is a failure, whatever the command did.
+    errno = 0;
+    if (!io.Out.flush()) {
+        const int error = errno;
+        io.Err << "psconv: cannot write to standard output"
+               << (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) << '\n';
+        return Exit_Failed;
+    }
+    return status;
+}
+
+namespace {
+
+int Dispatch(int argc, char** argv, const Command_Io& io) {
     if (argc < 2) {
         io.Err << Overview_Help;
         return Exit_Usage;
@@ -72,5 +102,7 @@ int Run_Command(int argc, char** argv, const Command_Io& io) {
     }
     return Exit_Usage;
 }
+
+}  // namespace
 
 }  // namespace cli

@@ -1,23 +1,23 @@
 // Menu items 2 and 3 over an output name held by something that is not a file: a link
-// (dangling, to a file elsewhere, to a read-only file elsewhere), a FIFO or a device. The
-// warning is asked; a no leaves all as it was; a yes replaces a link by the run's own
-// file and never goes through it; a FIFO or device is never opened, and the create fails.
-#include <fcntl.h>
+// (dangling, to a file elsewhere, to a read-only file elsewhere), a FIFO, a socket or a
+// device. The warning is asked; a no leaves all as it was; a yes replaces a link by the
+// run's own file and never goes through it; anything else is never opened, and the create
+// fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dialogue/menu_run.h"
+#include "support/host_entry.h"
 
 namespace dialogue_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Host_Entry;
 using test_support::Read_Host_File;
 using test_support::Unfinished_Files;
 
@@ -27,11 +27,8 @@ builder::Volume_Builder One_File() {
     return volume;
 }
 
-enum class Entry { Dangling_Link, Link_Elsewhere, Link_To_Read_Only, Fifo, Device };
-
 struct Case {
-    const char* Name;
-    Entry What;
+    Host_Entry::Kind What;
     bool Batch;  // menu item 3, else 2
     bool Yes;
 };
@@ -52,28 +49,9 @@ TEST_P(Existing_Entry, IsWarnedOfAndNeverGoneThrough) {
     const std::string target = elsewhere.File("target");
     test_support::Write_Host_File(target, {'k', 'e', 'e', 'p'});
     const std::string path = run.Dir.File("RUN1.SAS");
-    int reader = -1;
-    switch (c.What) {
-        case Entry::Dangling_Link:
-            fs::create_symlink(elsewhere.File("new"), path);
-            break;
-        case Entry::Link_To_Read_Only:
-            ::chmod(target.c_str(), 0444);
-            fs::create_symlink(target, path);
-            break;
-        case Entry::Link_Elsewhere:
-            fs::create_symlink(target, path);
-            break;
-        case Entry::Fifo:
-            ::mkfifo(path.c_str(), 0666);
-            // Held open for reading, so that a write into it would not hang the test.
-            reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-            break;
-        case Entry::Device:
-            if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-                GTEST_SKIP() << "making a device node needs privileges";
-            break;
-    }
+    const Host_Entry entry(c.What, path, target);
+    if (!entry.Made())
+        GTEST_SKIP() << "this host does not let the test make that entry";
     struct stat target_before {};
     ::stat(target.c_str(), &target_before);
     const fs::file_type kind_before = fs::symlink_status(path).type();
@@ -97,14 +75,10 @@ TEST_P(Existing_Entry, IsWarnedOfAndNeverGoneThrough) {
     for (const auto& e : fs::directory_iterator(elsewhere.Path()))
         there.push_back(e.path().filename().string());
     EXPECT_EQ(there, std::vector<std::string>{"target"});
-    if (reader >= 0) {
-        char byte = 0;
-        EXPECT_LE(::read(reader, &byte, 1), 0) << "written into the FIFO";
-        ::close(reader);
-    }
+    EXPECT_FALSE(entry.Fifo_Written());
     EXPECT_TRUE(Unfinished_Files(run.Dir.Path()).empty());
 
-    const bool link = c.What != Entry::Fifo && c.What != Entry::Device;
+    const bool link = Host_Entry::Is_Link(c.What);
     if (c.Yes && link) {
         // The link itself went; the run's own file took its place.
         EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
@@ -112,26 +86,18 @@ TEST_P(Existing_Entry, IsWarnedOfAndNeverGoneThrough) {
     } else {
         EXPECT_EQ(fs::symlink_status(path).type(), kind_before);
     }
-    const bool refused = c.Yes && !link;
     bool told = false;
     for (const auto& screen : run.Input.Seen)
         told = told || screen.Text().find(" Cannot create DOS file.") != std::string::npos;
-    EXPECT_EQ(told, refused);
+    EXPECT_EQ(told, c.Yes && !link);
 }
 
 std::vector<Case> Cases() {
-    const std::pair<const char*, Entry> entries[] = {
-        {"Dangling_Link", Entry::Dangling_Link},
-        {"Link_Elsewhere", Entry::Link_Elsewhere},
-        {"Link_To_Read_Only", Entry::Link_To_Read_Only},
-        {"Fifo", Entry::Fifo},
-        {"Device", Entry::Device},
-    };
     std::vector<Case> cases;
-    for (const auto& [name, entry] : entries) {
+    for (const Host_Entry::Kind kind : Host_Entry::All) {
         for (bool batch : {false, true}) {
             for (bool yes : {false, true})
-                cases.push_back({name, entry, batch, yes});
+                cases.push_back({kind, batch, yes});
         }
     }
     return cases;
@@ -139,7 +105,7 @@ std::vector<Case> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Menu, Existing_Entry, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.Name) +
+                             return std::string(Host_Entry::Name(info.param.What)) +
                                     (info.param.Batch ? "_Batch" : "_Single") +
                                     (info.param.Yes ? "_Yes" : "_No");
                          });

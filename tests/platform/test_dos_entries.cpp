@@ -1,11 +1,7 @@
 // What the DOS services do with the entries that are not files (links, FIFOs, sockets,
 // devices), and with the files they create: under a temporary name until the close.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_fixture.h"
+#include "support/host_entry.h"
 #include "support/test_run.h"
 
 namespace {
@@ -24,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Cpu_Registers;
 using platform_test::Expect_Error;
+using test_support::Host_Entry;
 using test_support::Host_File_Exists;
 using test_support::Read_Host_File;
 using test_support::Unfinished_Files;
@@ -38,50 +36,6 @@ class DOS_Entries : public platform_test::DOS_Files {
         Write_Host_File(Target, {'k', 'e', 'e', 'p'});
         Files.Set_Current_Directory(Run);
     }
-    ~DOS_Entries() override {
-        if (Fifo_Reader >= 0)
-            ::close(Fifo_Reader);
-        if (Socket >= 0)
-            ::close(Socket);
-    }
-
-    enum class Entry { Dangling_Link, Link_Outside, Link_To_Read_Only, Fifo, Socket, Device };
-
-    // Puts the entry under run/OUT.DAT; false when this host does not let the test make it.
-    bool Make(Entry entry) {
-        const std::string path = Run + "/OUT.DAT";
-        switch (entry) {
-            case Entry::Dangling_Link:
-                fs::create_symlink("../outside/new", path);
-                return true;
-            case Entry::Link_To_Read_Only:
-                ::chmod(Target.c_str(), 0444);
-                fs::create_symlink(Target, path);
-                return true;
-            case Entry::Link_Outside:
-                fs::create_symlink(Target, path);
-                return true;
-            case Entry::Fifo:
-                // A reader holds it open, so that a write into it could not hang the test.
-                ::mkfifo(path.c_str(), 0666);
-                Fifo_Reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-                return Fifo_Reader >= 0;
-            case Entry::Socket: {
-                Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                if (path.size() >= sizeof address.sun_path)
-                    return false;
-                path.copy(address.sun_path, path.size());
-                return ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            }
-            case Entry::Device:
-                // The numbers of /dev/null; only a privileged process may make one.
-                return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-        }
-        return false;
-    }
-
     std::vector<std::string> Names_In(const std::string& directory) const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(directory))
@@ -99,64 +53,48 @@ class DOS_Entries : public platform_test::DOS_Files {
     std::string Run = Dir.File("run");
     std::string Outside = Dir.File("outside");
     std::string Target = Outside + "/target";
-    int Fifo_Reader = -1;
-    int Socket = -1;
 };
 
 // Every such entry is found, and nothing goes through it: a create and an attribute change
 // are refused, and a delete removes a link itself and refuses the rest.
 TEST_F(DOS_Entries, Are_Found_And_Never_Gone_Through) {
-    const struct {
-        Entry What;
-        const char* Name;
-        bool Delete_Removes;
-    } cases[] = {
-        {Entry::Dangling_Link, "dangling link", true},
-        {Entry::Link_Outside, "link to a file outside", true},
-        {Entry::Link_To_Read_Only, "link to a read-only file", true},
-        {Entry::Fifo, "FIFO", false},
-        {Entry::Socket, "socket", false},
-        {Entry::Device, "device", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+    for (const Host_Entry::Kind kind : Host_Entry::All) {
+        SCOPED_TRACE(Host_Entry::Name(kind));
         fs::remove_all(Run);
         fs::create_directory(Run);
         ::chmod(Target.c_str(), 0644);
-        if (!Make(c.What)) {
-            std::printf("  (no %s on this host: passed over)\n", c.Name);
+        const std::string path = Run + "/OUT.DAT";
+        const Host_Entry entry(kind, path, Target);
+        if (!entry.Made()) {
+            std::printf("  (no %s on this host: passed over)\n", Host_Entry::Name(kind));
             continue;
         }
         const mode_t target_mode = Mode_Of(Target);
-        const mode_t entry_mode = Mode_Of(Run + "/OUT.DAT");
+        const mode_t entry_mode = Mode_Of(path);
 
-        const Cpu_Registers found = Call(0x4E00, "out.dat", 0x07);
-        EXPECT_FALSE(found.Carry);
+        EXPECT_FALSE(Call(0x4E00, "out.dat", 0x07).Carry);
         EXPECT_FALSE(Call(0x4300, "OUT.DAT").Carry);
         Expect_Error(Call(0x4301, "OUT.DAT", 0), 5);
         Expect_Error(Call(0x3C00, "OUT.DAT"), 5);
         EXPECT_EQ(Names_In(Outside), std::vector<std::string>{"target"});
         EXPECT_EQ(Read_Host_File(Target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
         EXPECT_EQ(Mode_Of(Target), target_mode);
-        EXPECT_EQ(Mode_Of(Run + "/OUT.DAT"), entry_mode);
+        EXPECT_EQ(Mode_Of(path), entry_mode);
 
         const Cpu_Registers deleted = Call(0x4100, "OUT.DAT");
-        if (c.Delete_Removes) {
+        if (Host_Entry::Is_Link(kind)) {
             EXPECT_FALSE(deleted.Carry);
-            EXPECT_FALSE(Host_File_Exists(Run + "/OUT.DAT"));
+            EXPECT_FALSE(Host_File_Exists(path));
             // The name is free again, and a create makes a file of the run's own.
             EXPECT_TRUE(Close(Create("OUT.DAT")));
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Run + "/OUT.DAT")));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
         } else {
             Expect_Error(deleted, 5);
-            EXPECT_EQ(Mode_Of(Run + "/OUT.DAT"), entry_mode);
+            EXPECT_EQ(Mode_Of(path), entry_mode);
         }
         EXPECT_EQ(Names_In(Outside), std::vector<std::string>{"target"});
         EXPECT_EQ(Read_Host_File(Target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
-        if (Fifo_Reader >= 0) {
-            char byte = 0;
-            EXPECT_LE(::read(Fifo_Reader, &byte, 1), 0) << "written into the FIFO";
-        }
+        EXPECT_FALSE(entry.Fifo_Written());
         EXPECT_TRUE(Unfinished_Files(Run).empty());
     }
 }

@@ -30,8 +30,10 @@ std::string Join(const std::string& directory, std::string_view name) {
 int New_File::Open(Host_Files& files, const std::string& directory, const std::string& name,
                    unsigned mode) {
     static unsigned long Made = 0;
-    const std::string stem = Join(
-        directory, "." + name.substr(0, Name_Part) + ".psconv-" + std::to_string(::getpid()) + "-");
+    // Appended piece by piece: "." + a string trips a GCC 12 -Wrestrict false positive.
+    std::string stem = Join(directory, ".");
+    stem.append(name, 0, Name_Part);
+    stem.append(".psconv-").append(std::to_string(::getpid())).append("-");
     int error = EEXIST;
     for (int i = 0; i < Tries && error == EEXIST; ++i) {
         std::string temporary = stem + std::to_string(++Made);
