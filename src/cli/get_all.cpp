@@ -66,7 +66,7 @@ int Run_Get_All(Session& s, const Options& o) {
         std::string directory = base;
         if (several) {
             std::string why;
-            directory = Image_Directory(s, base, image, used, why);
+            directory = Image_Directory(s, base, image, o.Image, used, why);
             if (directory.empty()) {
                 s.Say(image, "", why);
                 ++s.Counts.Images_Not_Written;

@@ -47,33 +47,59 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The mark of what a disk holds: every sector in order, each as the status it read with
-// and, when it read, its bytes.
-std::string Mark_Of(platform::Disk_Source& disk) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(),
-                                                                       EVP_MD_CTX_free);
-    EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
-    uint8_t sector[platform::Sector_Bytes];
-    for (int cylinder = 0; cylinder < platform::Disk_Tracks; ++cylinder) {
-        for (int head = 0; head < platform::Disk_Heads; ++head) {
-            for (int number = 1; number <= platform::Disk_Sectors_Per_Track; ++number) {
-                const uint8_t status = disk.Read_Sector(cylinder, head, number, sector);
-                EVP_DigestUpdate(hash.get(), &status, 1);
-                if (status == platform::BIOS_Status::Success)
-                    EVP_DigestUpdate(hash.get(), sector, sizeof sector);
+class Hash {
+  public:
+    Hash() { EVP_DigestInit_ex(Context_.get(), EVP_sha256(), nullptr); }
+    void Add(const void* bytes, std::size_t count) {
+        EVP_DigestUpdate(Context_.get(), bytes, count);
+    }
+    std::string Hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(Context_.get(), digest, &length);
+        std::string hex;
+        for (unsigned i = 0; i < length; ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", digest[i]);
+            hex += digits;
+        }
+        return hex;
+    }
+
+  private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context_{EVP_MD_CTX_new(),
+                                                                     EVP_MD_CTX_free};
+};
+
+// The mark of what an image holds: the SHA-256 of the image file, read at once, and of how
+// it is read; of a drive (or a file too big to read at once), of every sector in order,
+// each as the status it read with and, when it read, its bytes.
+std::string Mark_Of(Session& s, const std::string& image, const platform::Image_Options& options) {
+    constexpr std::size_t Most_Bytes = std::size_t{64} << 20;
+    Hash hash;
+    std::string what = "file";
+    std::string bytes;
+    if (s.Files.Read_File(s.Absolute(image), Most_Bytes + 1, bytes) == 0 &&
+        bytes.size() <= Most_Bytes) {
+        hash.Add(bytes.data(), bytes.size());
+    } else {
+        what = "sectors";
+        platform::Disk_Source& disk = *s.Source();
+        uint8_t sector[platform::Sector_Bytes];
+        for (int cylinder = 0; cylinder < platform::Disk_Tracks; ++cylinder) {
+            for (int head = 0; head < platform::Disk_Heads; ++head) {
+                for (int number = 1; number <= platform::Disk_Sectors_Per_Track; ++number) {
+                    const uint8_t status = disk.Read_Sector(cylinder, head, number, sector);
+                    hash.Add(&status, 1);
+                    if (status == platform::BIOS_Status::Success)
+                        hash.Add(sector, sizeof sector);
+                }
             }
         }
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(hash.get(), digest, &length);
-    std::string mark = "sha256 ";
-    for (unsigned i = 0; i < length; ++i) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        mark += hex;
-    }
-    return mark + "\n";
+    return "sha256 " + hash.Hex() + " of the " + what + ", format " +
+           std::to_string(static_cast<int>(options.Format)) + ", sides " +
+           std::to_string(static_cast<int>(options.Sides)) + "\n";
 }
 
 // 0 or the host errno.
@@ -97,8 +123,9 @@ std::string Error_Text(int error) {
 }  // namespace
 
 std::string Image_Directory(Session& s, const std::string& base, const std::string& image,
-                            std::set<std::string>& taken, std::string& why) {
-    const std::string mark = Mark_Of(*s.Source());
+                            const platform::Image_Options& options, std::set<std::string>& taken,
+                            std::string& why) {
+    const std::string mark = Mark_Of(s, image, options);
     const std::string name = Image_Directory_Name(image);
     for (int k = 1; k <= Most_Names; ++k) {
         const std::string candidate = k == 1 ? name : name + "-" + std::to_string(k);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The subdirectory that holds one image's files when get-all converts several. It is
-// named after the image file and holds a mark of what the image holds (a SHA-256 of its
-// sectors), so that no run takes one image's subdirectory for another's: a rerun finds
-// each image's own, whatever the order and company of the images, and an image that is
-// new to the output directory never lands in an old one.
+// named after the image file and holds a mark of what the image holds (a SHA-256 of the
+// image file and the way it is read; of a drive, of its sectors), so that no run takes one
+// image's subdirectory for another's: a rerun finds each image's own, whatever the order
+// and company of the images, and an image that is new to the output directory never lands
+// in an old one.
 
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@ inline constexpr std::string_view Image_Mark = ".psconv-image";
 // and that is new, empty, or marked as this image's. Empty, with the reason in why, when
 // it cannot be had: a name taken by anything but a directory is not passed over.
 std::string Image_Directory(Session& s, const std::string& base, const std::string& image,
-                            std::set<std::string>& taken, std::string& why);
+                            const platform::Image_Options& options, std::set<std::string>& taken,
+                            std::string& why);
 
 }  // namespace cli

@@ -144,25 +144,28 @@ int Posix_Host_Files::Read_File(const std::string& path, std::size_t limit, std:
     // Only a plain file is opened: a device may act on an open, a FIFO may hold it (and the
     // open does not block, for what takes the file's place after the look).
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
+    if (::stat(path.c_str(), &info) != 0)
         return errno;
     if (!S_ISREG(info.st_mode))
-        return S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        return EINVAL;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
     int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
-    char buffer[4096];
-    while (error == 0 && bytes.size() < limit) {
-        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    // Read straight into the string, sized once: images are read whole this way.
+    bytes.resize(error == 0 ? std::min(static_cast<std::size_t>(info.st_size), limit) : 0);
+    std::size_t have = 0;
+    while (error == 0 && have < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             error = errno;
         if (got <= 0)
             break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        have += static_cast<std::size_t>(got);
     }
+    bytes.resize(have);
     ::close(fd);
     return error;
 }

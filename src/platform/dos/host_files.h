@@ -47,7 +47,8 @@ class Host_Files {
     virtual int Make_Directory(const std::string& path) = 0;
     // The names in a directory, without "." and "..", in no particular order.
     virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
-    // The first limit bytes (or fewer) of a file; a symbolic link is refused.
+    // The first limit bytes (or fewer) of a file (through a link); anything but a plain file
+    // is refused (EINVAL) without being opened.
     virtual int Read_File(const std::string& path, std::size_t limit, std::string& bytes) = 0;
     // The directory that DOS takes as current, absolute.
     virtual int Current_Directory(std::string& path) = 0;
