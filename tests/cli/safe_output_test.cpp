@@ -178,6 +178,15 @@ TEST_F(Cli, RerunFindsEachImagesOwnDirectory) {
     EXPECT_EQ(Read_Host_File(Dir.File("out/disk-3/RUN1.SAS")), Reference(added, 1, false));
     EXPECT_EQ(r.Err.find("a/disk.img: RUN1.SASU: RUN1.SAS exists"), std::string::npos) << r.Err;
 
+    // Another disk under a name seen before is another image.
+    builder::Volume_Builder replaced("REPLACED");
+    replaced.Add_Data_File("RUN1.SASU", 12, builder::Sa_Setup_Body(12, 3, 4));
+    Image(replaced, "c/disk.img");
+    r = Psconv({"get-all", "b/disk.img", "c/disk.img", "-C", "out", "--skip-existing"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("out/disk-2/RUN1.SAS")), Reference(second, 1, false));
+    EXPECT_EQ(Read_Host_File(Dir.File("out/disk-4/RUN1.SAS")), Reference(replaced, 1, false));
+
     // A subdirectory name taken by a file or a link fails that image alone, and says so.
     Write_Host_File(Dir.File("out/file"), Keep);
     fs::create_directory_symlink(Dir.File("b"), Dir.File("out/link"));
