@@ -69,6 +69,8 @@ Sandbox::Sandbox() {
     fs::current_path(Run_, error);
     if (error)
         Fail("cannot enter " + Run_);
+    // As the DOS services will spell it (from the current directory), links resolved.
+    Run_ = fs::current_path(error).string();
 }
 
 Sandbox::~Sandbox() {

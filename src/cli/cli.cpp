@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -30,11 +29,11 @@ int Dispatch(int argc, char** argv, const Command_Io& io);
 }  // namespace
 
 int Run_Command(int argc, char** argv) {
-    const int status = Run_Command(argc, argv, {std::cout, std::cerr, ::isatty(2) == 1});
-    // The close can fail too (a full disk, a file system over the network).
-    if (std::fclose(stdout) != 0 && status != Exit_Failed) {
+    int status = Run_Command(argc, argv, {std::cout, std::cerr, ::isatty(2) == 1});
+    // Flushed already; the close can still fail (a file system over the network).
+    if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
         std::cerr << "psconv: cannot write to standard output: " << std::strerror(errno) << '\n';
-        return Exit_Failed;
+        status = Exit_Failed;
     }
     return status;
 }
