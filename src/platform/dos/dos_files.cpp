@@ -225,10 +225,8 @@ void DOS::Create_File(Cpu_Registers& regs) {
     const unsigned mode = (regs.CL() & Attribute::Read_Only) ? 0444 : 0666;
     // A name that cannot be looked at cannot be made either, for the same reason.
     int host_error = look == ENOENT ? 0 : look;
-    if (host_error == 0) {
-        const std::string name = resolved.Host_Path.substr(resolved.Host_Path.rfind('/') + 1);
-        host_error = Open_[slot].Open(Files_, resolved.Directory, name, mode);
-    }
+    if (host_error == 0)
+        host_error = Open_[slot].Open(Files_, resolved.Directory, resolved.Host_Path, mode);
     if (host_error != 0) {
         // A create that finds no file is missing a directory on the way: DOS says path.
         return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found

@@ -17,22 +17,15 @@ namespace {
 constexpr std::size_t Name_Part = 200;
 constexpr int Tries = 100;
 
-std::string Join(const std::string& directory, std::string_view name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 }  // namespace
 
-int New_File::Open(Host_Files& files, const std::string& directory, const std::string& name,
+int New_File::Open(Host_Files& files, const std::string& directory, const std::string& path,
                    unsigned mode) {
     static unsigned long Made = 0;
+    const std::size_t slash = path.rfind('/');
     // Appended piece by piece: "." + a string trips a GCC 12 -Wrestrict false positive.
-    std::string stem = Join(directory, ".");
-    stem.append(name, 0, Name_Part);
+    std::string stem = path.substr(0, slash + 1);
+    stem.append(".").append(path, slash + 1, Name_Part);
     stem.append(".psconv-").append(std::to_string(::getpid())).append("-");
     int error = EEXIST;
     for (int i = 0; i < Tries && error == EEXIST; ++i) {
@@ -45,7 +38,7 @@ int New_File::Open(Host_Files& files, const std::string& directory, const std::s
         if (error == 0) {
             Fd_ = fd;
             Directory_ = directory;
-            Name_ = name;
+            Path_ = path;
             Temporary_ = std::move(temporary);
         } else if (remembered) {
             Forget_Unfinished(temporary);
@@ -56,7 +49,7 @@ int New_File::Open(Host_Files& files, const std::string& directory, const std::s
 
 bool New_File::Takes(std::string_view directory, std::string_view name) const {
     return Is_Open() && !Temporary_.empty() && directory == Directory_ &&
-           DOS_Same_Name(name, Name_);
+           DOS_Same_Name(name, std::string_view(Path_).substr(Path_.rfind('/') + 1));
 }
 
 int New_File::Remove_Temporary(Host_Files& files) {
@@ -77,17 +70,16 @@ int New_File::Close(Host_Files& files) {
     Fd_ = -1;
     if (Temporary_.empty())
         return error;
-    const std::string path = Join(Directory_, Name_);
     if (error == 0) {
         Host_Files::File_Status there;
-        const int look = files.Entry_Status(path, there);
+        const int look = files.Entry_Status(Path_, there);
         if (look == 0 && !Create_May_Replace(there))
             error = EACCES;
         else if (look != 0 && look != ENOENT)
             error = look;
     }
     if (error == 0)
-        error = files.Rename(Temporary_, path);
+        error = files.Rename(Temporary_, Path_);
     if (error == 0) {
         Forget_Unfinished(Temporary_);
         Temporary_.clear();

@@ -17,8 +17,8 @@ namespace platform {
 class New_File {
   public:
     // 0, or the host errno of the create (ENOENT: a directory of the path is missing).
-    // directory is the host directory and name the entry's name in it.
-    int Open(Host_Files& files, const std::string& directory, const std::string& name,
+    // path is the file's own, absolute; directory the one that holds it, as DOS names it.
+    int Open(Host_Files& files, const std::string& directory, const std::string& path,
              unsigned mode);
     bool Is_Open() const { return Fd_ >= 0; }
     int Fd() const { return Fd_; }
@@ -38,7 +38,7 @@ class New_File {
     int Remove_Temporary(Host_Files& files);
     int Fd_ = -1;
     std::string Directory_;
-    std::string Name_;
+    std::string Path_;
     std::string Temporary_;  // empty once abandoned
 };
 
