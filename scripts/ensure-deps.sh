@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever of the build and test tools is missing (Debian).
 set -euo pipefail
-packages=(cmake g++ make pkg-config gzip libdsk4-dev libdsk-utils libgtest-dev libbenchmark-dev tmux
+packages=(cmake g++ make pkg-config gzip libdsk4-dev libdsk-utils libssl-dev libgtest-dev libbenchmark-dev tmux
           clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
