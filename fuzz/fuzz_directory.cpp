@@ -52,7 +52,7 @@ void Look_Up(fuzz::Run& run, dialogue::Dialogue& d, bool is_data, const std::str
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Split_Input in = fuzz::Split(data, size);
     fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image);
+    fuzz::Run run(in.Image, sandbox);
     volume::Volume& v = run.Volume;
     dialogue::Dialogue d(v);
 

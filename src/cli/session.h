@@ -3,6 +3,7 @@
 // One scripted command's run: the emulated machine that every conversion goes through,
 // the image in drive A, the messages, and the counts of what was done.
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@ struct Outcome_Counts {
     int Skipped = 0;
     int Failed = 0;
     int Images_Failed = 0;
+    int Images_Not_Written = 0;  // no output directory could be had for them
 };
 
 class Session {
@@ -44,6 +46,8 @@ class Session {
     // Opens the image into drive A and reads its directory; false, with the reason in
     // error, when either fails.
     bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
+    // The image loaded last.
+    platform::Disk_Source* Source() const { return Source_.get(); }
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it.
@@ -68,6 +72,8 @@ class Session {
     volume::Emulated_Run Run;
     volume::Volume& Volume;
     Outcome_Counts Counts;
+    // The files written in this run, by host path, and the p-System file each came from.
+    std::map<std::string, std::string> Written;
 
   private:
     std::string Start_Directory_;
