@@ -13,6 +13,7 @@
 #include "platform/dos/host_files.h"
 #include "platform/screen/console.h"
 #include "volume/emulated_run.h"
+#include "volume/open_volume.h"
 
 namespace cli {
 
@@ -27,6 +28,8 @@ struct Outcome_Counts {
     int Skipped = 0;
     int Failed = 0;
     int Images_Failed = 0;
+    // Images refused because their block order is ambiguous: the command needs --order.
+    int Images_Ambiguous = 0;
 };
 
 class Session {
@@ -40,9 +43,12 @@ class Session {
     // An image's own error line, which may name the image already.
     void Say_Image_Error(const std::string& image, const std::string& error);
 
-    // Opens the image into drive A and reads its directory; false, with the reason in
-    // error, when either fails.
+    // Opens the image into drive A, its volume's shape found (a notice said when it is not
+    // verified), and reads its directory; false, with the reason in error, when either
+    // fails.
     bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
+    // The volume loaded last: its image and its shape.
+    const volume::Opened_Volume& Loaded() const { return Loaded_; }
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it.
@@ -68,7 +74,7 @@ class Session {
 
   private:
     std::string Start_Directory_;
-    std::unique_ptr<platform::Disk_Source> Source_;
+    volume::Opened_Volume Loaded_;
 };
 
 }  // namespace cli

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "platform/disk/disk_images.h"
+#include "platform/disk/volume_drive.h"
 #include "support/test_run.h"
 
 namespace {
 
+using platform::Block_Order;
 using platform::Image_Format;
-using platform::Image_Options;
 using platform::Open_Image;
-using platform::Side_Order;
 using test_support::Temp_Dir;
 using test_support::Write_Host_File;
 
@@ -31,7 +31,9 @@ std::vector<uint8_t> Sector_Pattern(int c, int h, int s, int bytes = 512) {
     return sector;
 }
 
-std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
+// A raw image of the test disk with its sides in the order: alternating, sequential, or
+// out and back (which is the logical order of the p-System's blocks).
+std::vector<uint8_t> Raw_Image(Block_Order order = Block_Order::Alternating) {
     std::vector<uint8_t> image;
     auto add_track = [&](int c, int h) {
         for (int s = 1; s <= 8; ++s) {
@@ -39,7 +41,7 @@ std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
             image.insert(image.end(), sector.begin(), sector.end());
         }
     };
-    if (order == Side_Order::Alternating) {
+    if (order == Block_Order::Alternating) {
         for (int c = 0; c < 40; ++c) {
             for (int h = 0; h < 2; ++h)
                 add_track(c, h);
@@ -48,7 +50,7 @@ std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
         for (int c = 0; c < 40; ++c)
             add_track(c, 0);
         for (int c = 0; c < 40; ++c)
-            add_track(order == Side_Order::Sequential ? c : 39 - c, 1);
+            add_track(order == Block_Order::Sequential ? c : 39 - c, 1);
     }
     return image;
 }
@@ -106,6 +108,15 @@ std::vector<uint8_t> Imd_Image(const Imd_Layout& layout) {
     return image;
 }
 
+// The floppy a raw image presents when its bytes are read in an order.
+struct Raw_Floppy {
+    Raw_Floppy(platform::Opened_Image& image, Block_Order order)
+        : Blocks(platform::Open_Reading(image, {false, order})),
+          Drive(*Blocks, platform::Floppy_Blocks) {}
+    std::unique_ptr<platform::Block_Source> Blocks;
+    platform::Volume_Drive Drive;
+};
+
 // Reads every sector and checks it against the pattern; the number of sectors that differ.
 int Sectors_Differing(platform::Disk_Source& source) {
     int differing = 0;
@@ -132,13 +143,15 @@ void Convert(const std::string& raw, const std::string& type, const std::string&
 
 TEST(Disk_Images, RawSideOrdersAllGiveTheSameSectors) {
     Temp_Dir dir;
-    for (Side_Order order :
-         {Side_Order::Alternating, Side_Order::Sequential, Side_Order::Out_And_Back}) {
+    for (Block_Order order :
+         {Block_Order::Alternating, Block_Order::Sequential, Block_Order::Logical}) {
         const std::string path = dir.File("disk.img");
         Write_Host_File(path, Raw_Image(order));
-        auto opened = Open_Image(path, {Image_Format::Automatic, order});
-        ASSERT_TRUE(opened.Source) << opened.Error;
-        EXPECT_EQ(Sectors_Differing(*opened.Source), 0) << static_cast<int>(order);
+        auto opened = Open_Image(path, Image_Format::Automatic);
+        ASSERT_TRUE(opened.Bytes) << opened.Error;
+        EXPECT_FALSE(opened.Sectors);
+        Raw_Floppy floppy(opened, order);
+        EXPECT_EQ(Sectors_Differing(floppy.Drive), 0) << platform::Order_Name(order);
     }
 }
 
@@ -151,9 +164,9 @@ TEST(Disk_Images, EveryLibdskFormatReadsLikeTheRawImage) {
         Convert(raw, type, converted);
         // Found by its signature, and by the name of its format.
         for (Image_Format format : {Image_Format::Automatic, *platform::Parse_Image_Format(type)}) {
-            auto opened = Open_Image(converted, {format, Side_Order::Alternating});
-            ASSERT_TRUE(opened.Source) << type << ": " << opened.Error;
-            EXPECT_EQ(Sectors_Differing(*opened.Source), 0) << type;
+            auto opened = Open_Image(converted, format);
+            ASSERT_TRUE(opened.Sectors) << type << ": " << opened.Error;
+            EXPECT_EQ(Sectors_Differing(*opened.Sectors), 0) << type;
         }
     }
 }
@@ -164,16 +177,17 @@ TEST(Disk_Images, DamagedImageDiskSectorsGiveTheirStatus) {
     Imd_Layout layout;
     layout.Specials = {{12, 1, 5, 0}, {20, 0, 1, 5}, {39, 1, 8, -1}};
     Write_Host_File(path, Imd_Image(layout));
-    auto opened = Open_Image(path, {});
-    ASSERT_TRUE(opened.Source) << opened.Error;
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Sectors) << opened.Error;
     uint8_t sector[512];
-    EXPECT_EQ(opened.Source->Read_Sector(12, 1, 5, sector), platform::BIOS_Status::Sector_Not_Found)
+    EXPECT_EQ(opened.Sectors->Read_Sector(12, 1, 5, sector),
+              platform::BIOS_Status::Sector_Not_Found)
         << "unavailable data";
-    EXPECT_EQ(opened.Source->Read_Sector(20, 0, 1, sector), platform::BIOS_Status::Crc_Error);
-    EXPECT_EQ(opened.Source->Read_Sector(39, 1, 8, sector),
+    EXPECT_EQ(opened.Sectors->Read_Sector(20, 0, 1, sector), platform::BIOS_Status::Crc_Error);
+    EXPECT_EQ(opened.Sectors->Read_Sector(39, 1, 8, sector),
               platform::BIOS_Status::Address_Mark_Not_Found)
         << "missing from its track";
-    EXPECT_EQ(Sectors_Differing(*opened.Source), 3);
+    EXPECT_EQ(Sectors_Differing(*opened.Sectors), 3);
 }
 
 TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
@@ -218,8 +232,8 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.File);
-        const auto opened = Open_Image(path, {c.Format, Side_Order::Alternating});
-        EXPECT_FALSE(opened.Source) << c.File;
+        const auto opened = Open_Image(path, c.Format);
+        EXPECT_FALSE(opened.Bytes || opened.Sectors) << c.File;
         EXPECT_EQ(opened.Error.find('\n'), std::string::npos) << opened.Error;
         EXPECT_EQ(opened.Error.rfind(path + ": ", 0), 0u) << opened.Error;
         for (const std::string& text : c.Says) {
@@ -237,10 +251,10 @@ TEST(Disk_Images, RawSizedFileWithALooseTelediskSignatureIsRaw) {
     raw[2] = 0;  // the header CRC that follows does not match
     const std::string path = dir.File("td.img");
     Write_Host_File(path, raw);
-    auto opened = Open_Image(path, {});
-    ASSERT_TRUE(opened.Source) << opened.Error;
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Bytes) << opened.Error;
     uint8_t sector[512];
-    ASSERT_EQ(opened.Source->Read_Sector(0, 0, 1, sector), 0);
+    ASSERT_EQ(opened.Bytes->Read(0, 512, sector), 0);
     EXPECT_EQ(std::memcmp(sector, raw.data(), 512), 0);
 }
 
@@ -259,9 +273,14 @@ TEST(Disk_Images, SourceImageIsNeverModified) {
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
         const auto before = test_support::Read_Host_File(path);
         {
-            auto opened = Open_Image(path, {});
-            ASSERT_TRUE(opened.Source) << opened.Error;
-            EXPECT_EQ(Sectors_Differing(*opened.Source), 0);
+            auto opened = Open_Image(path, Image_Format::Automatic);
+            ASSERT_TRUE(opened.Bytes || opened.Sectors) << opened.Error;
+            if (opened.Sectors) {
+                EXPECT_EQ(Sectors_Differing(*opened.Sectors), 0);
+            } else {
+                Raw_Floppy floppy(opened, Block_Order::Alternating);
+                EXPECT_EQ(Sectors_Differing(floppy.Drive), 0);
+            }
         }
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -284,10 +303,15 @@ TEST(Disk_Images, ParsesFormatAndSideOrderNames) {
         EXPECT_EQ(platform::Parse_Image_Format(name), format);
     EXPECT_EQ(platform::Parse_Image_Format("IMD"), std::nullopt);
     EXPECT_EQ(platform::Parse_Image_Format("fork"), std::nullopt);
-    EXPECT_EQ(platform::Parse_Side_Order("alternating"), Side_Order::Alternating);
-    EXPECT_EQ(platform::Parse_Side_Order("sequential"), Side_Order::Sequential);
-    EXPECT_EQ(platform::Parse_Side_Order("out-and-back"), Side_Order::Out_And_Back);
-    EXPECT_EQ(platform::Parse_Side_Order("outback"), std::nullopt);
+    const std::pair<const char*, Block_Order> orders[] = {
+        {"alternating", Block_Order::Alternating}, {"sequential", Block_Order::Sequential},
+        {"logical", Block_Order::Logical},         {"out-and-back", Block_Order::Logical},
+        {"prodos", Block_Order::Logical},          {"dos33", Block_Order::Dos_33},
+    };
+    for (const auto& [name, order] : orders)
+        EXPECT_EQ(platform::Parse_Block_Order(name), order) << name;
+    EXPECT_EQ(platform::Parse_Block_Order("outback"), std::nullopt);
+    EXPECT_EQ(platform::Parse_Block_Order("DOS33"), std::nullopt);
 }
 
 }  // namespace

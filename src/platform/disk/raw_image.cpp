@@ -1,8 +1,13 @@
-// Raw images by our own positioned reads: why not libdsk, see image-formats-notes.md.
+// Raw images by our own reads: why not libdsk, see image-formats-notes.md. A file is read
+// whole when it is opened (a volume is at most 16 MiB), so that finding its block order
+// and every later block cost no system call; a block device is read as it is asked for,
+// since a drive is slow and may be larger than the volume.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/disk/image_readers.h"
 
@@ -10,55 +15,133 @@ namespace platform::images {
 
 namespace {
 
-class Raw_Image : public Disk_Source {
+class Memory_Bytes : public Image_Bytes {
   public:
-    Raw_Image(int fd, Side_Order sides) : Fd_(fd), Sides_(sides) {}
-    ~Raw_Image() override { ::close(Fd_); }
-    Raw_Image(const Raw_Image&) = delete;
-    Raw_Image& operator=(const Raw_Image&) = delete;
+    Memory_Bytes(std::vector<uint8_t> content, uint64_t size)
+        : Content_(std::move(content)), Size_(size) {}
 
-    uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) override {
-        const off_t offset =
-            Track_Index(cylinder, head) * off_t{Disk_Sectors_Per_Track} * Sector_Bytes +
-            off_t{sector - 1} * Sector_Bytes;
+    uint8_t Read(int64_t offset, int length, uint8_t* buffer) override {
+        std::memset(buffer, 0, static_cast<std::size_t>(length));
+        if (offset < 0 || static_cast<uint64_t>(offset) + length > Content_.size())
+            return BIOS_Status::Sector_Not_Found;
+        std::memcpy(buffer, Content_.data() + offset, static_cast<std::size_t>(length));
+        return BIOS_Status::Success;
+    }
+    uint64_t Size() const override { return Size_; }
+
+  private:
+    std::vector<uint8_t> Content_;
+    uint64_t Size_;
+};
+
+class Device_Bytes : public Image_Bytes {
+  public:
+    Device_Bytes(int fd, uint64_t size) : Fd_(fd), Size_(size) {}
+    ~Device_Bytes() override { ::close(Fd_); }
+    Device_Bytes(const Device_Bytes&) = delete;
+    Device_Bytes& operator=(const Device_Bytes&) = delete;
+
+    uint8_t Read(int64_t offset, int length, uint8_t* buffer) override {
+        std::memset(buffer, 0, static_cast<std::size_t>(length));
+        if (offset < 0 || static_cast<uint64_t>(offset) + length > Size_)
+            return BIOS_Status::Sector_Not_Found;
         int done = 0;
-        while (done < Sector_Bytes) {
-            const ssize_t got = ::pread(Fd_, buffer + done, Sector_Bytes - done, offset + done);
+        while (done < length) {
+            const ssize_t got =
+                ::pread(Fd_, buffer + done, static_cast<std::size_t>(length - done), offset + done);
             if (got > 0) {
                 done += static_cast<int>(got);
             } else if (got == 0) {
-                // The file shrank since it was opened: the sector is not there.
+                // The medium is shorter than it said: the sector is not there.
+                std::memset(buffer, 0, static_cast<std::size_t>(length));
                 return BIOS_Status::Sector_Not_Found;
             } else if (errno != EINTR) {
+                std::memset(buffer, 0, static_cast<std::size_t>(length));
                 return errno == ENOMEDIUM ? BIOS_Status::Not_Ready
                                           : BIOS_Status::Controller_Failure;
             }
         }
         return BIOS_Status::Success;
     }
+    uint64_t Size() const override { return Size_; }
 
   private:
-    // Position of the track among the 80 tracks of the file, in the file's side order.
-    off_t Track_Index(int cylinder, int head) const {
-        switch (Sides_) {
-            case Side_Order::Sequential:
-                return off_t{head} * Disk_Tracks + cylinder;
-            case Side_Order::Out_And_Back:
-                return head == 0 ? cylinder : Disk_Tracks + (Disk_Tracks - 1 - cylinder);
-            case Side_Order::Alternating:
-                break;
+    int Fd_;
+    uint64_t Size_;
+};
+
+// A raw image in one block order: each block from its two places in the image.
+class Raw_Reading : public Block_Source {
+  public:
+    Raw_Reading(Image_Bytes& bytes, Block_Order order) : Bytes_(bytes), Order_(order) {}
+
+    uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
+        if (block < 0 || block >= Max_Volume_Blocks) {
+            std::memset(buffer, 0, Block_Bytes);
+            return BIOS_Status::Sector_Not_Found;
         }
-        return off_t{cylinder} * Disk_Heads + head;
+        const Block_Place place = Place_In_Image(Order_, block);
+        if (place.Offset[1] == place.Offset[0] + Half_Block_Bytes)
+            return Bytes_.Read(place.Offset[0], Block_Bytes, buffer);
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t status =
+                Bytes_.Read(place.Offset[half], Half_Block_Bytes, buffer + half * Half_Block_Bytes);
+            if (status != BIOS_Status::Success) {
+                std::memset(buffer, 0, Block_Bytes);
+                return status;
+            }
+        }
+        return BIOS_Status::Success;
     }
 
-    int Fd_;
-    Side_Order Sides_;
+  private:
+    Image_Bytes& Bytes_;
+    Block_Order Order_;
+};
+
+// The sectors of a recorded floppy, each block at the p-System's place for it.
+class Recorded_Reading : public Block_Source {
+  public:
+    explicit Recorded_Reading(Disk_Source& sectors) : Sectors_(sectors) {}
+
+    uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
+        std::memset(buffer, 0, Block_Bytes);
+        if (block < 0 || block >= Floppy_Blocks)
+            return BIOS_Status::Sector_Not_Found;
+        const Drive_Address a = Place_On_Drive(Floppy_Geometry, block);
+        const uint8_t status = Sectors_.Read_Sector(a.Track, a.Head, a.Sector, buffer);
+        if (status != BIOS_Status::Success)
+            std::memset(buffer, 0, Block_Bytes);
+        return status;
+    }
+
+  private:
+    Disk_Source& Sectors_;
 };
 
 }  // namespace
 
-std::unique_ptr<Disk_Source> Open_Raw(int fd, Side_Order sides) {
-    return std::make_unique<Raw_Image>(fd, sides);
+std::unique_ptr<Image_Bytes> Bytes_In_Memory(std::vector<uint8_t> content, uint64_t size) {
+    return std::make_unique<Memory_Bytes>(std::move(content), size);
+}
+
+std::unique_ptr<Image_Bytes> Bytes_Of_Device(int fd, uint64_t size) {
+    return std::make_unique<Device_Bytes>(fd, size);
 }
 
 }  // namespace platform::images
+
+namespace platform {
+
+std::unique_ptr<Block_Source> Open_Reading(Opened_Image& image, const Reading& reading) {
+    if (reading.Recorded) {
+        if (!image.Sectors)
+            return nullptr;
+        return std::make_unique<images::Recorded_Reading>(*image.Sectors);
+    }
+    if (!image.Bytes)
+        return nullptr;
+    return std::make_unique<images::Raw_Reading>(*image.Bytes, reading.Order);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "volume/open_volume.h"
+
+namespace volume {
+
+Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options) {
+    Opened_Volume v;
+    v.Image = platform::Open_Image(path, options.Format);
+    if (!v.Image.Bytes && !v.Image.Sectors) {
+        v.Error = v.Image.Error.empty() ? path + ": cannot be opened" : v.Image.Error;
+        v.Refusal = Shape_Refusal::No_Directory;
+        return v;
+    }
+    Shape_Result found = Find_Shape(v.Image, options.Order);
+    if (found.Refusal != Shape_Refusal::None) {
+        v.Refusal = found.Refusal;
+        v.Error = path + ": " + found.Error;
+        return v;
+    }
+    v.Shape = found.Shape;
+    v.Blocks = platform::Open_Reading(v.Image, v.Shape.Reading);
+    v.Drive = std::make_unique<platform::Volume_Drive>(*v.Blocks, v.Shape.Blocks);
+    const std::string notice = volume::Notice(v.Image, v.Shape);
+    if (!notice.empty())
+        v.Notice = path + ": " + notice;
+    return v;
+}
+
+}  // namespace volume
