@@ -25,7 +25,19 @@ struct Candidate {
     shape::Contents_Check Contents;
 
     bool Sound() const { return Directory_Status == 0 && Checked.Sound; }
-    bool Fits() const { return Sound() && Contents.Fits > 0 && Contents.Misfits == 0; }
+};
+
+// The readings that read the directory and every file alike, the usual one first, and
+// what the files' contents say of them: only what a check saw differently in another group
+// tells one group from another, so only that counts (all of it when there is one group).
+struct Group {
+    std::vector<const Candidate*> Members;
+    int Fits = 0;
+    int Misfits = 0;
+    std::string First_Misfit;
+
+    const Candidate& Usual() const { return *Members.front(); }
+    bool Fits_Its_Files() const { return Fits > 0 && Misfits == 0; }
 };
 
 Candidate Examine(platform::Opened_Image& image, const Reading& reading) {
@@ -44,6 +56,42 @@ Candidate Examine(platform::Opened_Image& image, const Reading& reading) {
     if (c.Checked.Sound)
         c.Contents = shape::Check_Contents(*c.Source, c.Directory);
     return c;
+}
+
+std::vector<Group> Groups_Of(const std::vector<const Candidate*>& sound) {
+    std::vector<Group> groups;
+    for (const Candidate* c : sound) {
+        Group* same = nullptr;
+        for (Group& g : groups) {
+            if (shape::Read_Alike(*g.Usual().Source, g.Usual().Directory, *c->Source,
+                                  c->Directory)) {
+                same = &g;
+                break;
+            }
+        }
+        if (same != nullptr)
+            same->Members.push_back(c);
+        else
+            groups.push_back(Group{{c}, 0, 0, {}});
+    }
+    for (Group& g : groups) {
+        for (const shape::File_Evidence& file : g.Usual().Contents.Files) {
+            bool telling = groups.size() == 1;
+            for (const Group& other : groups) {
+                telling = telling || (&other != &g &&
+                                      !shape::Blocks_Alike(*g.Usual().Source, *other.Usual().Source,
+                                                           file.Blocks_Seen));
+            }
+            if (!telling)
+                continue;
+            if (file.Result == shape::Fit::Fits) {
+                ++g.Fits;
+            } else if (g.Misfits++ == 0) {
+                g.First_Misfit = file.Misfit;
+            }
+        }
+    }
+    return groups;
 }
 
 bool Is_Floppy_Reading(const Reading& r) {
@@ -70,35 +118,46 @@ Volume_Shape Shape_Of(const platform::Opened_Image& image, const Candidate& c) {
         s.Image_Blocks = static_cast<int32_t>(
             std::min<uint64_t>(image.Bytes->Size() / platform::Block_Bytes, s.Blocks));
     }
-    s.Files_Fitting = c.Contents.Fits;
     s.Directory_Status = c.Directory_Status;
     if (c.Directory_Status == 0 && !c.Checked.Sound)
         s.Misfit = c.Checked.Why;
-    else
-        s.Misfit = c.Contents.First_Misfit;
+    return s;
+}
+
+Volume_Shape Shape_Of(const platform::Opened_Image& image, const Group& g) {
+    Volume_Shape s = Shape_Of(image, g.Usual());
+    s.Files_Fitting = g.Fits;
+    s.Misfit = g.First_Misfit;
+    for (std::size_t i = 1; i < g.Members.size(); ++i)
+        s.Alike.push_back(g.Members[i]->Reading);
     return s;
 }
 
 // "alternating, sequential and logical", each name after prefix.
-std::string Names_Of(const std::vector<const Candidate*>& candidates, const std::string& prefix,
+std::string Names_Of(const std::vector<const Group*>& groups, const std::string& prefix,
                      const char* last_joint) {
     std::string names;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
         if (i > 0)
-            names += i + 1 == candidates.size() ? last_joint : ", ";
-        names += prefix + Reading_Name(candidates[i]->Reading);
+            names += i + 1 == groups.size() ? last_joint : ", ";
+        names += prefix + Reading_Name(groups[i]->Usual().Reading);
     }
     return names;
 }
 
 Shape_Result Asked_Shape(platform::Opened_Image& image, const Candidate& c) {
     Shape_Result result;
-    Volume_Shape& s = result.Shape = Shape_Of(image, c);
-    if (c.Directory_Status != 0) {
-        s.Evidence = Order_Evidence::Directory_Unreadable;
-    } else if (!c.Checked.Sound || c.Contents.Misfits > 0) {
+    if (!c.Sound()) {
+        result.Shape = Shape_Of(image, c);
+        result.Shape.Evidence = c.Directory_Status != 0 ? Order_Evidence::Directory_Unreadable
+                                                        : Order_Evidence::Asked_Misfit;
+        return result;
+    }
+    const Group g = Groups_Of({&c}).front();
+    Volume_Shape& s = result.Shape = Shape_Of(image, g);
+    if (g.Misfits > 0) {
         s.Evidence = Order_Evidence::Asked_Misfit;
-    } else if (c.Contents.Fits > 0) {
+    } else if (g.Fits > 0) {
         s.Evidence = Order_Evidence::Asked;
         s.Verified = true;
     } else {
@@ -176,14 +235,12 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
     if (asked && image.Bytes)
         return Asked_Shape(image, candidates.front());
 
-    std::vector<const Candidate*> sound, fitting;
+    std::vector<const Candidate*> sound;
     bool any_read = false;
     for (const Candidate& c : candidates) {
         any_read = any_read || c.Directory_Status == 0;
         if (c.Sound())
             sound.push_back(&c);
-        if (c.Fits())
-            fitting.push_back(&c);
     }
     if (!any_read) {
         // A damaged disk: the dialogues and the commands report the directory themselves.
@@ -195,51 +252,42 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
     if (sound.empty())
         return No_Directory(candidates);
 
+    const std::vector<Group> groups = Groups_Of(sound);
+    std::vector<const Group*> fitting;
+    for (const Group& g : groups) {
+        if (g.Fits_Its_Files())
+            fitting.push_back(&g);
+    }
+    if (fitting.size() > 1) {
+        return Refuse(Shape_Refusal::Ambiguous,
+                      "the block order is ambiguous: " + Names_Of(fitting, "", " and ") +
+                          " order each fit what the files hold, but read them differently; "
+                          "give " +
+                          Names_Of(fitting, "--order ", " or "));
+    }
     Shape_Result result;
-    if (!fitting.empty()) {
-        // Readings that read every file alike are one answer; the usual one stands for them.
-        std::vector<const Candidate*> different{fitting.front()};
-        std::vector<platform::Reading> alike;
-        for (std::size_t i = 1; i < fitting.size(); ++i) {
-            const Candidate& c = *fitting[i];
-            if (shape::Read_Alike(*fitting.front()->Source, *c.Source, fitting.front()->Directory))
-                alike.push_back(c.Reading);
-            else
-                different.push_back(&c);
-        }
-        if (different.size() > 1) {
-            return Refuse(Shape_Refusal::Ambiguous,
-                          "the block order is ambiguous: " + Names_Of(different, "", " and ") +
-                              " order each fit what the files hold, but read them "
-                              "differently; give " +
-                              Names_Of(different, "--order ", " or "));
-        }
+    if (fitting.size() == 1) {
         result.Shape = Shape_Of(image, *fitting.front());
         result.Shape.Evidence = Order_Evidence::Contents;
         result.Shape.Verified = true;
-        result.Shape.Alike = std::move(alike);
         return result;
     }
 
-    // Nothing bears any reading out: the usual one of those with a sound directory.
-    const Candidate& usual = *sound.front();
-    result.Shape = Shape_Of(image, usual);
+    // Nothing bears any reading out: the usual one, and the others to try.
+    const Group& usual = groups.front();
+    Volume_Shape& shape = result.Shape = Shape_Of(image, usual);
     bool misfit_everywhere = true;
-    for (const Candidate* c : sound) {
-        misfit_everywhere = misfit_everywhere && c->Contents.Misfits > 0;
-        if (c == &usual)
-            continue;
-        if (shape::Read_Alike(*usual.Source, *c->Source, usual.Directory))
-            result.Shape.Alike.push_back(c->Reading);
-        else
-            result.Shape.Differing.push_back(c->Reading);
+    for (const Group& g : groups) {
+        misfit_everywhere = misfit_everywhere && g.Misfits > 0;
+        if (&g != &usual)
+            shape.Differing.push_back(g.Usual().Reading);
     }
-    if (!usual.Contents.File_Blocks)
-        result.Shape.Evidence = Order_Evidence::No_Files;
+    if (!usual.Usual().Contents.File_Blocks)
+        shape.Evidence = Order_Evidence::No_Files;
     else if (misfit_everywhere)
-        result.Shape.Evidence = Order_Evidence::Misfit_Everywhere;
+        shape.Evidence = Order_Evidence::Misfit_Everywhere;
     else
-        result.Shape.Evidence = Order_Evidence::Unverifiable;
+        shape.Evidence = Order_Evidence::Unverifiable;
     return result;
 }
 

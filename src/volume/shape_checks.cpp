@@ -73,8 +73,6 @@ std::string Header_Fault(const Volume_Header& h, const units::LString<7>& name) 
     return text;
 }
 
-enum class Fit : uint8_t { None, Fits, Misfit };
-
 // A page holds whole lines: each of text bytes, perhaps begun by DLE and 32 + the count of
 // blanks, ended by CR; then NUL to the page's end. An empty page tells nothing.
 Fit Check_Page(const uint8_t* page, int bytes) {
@@ -108,7 +106,8 @@ Fit Check_Page(const uint8_t* page, int bytes) {
 
 // A file whose pages read but hold no text at all is not a TEXT file as the editor writes
 // them: so it reads where a reading puts other blocks, empty ones, in its place.
-Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e) {
+Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
+               std::vector<int32_t>& seen) {
     uint8_t page[Text_Page_Bytes];
     bool fits = false;
     bool read_any = false;
@@ -118,6 +117,7 @@ Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e) {
         const int blocks = block + 1 < e.End_Block ? 2 : 1;
         bool read = true;
         for (int i = 0; i < blocks; ++i) {
+            seen.push_back(block + i);
             read = read && source.Read_Block(block + i, page + i * Block_Bytes) ==
                                platform::BIOS_Status::Success;
         }
@@ -137,8 +137,10 @@ Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e) {
 // A dictionary of printable names whose segments lie inside the file. Code files of other
 // p-System versions lay the dictionary out otherwise, so a block that is not one tells
 // nothing: the check only ever bears a reading out.
-Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e) {
+Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
+               std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
+    seen.push_back(e.First_Block);
     if (source.Read_Block(e.First_Block, block) != platform::BIOS_Status::Success)
         return Fit::None;
     const int file_blocks = e.End_Block - e.First_Block;
@@ -160,8 +162,10 @@ Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e) {
     return used > 0 ? Fit::Fits : Fit::None;
 }
 
-Fit Check_Data_Header(platform::Block_Source& source, const Directory_Entry& e) {
+Fit Check_Data_Header(platform::Block_Source& source, const Directory_Entry& e,
+                      std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
+    seen.push_back(e.First_Block);
     if (source.Read_Block(e.First_Block, block) != platform::BIOS_Status::Success)
         return Fit::None;
     const int version = block[Version_Offset];
@@ -243,41 +247,50 @@ Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Bu
             continue;
         check.File_Blocks = true;
         const int kind = e.File_Kind & Kind_Mask;
-        Fit fit = Fit::None;
+        File_Evidence evidence;
         const char* misfit = "";
         if (kind == Kind_Text) {
-            fit = Check_Text(source, e);
+            evidence.Result = Check_Text(source, e, evidence.Blocks_Seen);
             misfit = " is not text";
         } else if (kind == Kind_Code) {
-            fit = Check_Code(source, e);
+            evidence.Result = Check_Code(source, e, evidence.Blocks_Seen);
         } else if (kind == Kind_Data && Is_Data_Class(Classify_Name(e.File_Name))) {
-            fit = Check_Data_Header(source, e);
+            evidence.Result = Check_Data_Header(source, e, evidence.Blocks_Seen);
             misfit = " has no data file header";
         }
-        if (fit == Fit::Fits) {
-            ++check.Fits;
-        } else if (fit == Fit::Misfit) {
-            if (check.Misfits++ == 0)
-                check.First_Misfit = Entry_Name(e) + misfit;
-        }
+        if (evidence.Result == Fit::None)
+            continue;
+        if (evidence.Result == Fit::Misfit)
+            evidence.Misfit = Entry_Name(e) + misfit;
+        check.Files.push_back(std::move(evidence));
     }
     return check;
 }
 
-bool Read_Alike(platform::Block_Source& a, platform::Block_Source& b,
-                const Directory_Buffer& directory) {
+bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
+                  const std::vector<int32_t>& blocks) {
     uint8_t first[Block_Bytes], second[Block_Bytes];
-    const uint16_t count = File_Count(directory);
-    for (uint16_t i = 1; i <= count; ++i) {
-        const Directory_Entry e = Entry(directory, i);
-        for (int32_t block = e.First_Block; block < e.End_Block; ++block) {
-            if (a.Read_Block(block, first) != b.Read_Block(block, second) ||
-                std::memcmp(first, second, Block_Bytes) != 0) {
-                return false;
-            }
+    for (const int32_t block : blocks) {
+        if (a.Read_Block(block, first) != b.Read_Block(block, second) ||
+            std::memcmp(first, second, Block_Bytes) != 0) {
+            return false;
         }
     }
     return true;
+}
+
+bool Read_Alike(platform::Block_Source& a, const Directory_Buffer& a_directory,
+                platform::Block_Source& b, const Directory_Buffer& b_directory) {
+    if (std::memcmp(a_directory.Bytes_, b_directory.Bytes_, Directory_Buffer::Bytes) != 0)
+        return false;
+    std::vector<int32_t> blocks;
+    const uint16_t count = File_Count(a_directory);
+    for (uint16_t i = 1; i <= count; ++i) {
+        const Directory_Entry e = Entry(a_directory, i);
+        for (int32_t block = e.First_Block; block < e.End_Block; ++block)
+            blocks.push_back(block);
+    }
+    return Blocks_Alike(a, b, blocks);
 }
 
 }  // namespace volume::shape
