@@ -28,7 +28,7 @@ constexpr const char* Help =
     "  -b IMAGE         the disk image (or device) in drive B\n"
     "  --format FORMAT  the format of the images: auto (the default: told by the file),\n"
     "                   raw, imd, tele, dsk, edsk, copyqm, ldbs, qrst, ydsk, apridisk,\n"
-    "                   jv3, nanowasp, simh, floppy\n"
+    "                   jv3, nanowasp, floppy\n"
     "  --order ORDER    how a raw image lays out the volume's blocks (the default: found\n"
     "                   from what it holds): alternating, sequential (PC floppies),\n"
     "                   logical (volume files; also out-and-back, prodos), dos33 (Apple\n"

@@ -3,14 +3,20 @@
 namespace volume {
 
 Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options) {
+    return Open_Volume(platform::Open_Image(path, options.Format), options.Order);
+}
+
+Opened_Volume Open_Volume(platform::Opened_Image image,
+                          std::optional<platform::Block_Order> order) {
     Opened_Volume v;
-    v.Image = platform::Open_Image(path, options.Format);
+    v.Image = std::move(image);
+    const std::string path = v.Image.Path;
     if (!v.Image.Bytes && !v.Image.Sectors) {
         v.Error = v.Image.Error.empty() ? path + ": cannot be opened" : v.Image.Error;
         v.Refusal = Shape_Refusal::No_Directory;
         return v;
     }
-    Shape_Result found = Find_Shape(v.Image, options.Order);
+    Shape_Result found = Find_Shape(v.Image, order);
     if (found.Refusal != Shape_Refusal::None) {
         v.Refusal = found.Refusal;
         v.Error = path + ": " + found.Error;

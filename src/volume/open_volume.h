@@ -4,6 +4,7 @@
 // its shape found and checked, and the drive that presents the volume to the emulated BIOS.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/disk/disk_images.h"
@@ -27,5 +28,7 @@ struct Opened_Volume {
 };
 
 Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options);
+// The same of an image opened already (Raw_Image_Of); its Path names it in messages.
+Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::Block_Order> order);
 
 }  // namespace volume

@@ -155,13 +155,45 @@ TEST(Disk_Images, RawSideOrdersAllGiveTheSameSectors) {
     }
 }
 
+// An ApriDisk image as its description has it (/usr/share/doc/libdsk4/apridisk.html): a
+// 128-byte header, then a record per sector (item type, compression, header size, data
+// size, head, sector, cylinder) and its data. dsktrans crashes writing one of this disk.
+std::vector<uint8_t> Apridisk_Image(const std::vector<uint8_t>& raw) {
+    const char signature[] = "ACT Apricot disk image\x1a\x04";
+    std::vector<uint8_t> image(signature, signature + sizeof signature - 1);
+    image.resize(128, 0);
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            image.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    for (int c = 0; c < 40; ++c) {
+        for (int h = 0; h < 2; ++h) {
+            for (int s = 1; s <= 8; ++s) {
+                put(0xE31D0001, 4);  // a sector
+                put(0x9E90, 2);      // not compressed
+                put(16, 2);
+                put(512, 4);
+                put(static_cast<uint32_t>(h), 1);
+                put(static_cast<uint32_t>(s), 1);
+                put(static_cast<uint32_t>(c), 2);
+                const auto at = raw.begin() + ((c * 2 + h) * 8 + s - 1) * 512;
+                image.insert(image.end(), at, at + 512);
+            }
+        }
+    }
+    return image;
+}
+
 TEST(Disk_Images, EveryLibdskFormatReadsLikeTheRawImage) {
     Temp_Dir dir;
     const std::string raw = dir.File("disk.img");
     Write_Host_File(raw, Raw_Image());
-    for (const char* type : {"imd", "tele", "dsk", "edsk", "copyqm", "ldbs", "qrst", "ydsk"}) {
+    Write_Host_File(dir.File("disk.apridisk"), Apridisk_Image(Raw_Image()));
+    for (const char* type : {"imd", "tele", "dsk", "edsk", "copyqm", "ldbs", "qrst", "ydsk", "jv3",
+                             "nanowasp", "apridisk"}) {
         const std::string converted = dir.File(std::string("disk.") + type);
-        Convert(raw, type, converted);
+        if (std::string(type) != "apridisk")
+            Convert(raw, type, converted);
         // Found by its signature, and by the name of its format.
         for (Image_Format format : {Image_Format::Automatic, *platform::Parse_Image_Format(type)}) {
             auto opened = Open_Image(converted, format);
@@ -209,8 +241,12 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
     Imd_Layout small;
     small.Size_Code = 1;
     Write_Host_File(dir.File("small.imd"), Imd_Image(small));
-    Write_Host_File(dir.File("plain.txt"), std::vector<uint8_t>(4000, 'x'));
+    Write_Host_File(dir.File("plain.txt"), std::vector<uint8_t>(4001, 'x'));
     ::mkdir(dir.File("folder").c_str(), 0755);
+    // Containers that libdsk writes for this disk but cannot give back.
+    Write_Host_File(dir.File("disk.img"), Raw_Image());
+    for (const char* type : {"sap", "cfi", "myz80", "simh"})
+        Convert(dir.File("disk.img"), type, dir.File(std::string("disk.") + type));
 
     struct Case {
         std::string File;
@@ -220,8 +256,14 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
     const Case cases[] = {
         {"missing.img", Image_Format::Automatic, {"no such file"}},
         {"folder", Image_Format::Automatic, {"directory"}},
-        {"short.img", Image_Format::Automatic, {"327680", "1000"}},
-        {"short.raw", Image_Format::Raw, {"327680", "327679"}},
+        {"short.img", Image_Format::Automatic, {"327680", "1000", "whole number of 512-byte"}},
+        {"short.raw", Image_Format::Raw, {"327680", "327679", "whole number of 512-byte"}},
+        {"disk.sap", Image_Format::Automatic, {"SAP", "sectors of 256 bytes"}},
+        {"disk.cfi", Image_Format::Automatic, {"CFI", "cannot read back"}},
+        {"disk.cfi", Image_Format::Cfi, {"CFI", "cannot read back"}},
+        {"disk.myz80", Image_Format::Automatic, {"MYZ80", "cannot hold this floppy"}},
+        {"disk.simh", Image_Format::Automatic, {"SIMH", "137 bytes"}},
+        {"disk.img", Image_Format::Simh, {"SIMH", "137 bytes"}},
         {"damaged.imd", Image_Format::Automatic, {"ImageDisk", "damaged"}},
         {"nine.imd", Image_Format::Automatic, {"ImageDisk", "sector 9"}},
         {"eighty.imd", Image_Format::Automatic, {"ImageDisk", "cylinder 40", "40 tracks"}},
@@ -239,6 +281,38 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
         for (const std::string& text : c.Says) {
             EXPECT_NE(opened.Error.find(text), std::string::npos)
                 << c.File << ": \"" << opened.Error << "\" lacks \"" << text << "\"";
+        }
+    }
+}
+
+// A raw image of any whole number of blocks opens; the drive over it presents the volume's
+// blocks and nothing past them: blocks the volume lacks (past its size, or missing from a
+// file cut short) are not there, never another block's bytes.
+TEST(Disk_Images, A_Volume_Drive_Presents_The_Volume_And_Nothing_Else) {
+    struct Case {
+        int File_Blocks, Volume_Blocks;
+    };
+    for (const Case c : {Case{280, 280}, Case{200, 280}, Case{1600, 1600}, Case{700, 1600}}) {
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(c.File_Blocks) * 512);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i / 512 * 7 + i);
+        auto image = platform::Raw_Image_Of(bytes, "v.vol");
+        auto blocks = platform::Open_Reading(image, {false, Block_Order::Logical});
+        platform::Volume_Drive drive(*blocks, c.Volume_Blocks);
+        const platform::Drive_Geometry g = drive.Geometry();
+        EXPECT_EQ(g == platform::Floppy_Geometry, c.Volume_Blocks <= 640);
+        uint8_t sector[512];
+        for (int32_t b = 0; b < g.Blocks(); ++b) {
+            const platform::Drive_Address a = platform::Place_On_Drive(g, b);
+            std::memset(sector, 0xEE, sizeof sector);
+            const uint8_t status = drive.Read_Sector(a.Track, a.Head, a.Sector, sector);
+            if (b < c.File_Blocks && b < c.Volume_Blocks) {
+                ASSERT_EQ(status, 0) << b;
+                ASSERT_EQ(std::memcmp(sector, bytes.data() + b * 512, 512), 0) << b;
+            } else {
+                ASSERT_EQ(status, platform::BIOS_Status::Sector_Not_Found) << b;
+                ASSERT_EQ(sector[0], 0) << "the buffer is cleared";
+            }
         }
     }
 }
@@ -297,7 +371,8 @@ TEST(Disk_Images, ParsesFormatAndSideOrderNames) {
         {"dsk", Image_Format::Dsk},        {"edsk", Image_Format::Edsk},
         {"copyqm", Image_Format::Copyqm},  {"ldbs", Image_Format::Ldbs},
         {"qrst", Image_Format::Qrst},      {"ydsk", Image_Format::Ydsk},
-        {"floppy", Image_Format::Floppy},
+        {"floppy", Image_Format::Floppy},  {"apridisk", Image_Format::Apridisk},
+        {"jv3", Image_Format::Jv3},        {"nanowasp", Image_Format::Nanowasp},
     };
     for (const auto& [name, format] : formats)
         EXPECT_EQ(platform::Parse_Image_Format(name), format);

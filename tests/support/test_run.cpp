@@ -73,6 +73,11 @@ std::vector<uint8_t> Real_Volume(const std::string& file) {
     return bytes;
 }
 
+bool Real_Volumes_Present() {
+    std::error_code ignored;
+    return std::filesystem::is_directory(std::string(PSCONV_SHARED_DIR) + "/realdisks", ignored);
+}
+
 Test_Run::Test_Run() : Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {}
 
 Test_Run::Test_Run(const builder::Volume_Builder& volume) : Test_Run() {

@@ -41,8 +41,13 @@ void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes)
 bool Host_File_Exists(const std::string& path);
 
 // One of the real p-System volumes kept beside the project (realdisks/FILE, gzip'd),
-// decompressed into memory: logical block order, block n at 512 x n. Empty when missing.
+// decompressed into memory, in the order the folder's README gives. Empty when missing.
 std::vector<uint8_t> Real_Volume(const std::string& file);
+// Whether the folder of the real volumes is there; the tests that read them skip with
+// Real_Volumes_Missing when it is not (a clone elsewhere has no ../shared).
+bool Real_Volumes_Present();
+inline constexpr const char* Real_Volumes_Missing =
+    "the real volumes' folder ../shared/realdisks is not there";
 
 // What a test run is assembled from, made before the run itself: a temporary directory
 // that is current while the run lives, a disk in memory, typed lines from a script, and

@@ -49,7 +49,17 @@ Opened_Image Refuse(const std::string& path, const std::string& text) {
 const std::string Raw_Rule =
     "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
 
+// The formats libdsk writes for this disk but cannot give back, never handed to it.
+bool Never_Read(Image_Format format) {
+    return format == Image_Format::Cfi || format == Image_Format::Myz80 ||
+           format == Image_Format::Simh;
+}
+
 std::string Why_Not_Read(Image_Format format) {
+    if (format == Image_Format::Simh) {
+        return "a SIMH (Altair) image, whose sectors of 137 bytes cannot hold this disk's "
+               "512-byte sectors (libdsk keeps the first 137 bytes of each)";
+    }
     if (format == Image_Format::Cfi) {
         return "a CFI (FDCOPY compressed) image, which libdsk cannot read back (its reader "
                "stops on a division by zero on images of this disk), so psconv does not; "
@@ -147,7 +157,7 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
                                 "PC floppy's 327680 bytes), this file has " +
                                 std::to_string(size));
     }
-    if (found.Format == Image_Format::Cfi || found.Format == Image_Format::Myz80)
+    if (Never_Read(found.Format))
         return Refuse(path, path + ": " + Why_Not_Read(found.Format));
 
     if (found.Format != Image_Format::Raw) {
@@ -194,6 +204,14 @@ Opened_Image Open_Image(const std::string& path, Image_Format format) {
     if (format == Image_Format::Floppy)
         return Refuse(path, path + ": expected a floppy drive, but this is a file");
     return Open_File(file, info, path, format);
+}
+
+Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name) {
+    Opened_Image image;
+    image.Path = name;
+    const uint64_t size = bytes.size();
+    image.Bytes = images::Bytes_In_Memory(std::move(bytes), size);
+    return image;
 }
 
 std::vector<Reading> Readings_To_Try(const Opened_Image& image, std::optional<Block_Order> order) {

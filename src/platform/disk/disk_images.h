@@ -14,8 +14,8 @@ namespace platform {
 
 // Image formats the program knows. Raw is read by our own reader, in any block order; the
 // formats that record a floppy's sectors, and real drives, go through libdsk, always with
-// an explicit driver and an absolute path. SAP, CFI and MYZ80 are known only to be refused
-// with the reason. image-formats-notes.md says which is which and why.
+// an explicit driver and an absolute path. SAP, CFI, MYZ80 and SIMH are known only to be
+// refused with the reason. image-formats-notes.md says which is which and why.
 enum class Image_Format {
     Automatic,
     Raw,
@@ -68,6 +68,9 @@ struct Opened_Image {
 };
 
 Opened_Image Open_Image(const std::string& path, Image_Format format);
+// A raw image whose bytes are at hand already (the fuzz targets', a test's); name is what
+// messages call it, and its ending hints at the usual order as a file's would.
+Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name);
 
 // One way of reading an opened image as a volume: a raw image in a block order, or the
 // sectors as the image records them (the p-System's own places on the PC floppy).

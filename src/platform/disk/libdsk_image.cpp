@@ -53,8 +53,7 @@ struct Fixed_Size {
 };
 constexpr Fixed_Size Fixed_Sizes[] = {
     {Image_Format::Ydsk, 128 + Raw_Image_Bytes},  // a 128-byte header, the sectors in raw order
-    {Image_Format::Simh, 350687},
-    {Image_Format::Nanowasp, 409600},  // 2 sides of 40 tracks of 10 sectors of 512 bytes
+    {Image_Format::Nanowasp, 409600},             // 2 sides of 40 tracks of 10 sectors of 512 bytes
 };
 
 const char* Driver_Name(Image_Format format) {
@@ -81,8 +80,6 @@ const char* Driver_Name(Image_Format format) {
             return "jv3";
         case Image_Format::Nanowasp:
             return "nanowasp";
-        case Image_Format::Simh:
-            return "simh";
         case Image_Format::Sap:
             return "sap";
         case Image_Format::Floppy:
@@ -91,6 +88,7 @@ const char* Driver_Name(Image_Format format) {
         case Image_Format::Raw:
         case Image_Format::Cfi:
         case Image_Format::Myz80:
+        case Image_Format::Simh:
             break;
     }
     return nullptr;
