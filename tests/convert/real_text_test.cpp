@@ -33,6 +33,8 @@ std::vector<uint8_t> File_Bytes(const std::vector<uint8_t>& volume, const std::s
 }
 
 TEST(Real_Text, Editor_File_Becomes_A_DOS_Text) {
+    if (!test_support::Real_Volumes_Present())
+        GTEST_SKIP() << test_support::Real_Volumes_Missing;
     const auto volume = test_support::Real_Volume("apple-pascal-1.3.po.gz");
     ASSERT_EQ(volume.size(), 1600u * 512);
     const auto file = File_Bytes(volume, "HILBERT.TEXT");

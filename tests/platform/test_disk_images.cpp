@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,24 @@ TEST(Disk_Images, A_Volume_Drive_Presents_The_Volume_And_Nothing_Else) {
             }
         }
     }
+}
+
+// A raw file is read as it is asked for: what it lost after it was opened is not there.
+TEST(Disk_Images, A_Raw_File_That_Shrinks_Lacks_What_It_Lost) {
+    Temp_Dir dir;
+    const std::string path = dir.File("disk.img");
+    Write_Host_File(path, Raw_Image());
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Bytes) << opened.Error;
+    uint8_t block[512];
+    ASSERT_EQ(opened.Bytes->Read(0, 512, block), 0);
+    ASSERT_EQ(::truncate(path.c_str(), 100000), 0);
+    EXPECT_EQ(opened.Bytes->Read(99840, 512, block), platform::BIOS_Status::Sector_Not_Found);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(opened.Bytes->Read(327680 - 512, 512, block),
+              platform::BIOS_Status::Sector_Not_Found);
+    EXPECT_EQ(opened.Bytes->Read(512, 512, block), 0) << "what was read before stays";
+    EXPECT_EQ(std::memcmp(block, Raw_Image().data() + 512, 512), 0);
 }
 
 TEST(Disk_Images, RawSizedFileWithALooseTelediskSignatureIsRaw) {

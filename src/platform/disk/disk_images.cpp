@@ -22,8 +22,10 @@ namespace platform {
 namespace {
 
 constexpr unsigned Floppy_Major = 2;
-// No volume is larger than this; a larger file can only hold one at its start.
-constexpr uint64_t Max_Read_Bytes = uint64_t{Max_Volume_Blocks} * Block_Bytes;
+// Enough of a file to tell every format whose size is a whole number of blocks (a JV3
+// header is the longest); the others are read whole to be told (and libdsk gets them whole).
+constexpr uint64_t Header_Bytes = 2901 * 3 + 1;
+using images::Max_Read_Bytes;
 
 // Closes a descriptor at the end of a scope unless it was handed on.
 struct Descriptor {
@@ -69,9 +71,9 @@ std::string Why_Not_Read(Image_Format format) {
            "reads other sectors back from one than were written to it)";
 }
 
-// The first bytes of the file, up to Max_Read_Bytes; false with errno set on failure.
-bool Read_Content(int fd, uint64_t size, std::vector<uint8_t>& content) {
-    content.resize(static_cast<std::size_t>(std::min(size, Max_Read_Bytes)));
+// The first bytes of the file, up to limit; false with errno set on failure.
+bool Read_Content(int fd, uint64_t limit, std::vector<uint8_t>& content) {
+    content.resize(static_cast<std::size_t>(limit));
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t got =
@@ -127,16 +129,19 @@ Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const 
     if (bytes < Block_Bytes)
         return Refuse(path,
                       path + ": the device holds no block (" + std::to_string(bytes) + " bytes)");
-    image.Bytes = images::Bytes_Of_Device(file.Release(), bytes);
+    image.Bytes = images::Bytes_Read_As_Asked(file.Release(), bytes, {});
     return image;
 }
 
 Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::string& path,
                        Image_Format format) {
     const auto size = static_cast<uint64_t>(info.st_size);
+    const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
     std::vector<uint8_t> content;
-    if (!Read_Content(file.Fd, size, content))
+    if (!Read_Content(file.Fd, std::min(size, whole_blocks ? Header_Bytes : Max_Read_Bytes),
+                      content)) {
         return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
+    }
 
     images::Detection found{format, false};
     if (format == Image_Format::Automatic) {
@@ -161,6 +166,10 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
         return Refuse(path, path + ": " + Why_Not_Read(found.Format));
 
     if (found.Format != Image_Format::Raw) {
+        if (content.size() < std::min(size, Max_Read_Bytes) &&
+            !Read_Content(file.Fd, std::min(size, Max_Read_Bytes), content)) {
+            return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
+        }
         images::Sectors_Result sectors = images::Open_Libdsk_Image(
             content, size, found.Format,
             images::Carries_Signature(found.Format, content.data(), content.size()), path);
@@ -171,8 +180,10 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
             return Refuse(path, sectors.Error);
         }
     }
-    if (raw)
-        image.Bytes = images::Bytes_In_Memory(std::move(content), size);
+    if (raw) {
+        content.resize(std::min<std::size_t>(content.size(), Header_Bytes));
+        image.Bytes = images::Bytes_Read_As_Asked(file.Release(), size, std::move(content));
+    }
     return image;
 }
 
@@ -210,7 +221,7 @@ Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name) {
     Opened_Image image;
     image.Path = name;
     const uint64_t size = bytes.size();
-    image.Bytes = images::Bytes_In_Memory(std::move(bytes), size);
+    image.Bytes = images::Bytes_Read_As_Asked(-1, size, std::move(bytes));
     return image;
 }
 

@@ -10,10 +10,13 @@
 
 namespace platform::images {
 
-// A raw file's bytes, read whole (content holds at most the first 16 MiB of its size bytes).
-std::unique_ptr<Image_Bytes> Bytes_In_Memory(std::vector<uint8_t> content, uint64_t size);
-// A block device on an open, read-only descriptor, which the reader then owns.
-std::unique_ptr<Image_Bytes> Bytes_Of_Device(int fd, uint64_t size);
+// No volume is larger than this; a larger image can only hold one at its start.
+inline constexpr uint64_t Max_Read_Bytes = uint64_t{Max_Volume_Blocks} * Block_Bytes;
+
+// A raw image of size bytes (a file or a block device) on an open, read-only descriptor,
+// which the reader then owns (-1: there is no more than start). start: its first bytes,
+// read already; the rest is read as it is asked for.
+std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size, std::vector<uint8_t> start);
 
 // What a file's content and size say of its format: Raw, a format that records sectors, or
 // Automatic when it is none that the program knows. Also_Raw: the file may be a raw image

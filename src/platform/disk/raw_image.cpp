@@ -1,7 +1,7 @@
-// Raw images by our own reads: why not libdsk, see image-formats-notes.md. A file is read
-// whole when it is opened (a volume is at most 16 MiB), so that finding its block order
-// and every later block cost no system call; a block device is read as it is asked for,
-// since a drive is slow and may be larger than the volume.
+// Raw images by our own reads: why not libdsk, see image-formats-notes.md. The image is
+// read as it is asked for, a chunk at a time, and each chunk kept: finding the block order
+// looks at the same blocks in several places, and the start-up must stay cheap, while a
+// drive is slow and may be larger than the volume.
 
 #include <unistd.h>
 
@@ -15,59 +15,94 @@ namespace platform::images {
 
 namespace {
 
-class Memory_Bytes : public Image_Bytes {
-  public:
-    Memory_Bytes(std::vector<uint8_t> content, uint64_t size)
-        : Content_(std::move(content)), Size_(size) {}
+constexpr int64_t Chunk_Bytes = 32 * 1024;
 
-    uint8_t Read(int64_t offset, int length, uint8_t* buffer) override {
-        std::memset(buffer, 0, static_cast<std::size_t>(length));
-        if (offset < 0 || static_cast<uint64_t>(offset) + length > Content_.size())
-            return BIOS_Status::Sector_Not_Found;
-        std::memcpy(buffer, Content_.data() + offset, static_cast<std::size_t>(length));
-        return BIOS_Status::Success;
+class Chunked_Bytes : public Image_Bytes {
+  public:
+    // fd: an open descriptor the reader owns (or -1 when content holds all there is);
+    // content: the start of the image read already.
+    Chunked_Bytes(int fd, uint64_t size, std::vector<uint8_t> content)
+        : Fd_(fd), Size_(size), Content_(std::move(content)) {
+        const uint64_t readable = std::min<uint64_t>(size, Max_Read_Bytes);
+        Chunks_.resize(static_cast<std::size_t>((readable + Chunk_Bytes - 1) / Chunk_Bytes));
     }
-    uint64_t Size() const override { return Size_; }
-
-  private:
-    std::vector<uint8_t> Content_;
-    uint64_t Size_;
-};
-
-class Device_Bytes : public Image_Bytes {
-  public:
-    Device_Bytes(int fd, uint64_t size) : Fd_(fd), Size_(size) {}
-    ~Device_Bytes() override { ::close(Fd_); }
-    Device_Bytes(const Device_Bytes&) = delete;
-    Device_Bytes& operator=(const Device_Bytes&) = delete;
+    ~Chunked_Bytes() override {
+        if (Fd_ >= 0)
+            ::close(Fd_);
+    }
+    Chunked_Bytes(const Chunked_Bytes&) = delete;
+    Chunked_Bytes& operator=(const Chunked_Bytes&) = delete;
 
     uint8_t Read(int64_t offset, int length, uint8_t* buffer) override {
         std::memset(buffer, 0, static_cast<std::size_t>(length));
         if (offset < 0 || static_cast<uint64_t>(offset) + length > Size_)
             return BIOS_Status::Sector_Not_Found;
-        int done = 0;
-        while (done < length) {
-            const ssize_t got =
-                ::pread(Fd_, buffer + done, static_cast<std::size_t>(length - done), offset + done);
-            if (got > 0) {
-                done += static_cast<int>(got);
-            } else if (got == 0) {
-                // The medium is shorter than it said: the sector is not there.
-                std::memset(buffer, 0, static_cast<std::size_t>(length));
-                return BIOS_Status::Sector_Not_Found;
-            } else if (errno != EINTR) {
-                std::memset(buffer, 0, static_cast<std::size_t>(length));
-                return errno == ENOMEDIUM ? BIOS_Status::Not_Ready
-                                          : BIOS_Status::Controller_Failure;
+        for (int done = 0; done < length;) {
+            const int64_t at = offset + done;
+            if (static_cast<uint64_t>(at) + (length - done) <= Content_.size()) {
+                std::memcpy(buffer + done, Content_.data() + at,
+                            static_cast<std::size_t>(length - done));
+                return BIOS_Status::Success;
             }
+            const std::size_t index = static_cast<std::size_t>(at / Chunk_Bytes);
+            if (index >= Chunks_.size())
+                return Fail(buffer, length, BIOS_Status::Sector_Not_Found);
+            Chunk& chunk = Chunks_[index];
+            if (!chunk.Read) {
+                chunk.Status = Load(chunk, index * Chunk_Bytes);
+                chunk.Read = true;
+            }
+            const int64_t within = at - static_cast<int64_t>(index) * Chunk_Bytes;
+            const int take =
+                static_cast<int>(std::min<int64_t>(length - done, Chunk_Bytes - within));
+            if (chunk.Status != BIOS_Status::Success || within + take > chunk.Length)
+                return Fail(buffer, length,
+                            chunk.Status != 0 ? chunk.Status : BIOS_Status::Sector_Not_Found);
+            std::memcpy(buffer + done, chunk.Bytes.get() + within, static_cast<std::size_t>(take));
+            done += take;
         }
         return BIOS_Status::Success;
     }
     uint64_t Size() const override { return Size_; }
 
   private:
+    struct Chunk {
+        bool Read = false;
+        uint8_t Status = 0;
+        int64_t Length = 0;  // bytes the chunk holds: less at the end, or when the file shrank
+        std::unique_ptr<uint8_t[]> Bytes;
+    };
+
+    static uint8_t Fail(uint8_t* buffer, int length, uint8_t status) {
+        std::memset(buffer, 0, static_cast<std::size_t>(length));
+        return status;
+    }
+
+    uint8_t Load(Chunk& chunk, int64_t offset) {
+        chunk.Bytes = std::make_unique<uint8_t[]>(Chunk_Bytes);
+        if (Fd_ < 0)
+            return BIOS_Status::Sector_Not_Found;
+        const int64_t wanted = std::min<int64_t>(Chunk_Bytes, static_cast<int64_t>(Size_) - offset);
+        while (chunk.Length < wanted) {
+            const ssize_t got =
+                ::pread(Fd_, chunk.Bytes.get() + chunk.Length,
+                        static_cast<std::size_t>(wanted - chunk.Length), offset + chunk.Length);
+            if (got > 0) {
+                chunk.Length += got;
+            } else if (got == 0) {
+                break;  // the file shrank since it was opened: the rest is not there
+            } else if (errno != EINTR) {
+                return errno == ENOMEDIUM ? BIOS_Status::Not_Ready
+                                          : BIOS_Status::Controller_Failure;
+            }
+        }
+        return BIOS_Status::Success;
+    }
+
     int Fd_;
     uint64_t Size_;
+    std::vector<uint8_t> Content_;
+    std::vector<Chunk> Chunks_;
 };
 
 // A raw image in one block order: each block from its two places in the image.
@@ -121,12 +156,9 @@ class Recorded_Reading : public Block_Source {
 
 }  // namespace
 
-std::unique_ptr<Image_Bytes> Bytes_In_Memory(std::vector<uint8_t> content, uint64_t size) {
-    return std::make_unique<Memory_Bytes>(std::move(content), size);
-}
-
-std::unique_ptr<Image_Bytes> Bytes_Of_Device(int fd, uint64_t size) {
-    return std::make_unique<Device_Bytes>(fd, size);
+std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size,
+                                                 std::vector<uint8_t> start) {
+    return std::make_unique<Chunked_Bytes>(fd, size, std::move(start));
 }
 
 }  // namespace platform::images
