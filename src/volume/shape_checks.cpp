@@ -137,11 +137,17 @@ Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
 // A dictionary of printable names whose segments lie inside the file. Code files of other
 // p-System versions lay the dictionary out otherwise, so a block that is not one tells
 // nothing: the check only ever bears a reading out.
+// The file's first block, which the check then looks at; false when it does not read.
+bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
+                      std::vector<int32_t>& seen, uint8_t* block) {
+    seen.push_back(e.First_Block);
+    return source.Read_Block(e.First_Block, block) == platform::BIOS_Status::Success;
+}
+
 Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
                std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
-    seen.push_back(e.First_Block);
-    if (source.Read_Block(e.First_Block, block) != platform::BIOS_Status::Success)
+    if (!Read_First_Block(source, e, seen, block))
         return Fit::None;
     const int file_blocks = e.End_Block - e.First_Block;
     int used = 0;
@@ -165,8 +171,7 @@ Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
 Fit Check_Data_Header(platform::Block_Source& source, const Directory_Entry& e,
                       std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
-    seen.push_back(e.First_Block);
-    if (source.Read_Block(e.First_Block, block) != platform::BIOS_Status::Success)
+    if (!Read_First_Block(source, e, seen, block))
         return Fit::None;
     const int version = block[Version_Offset];
     return version >= First_Version && version <= Last_Version ? Fit::Fits : Fit::Misfit;

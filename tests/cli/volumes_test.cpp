@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
 #include "convert/text.h"
+#include "support/cli_run.h"
 #include "support/test_run.h"
 #include "volume/directory.h"
 #include "volume_builder.h"
@@ -22,24 +21,7 @@ using test_support::Read_Host_File;
 using test_support::Temp_Dir;
 using test_support::Write_Host_File;
 
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-Result Psconv(std::vector<std::string> args) {
-    args.insert(args.begin(), "psconv");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    std::ostringstream out, err;
-    Result r;
-    r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, false});
-    r.Out = out.str();
-    r.Err = err.str();
-    return r;
-}
+using test_support::Psconv;
 
 int Lines_In(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
