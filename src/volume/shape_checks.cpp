@@ -104,27 +104,45 @@ Fit Check_Page(const uint8_t* page, int bytes) {
     return line_start ? Fit::Fits : Fit::Misfit;
 }
 
-// A file whose pages read but hold no text at all is not a TEXT file as the editor writes
-// them: so it reads where a reading puts other blocks, empty ones, in its place.
+// Reads blocks from block on, as many as fit before end (2 at most), into page; the bytes
+// read, or 0 when a block does not read.
+int Read_Page(platform::Block_Source& source, int32_t block, int32_t end, uint8_t* page,
+              std::vector<int32_t>& seen) {
+    const int blocks = block + 1 < end ? 2 : 1;
+    bool read = true;
+    for (int i = 0; i < blocks; ++i) {
+        seen.push_back(block + i);
+        read = source.Read_Block(block + i, page + i * Block_Bytes) ==
+                   platform::BIOS_Status::Success &&
+               read;
+    }
+    return read ? blocks * Block_Bytes : 0;
+}
+
+// The pages after the header must be text, and the header itself must not be: it holds the
+// editor's state (counts, markers: NUL and other control bytes), so a reading in which it is
+// a page of text puts another file's page there. PC floppy orders keep a block's sector
+// within its track, so a wrong one still reads page halves where page halves belong, and
+// a volume of nothing but text would fit every order but for the header. A file whose
+// pages read but hold no text at all is not one the editor writes either: so it reads
+// where a reading puts empty blocks in its place.
 Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
                std::vector<int32_t>& seen) {
     uint8_t page[Text_Page_Bytes];
+    if (const int bytes = Read_Page(source, e.First_Block, e.End_Block, page, seen);
+        bytes > 0 && Check_Page(page, bytes) == Fit::Fits) {
+        return Fit::Misfit;
+    }
     bool fits = false;
     bool read_any = false;
     int pages = 0;
     for (int32_t block = e.First_Block + 2; block < e.End_Block && pages < Text_Pages_Checked;
          block += 2, ++pages) {
-        const int blocks = block + 1 < e.End_Block ? 2 : 1;
-        bool read = true;
-        for (int i = 0; i < blocks; ++i) {
-            seen.push_back(block + i);
-            read = read && source.Read_Block(block + i, page + i * Block_Bytes) ==
-                               platform::BIOS_Status::Success;
-        }
-        if (!read)
+        const int bytes = Read_Page(source, block, e.End_Block, page, seen);
+        if (bytes == 0)
             continue;  // damage, which the conversion reports; no evidence either way
         read_any = true;
-        const Fit fit = Check_Page(page, blocks * Block_Bytes);
+        const Fit fit = Check_Page(page, bytes);
         if (fit == Fit::Misfit)
             return Fit::Misfit;
         fits = fits || fit == Fit::Fits;
@@ -134,9 +152,6 @@ Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
     return read_any ? Fit::Misfit : Fit::None;
 }
 
-// A dictionary of printable names whose segments lie inside the file. Code files of other
-// p-System versions lay the dictionary out otherwise, so a block that is not one tells
-// nothing: the check only ever bears a reading out.
 // The file's first block, which the check then looks at; false when it does not read.
 bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
                       std::vector<int32_t>& seen, uint8_t* block) {
@@ -144,6 +159,9 @@ bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
     return source.Read_Block(e.First_Block, block) == platform::BIOS_Status::Success;
 }
 
+// A dictionary of printable names whose segments lie inside the file. Code files of other
+// p-System versions lay the dictionary out otherwise, so a block that is not one tells
+// nothing: the check only ever bears a reading out.
 Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
                std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];

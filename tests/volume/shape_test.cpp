@@ -201,6 +201,31 @@ TEST(Volume_Shape, Every_Size_Reads_Back_Block_For_Block) {
     }
 }
 
+// A PC floppy order keeps each block's sector within its track, so on a volume of nothing
+// but TEXT files a wrong order still reads page halves where page halves belong: the files'
+// headers, which are no text, tell the orders apart.
+TEST(Volume_Shape, A_Volume_Of_Nothing_But_Text_Is_Told_Apart_By_The_Headers) {
+    // The same program again and again, each copy of 30 blocks, as a benchmark's volume.
+    std::string text;
+    for (int line = 0; text.size() < 14000; ++line) {
+        text += std::string(static_cast<size_t>(line % 13) * 2, ' ');
+        text += "WRITELN('LINE ', " + std::to_string(line) + ", ' OF THE PROGRAM');\n";
+    }
+    Volume_Builder full("FULL");
+    for (int i = 0;
+         full.Blocks() - (full.Entry_Count() ? full.Entry_At(full.Entry_Count()).End_Block : 6) >=
+         30;
+         ++i)
+        full.Add_Text_File("P" + std::to_string(i) + ".TEXT", text);
+    ASSERT_GT(full.Entry_At(full.Entry_Count()).End_Block, 600);
+    for (const Image_Case& c : {Images[0], Images[1], Images[2]}) {
+        const volume::Opened_Volume opened = Open(full, c);
+        ASSERT_TRUE(opened.Disk()) << opened.Error;
+        EXPECT_EQ(opened.Shape.Reading.Order, c.Reading);
+        EXPECT_TRUE(opened.Shape.Verified);
+    }
+}
+
 // Two orders whose readings both fit what the files hold but read them differently: the
 // image is refused, and the line names them and the option that settles it.
 TEST(Volume_Shape, Orders_That_Fit_Alike_But_Read_Differently_Are_Refused) {
