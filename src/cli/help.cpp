@@ -3,7 +3,7 @@
 namespace cli {
 
 const std::string_view Overview_Help =
-    "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--sides ORDER]   (the menu program)\n"
+    "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--order ORDER]   (the menu program)\n"
     "       psconv list [--json] IMAGE...\n"
     "       psconv get IMAGE NAME [-o OUT] [--force | --skip-existing]\n"
     "       psconv get-all IMAGE... [-C DIR] [--text] [--force | --skip-existing]\n"
@@ -14,18 +14,22 @@ const std::string_view Overview_Help =
     "  get      convert one file of a volume into a DOS file\n"
     "  get-all  convert every data and setup file (and with --text every TEXT file)\n"
     "\n"
-    "Every command takes --format F and --sides ORDER for the images, as the menu\n"
-    "program does, and --help. Exit status: 0 all done, 1 something failed (named on\n"
-    "standard error), 2 unusable arguments.\n";
+    "Every command takes --format F and --order ORDER (or --sides ORDER) for the images,\n"
+    "as the menu program does, and --help. Without --order, each raw image's block order\n"
+    "is found from what it holds. Orders: alternating, sequential (PC floppies), logical\n"
+    "(volume files; also out-and-back, prodos), dos33 (Apple disks in DOS 3.3 order).\n"
+    "Exit status: 0 all done, 1 something failed (named on standard error), 2 unusable\n"
+    "arguments, or an image whose block order is ambiguous (give --order).\n";
 
 namespace {
 
 constexpr std::string_view List_Help =
-    "Usage: psconv list [--json] [--format F] [--sides ORDER] IMAGE...\n"
+    "Usage: psconv list [--json] [--format F] [--order ORDER] IMAGE...\n"
     "\n"
-    "Lists the volume name and every file of each image: name, class (TEXT, SASU, SADA,\n"
-    "TASU, TADA, STSU, STDA, OTHER), kind, first and end block, bytes in the last block,\n"
-    "size in bytes and date.\n"
+    "Lists the volume name, its size, the block order it was read in and whether what\n"
+    "its files hold verified that order, and every file of each image: name, class\n"
+    "(TEXT, SASU, SADA, TASU, TADA, STSU, STDA, OTHER), kind, first and end block, bytes\n"
+    "in the last block, size in bytes and date.\n"
     "\n"
     "  --json    one JSON array with an object per image\n";
 
@@ -40,7 +44,7 @@ constexpr std::string_view Get_Help =
     "                     (default: the derived name in the current directory)\n"
     "  --force            overwrite an existing output file\n"
     "  --skip-existing    leave an existing output file alone and count it as done\n"
-    "  --format F, --sides ORDER   how to read the image\n"
+    "  --format F, --order ORDER   how to read the image\n"
     "\n"
     "Derived names: RUN1.SASU gives RUN1.SAS, A.B.SADA gives AB.SAD, NOTES.TEXT gives\n"
     "NOTES.TXT.\n";
@@ -56,7 +60,7 @@ constexpr std::string_view Get_All_Help =
     "  --text                convert the TEXT files too\n"
     "  --force               overwrite existing output files\n"
     "  --skip-existing       leave existing output files alone and count them as done\n"
-    "  --format F, --sides ORDER   how to read the images\n";
+    "  --format F, --order ORDER   how to read the images\n";
 
 }  // namespace
 

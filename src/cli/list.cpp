@@ -7,16 +7,29 @@
 #include "cli/entry_facts.h"
 #include "cli/text_out.h"
 #include "volume/directory.h"
+#include "volume/shape.h"
 
 namespace cli {
 
 namespace {
+
+// The volume's size, the reading it was read in and the verdict on it:
+// "640 blocks, alternating order, verified by the contents of 3 files".
+std::string Shape_Line(const volume::Opened_Volume& opened) {
+    const volume::Volume_Shape& shape = opened.Shape;
+    std::string line = std::to_string(shape.Blocks) + " blocks";
+    if (shape.Image_Blocks < shape.Blocks)
+        line += " (the image holds " + std::to_string(shape.Image_Blocks) + ")";
+    return line + ", " + volume::Reading_Text(opened.Image, shape.Reading) + ", " +
+           volume::Verdict_Text(shape);
+}
 
 void List_Text(Session& s, const std::string& image) {
     auto& v = s.Volume;
     const uint16_t count = volume::File_Count(v);
     s.Out << Shown_Path(image) << ": volume " << Shown(volume::Volume_Name(v).View()) << ", "
           << count << (count == 1 ? " file\n" : " files\n");
+    s.Out << "  " << Shown_Path(Shape_Line(s.Loaded())) << '\n';
     if (count == 0)
         return;
     char line[160];
@@ -47,8 +60,14 @@ void List_Text(Session& s, const std::string& image) {
 std::string List_Json(Session& s, const std::string& image) {
     auto& v = s.Volume;
     const uint16_t count = volume::File_Count(v);
+    const volume::Volume_Shape& shape = s.Loaded().Shape;
     std::string out = "  {\"image\": " + Json_Host_String(image) +
                       ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View()) +
+                      ", \"blocks\": " + std::to_string(shape.Blocks) +
+                      ", \"image_blocks\": " + std::to_string(shape.Image_Blocks) +
+                      ", \"order\": \"" + volume::Reading_Name(shape.Reading) + "\"" +
+                      ", \"verified\": " + (shape.Verified ? "true" : "false") +
+                      ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape)) +
                       ", \"files\": [";
     for (uint16_t i = 1; i <= count; ++i) {
         const auto e = volume::Entry(v, i);
