@@ -62,6 +62,10 @@ class DOS {
     // The host errno behind the last call's failure, 0 when it had none from the host.
     int Host_Error() const { return Host_Error_; }
 
+    // A DOS name resolved as the functions resolve theirs, with the directory listing they
+    // keep between two changes of a name (Directory_Listing).
+    Resolved_Name Resolve(std::string_view dos_name, bool allow_wildcards);
+
   private:
     void Create_File(Cpu_Registers& regs);
     void Close_File(Cpu_Registers& regs);
@@ -88,6 +92,7 @@ class DOS {
     uint16_t DTA_Offset_ = 0x80;
     New_File Open_[Handle_Count];
     int Host_Error_ = 0;
+    Directory_Listing Listing_;
 };
 
 // The directory as 47h gives it: the host directory (absolute) as code page 437 with

@@ -67,6 +67,10 @@ void Fill(const struct stat& info, Host_Files::File_Status& status) {
     status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;
     status.Size = static_cast<uint64_t>(info.st_size);
     status.Modified = info.st_mtime;
+    status.Device = info.st_dev;
+    status.Inode = info.st_ino;
+    status.Modified_Ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    status.Changed_Ns = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -122,20 +126,30 @@ int Posix_Host_Files::Make_Directory(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
+// The strings of names are filled again where they are, so that a directory read again
+// costs no allocation for the names it held before.
 int Posix_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
-    names.clear();
     DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
+        names.clear();
         return errno;
+    }
+    std::size_t count = 0;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
+        const char* name = entry->d_name;
+        if (name[0] != '.' || (name[1] != 0 && (name[1] != '.' || name[2] != 0))) {
+            if (count < names.size())
+                names[count].assign(name);
+            else
+                names.emplace_back(name);
+            ++count;
         }
         errno = 0;
     }
     const int error = errno;
     ::closedir(dir);
+    names.resize(count);
     return error;
 }
 
