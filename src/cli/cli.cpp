@@ -21,7 +21,8 @@ bool Is_Command(std::string_view first_argument) {
 }
 
 int Run_Command(int argc, char** argv) {
-    return Run_Command(argc, argv, {std::cout, std::cerr, ::isatty(2) == 1});
+    return Run_Command(argc, argv,
+                       {std::cout, std::cerr, ::isatty(2) == 1, nullptr, ::isatty(1) == 1});
 }
 
 int Run_Command(int argc, char** argv, const Command_Io& io) {
@@ -57,6 +58,7 @@ int Run_Command(int argc, char** argv, const Command_Io& io) {
             return Exit_Done;
         }
         Session s(io);
+        s.Set_Dates = !o.No_Dates;
         switch (*which) {
             case Command::List:
                 return Run_List(s, o);
@@ -64,6 +66,8 @@ int Run_Command(int argc, char** argv, const Command_Io& io) {
                 return Run_Get(s, o);
             case Command::Get_All:
                 return Run_Get_All(s, o);
+            case Command::Check:
+                return Run_Check(s, o);
         }
     } catch (const Usage_Error& e) {
         io.Err << "psconv: " << Command_Name(*which) << ": " << e.Message << '\n'

@@ -24,6 +24,8 @@ struct Command_Io {
     // pipe holds nothing but messages.
     bool Err_Is_Terminal = false;
     platform::Posix_Host_Files* Files = nullptr;
+    // check --map draws in colour only on a terminal.
+    bool Out_Is_Terminal = false;
 };
 
 int Run_Command(int argc, char** argv, const Command_Io& io);

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/dates.h"
 #include "cli/text_out.h"
 #include "convert/data_file.h"
+#include "convert/raw_file.h"
 #include "convert/text.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
@@ -104,15 +106,26 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     }
 
     try {
-        if (conversion == Conversion::Text)
-            convert::Convert_Text_File(s.Volume, dos_name, index);
-        else
-            convert::Convert_Data_File(s.Volume, dos_name, index);
+        switch (conversion) {
+            case Conversion::Text:
+                convert::Convert_Text_File(s.Volume, dos_name, index);
+                break;
+            case Conversion::Data:
+                convert::Convert_Data_File(s.Volume, dos_name, index);
+                break;
+            case Conversion::Raw:
+                convert::Convert_Raw_File(s.Volume, dos_name, index);
+                break;
+        }
     } catch (const volume::Fatal_Stop&) {
         // The converter has removed what it had written; the next file goes on.
     }
-    const std::string line =
-        Outcome_Line(s.Volume.Conversion.Outcome, conversion, entry, shown_out);
+    const auto& outcome = s.Volume.Conversion.Outcome;
+    const std::string line = Outcome_Line(outcome, conversion, entry, shown_out);
+    if (outcome.Result == volume::Conversion_Result::Converted) {
+        if (auto why = Stamp_Date(s, dos_name, entry.Date); !why.empty())
+            s.Say(image, file, shown_out + " was written, but its date could not be set: " + why);
+    }
     if (line.empty())
         return Entry_Result::Done;
     s.Say(image, file, line);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "volume/p_date.h"
+
 namespace cli {
 
 std::string_view Class_Name(volume::File_Class c) {
@@ -41,13 +43,11 @@ std::optional<long> Entry_Size(const volume::Directory_Entry& e) {
 }
 
 std::optional<std::string> Entry_Date(uint16_t word) {
-    if (word == 0)
-        return std::nullopt;
-    unsigned month = word & 0x0F, day = (word >> 4) & 0x1F, year = 1900u + (word >> 9);
-    if (month < 1 || month > 12 || day < 1)
+    const auto date = volume::Decode_Date(word);
+    if (!date)
         return std::nullopt;
     char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->Year, date->Month, date->Day);
     return std::string(text);
 }
 

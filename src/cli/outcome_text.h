@@ -11,8 +11,8 @@
 
 namespace cli {
 
-// Which converter: the menu's TEXT conversion or its data conversion.
-enum class Conversion { Text, Data };
+// Which converter: the menu's TEXT conversion, its data conversion, or the raw copy.
+enum class Conversion { Text, Data, Raw };
 
 // Empty when the file was converted whole; otherwise what happened, naming the output
 // file (as shown) and the cause.

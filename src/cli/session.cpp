@@ -14,6 +14,7 @@ Session::Session(const Command_Io& io)
     : Out(io.Out),
       Err(io.Err),
       Err_Is_Terminal(io.Err_Is_Terminal),
+      Out_Is_Terminal(io.Out_Is_Terminal),
       Files(io.Files != nullptr ? *io.Files : Own_Files),
       Run({.Files = Files, .Input = Input}),
       Volume(Run.Volume) {
@@ -38,7 +39,7 @@ void Session::Say_Image_Error(const std::string& image, const std::string& error
         Say(image, "", Shown_Path(error));
 }
 
-bool Session::Load(const std::string& image, const platform::Image_Options& options,
+bool Session::Open(const std::string& image, const platform::Image_Options& options,
                    std::string& error) {
     Run.Insert(0, nullptr);
     Source_.reset();
@@ -50,6 +51,13 @@ bool Session::Load(const std::string& image, const platform::Image_Options& opti
     Source_ = std::move(result.Source);
     Run.Insert(0, Source_.get());
     Volume.Disk.Source_Drive = 0;
+    return true;
+}
+
+bool Session::Load(const std::string& image, const platform::Image_Options& options,
+                   std::string& error) {
+    if (!Open(image, options, error))
+        return false;
     const volume::Directory_Read read = volume::Load_Directory(Volume);
     if (!read.Read) {
         char text[80];

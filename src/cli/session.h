@@ -43,6 +43,8 @@ class Session {
     // Opens the image into drive A and reads its directory; false, with the reason in
     // error, when either fails.
     bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
+    // Only opens the image into drive A, for a command that reads the directory itself.
+    bool Open(const std::string& image, const platform::Image_Options& options, std::string& error);
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it.
@@ -58,6 +60,7 @@ class Session {
     std::ostream& Out;
     std::ostream& Err;
     const bool Err_Is_Terminal;
+    const bool Out_Is_Terminal;
     // The real host files, used when the caller gave none.
     platform::Posix_Host_Files Own_Files;
     platform::Posix_Host_Files& Files;
@@ -65,6 +68,8 @@ class Session {
     volume::Emulated_Run Run;
     volume::Volume& Volume;
     Outcome_Counts Counts;
+    // Whether the files written get their p-System date as their modification time.
+    bool Set_Dates = true;
 
   private:
     std::string Start_Directory_;

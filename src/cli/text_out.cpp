@@ -47,6 +47,16 @@ std::string Shown(std::string_view bytes) {
     return out;
 }
 
+std::string Shown_Padded(std::string_view bytes, std::size_t width) {
+    std::string shown = Shown(bytes);
+    std::size_t shown_width = 0;
+    for (unsigned char c : bytes)
+        shown_width += (c == 0) ? 2 : 1;
+    if (shown_width < width)
+        shown.append(width - shown_width, ' ');
+    return shown;
+}
+
 std::string Shown_Path(std::string_view path) {
     std::string out;
     for (unsigned char c : path) {
@@ -91,6 +101,27 @@ std::string Json_Host_String(std::string_view text) {
         }
     }
     return out + "\"";
+}
+
+void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects) {
+    out << "[";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        out << (i ? ",\n" : "\n") << objects[i];
+    out << "\n]\n";
+}
+
+std::string Json_Image_Error(std::string_view image, std::string_view error) {
+    return "  {\"image\": " + Json_Host_String(image) + ", \"error\": " + Json_Host_String(error) +
+           "}";
+}
+
+std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        out += (i ? ", " : "") + std::string("{\"first\": ") + std::to_string(ranges[i].First) +
+               ", \"last\": " + std::to_string(ranges[i].Last) + "}";
+    }
+    return out + "]";
 }
 
 }  // namespace cli

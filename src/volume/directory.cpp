@@ -58,8 +58,12 @@ units::LString<7> Volume_Name(const Volume& v) {
     return Name_At<Volume_Name_Capacity>(v.Directory.Bytes_ + Volume_Name_Offset);
 }
 
+int16_t Stored_File_Count(const Volume& v) {
+    return Signed_Word_At(v.Directory.Bytes_ + File_Count_Offset);
+}
+
 uint16_t File_Count(const Volume& v) {
-    const int16_t count = Signed_Word_At(v.Directory.Bytes_ + File_Count_Offset);
+    const int16_t count = Stored_File_Count(v);
     if (count < 0)
         return 0;
     return static_cast<uint16_t>(std::min<int>(count, Directory_Buffer::Max_Files));
@@ -102,6 +106,17 @@ File_Class Classify_Name(units::LString_Ref name) {
             return entry.Class;
     }
     return File_Class::OTHER;
+}
+
+bool Same_File_Name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace volume

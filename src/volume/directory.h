@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "units/lstring.h"
 #include "volume/volume.h"
@@ -17,6 +18,20 @@ enum class File_Class : uint8_t {
     STDA = 6,
     OTHER = 7
 };
+
+// The p-System's file kinds, the word at offset 4 of an entry. 0 is also the kind of the
+// volume header; 8 marks a subsidiary directory.
+namespace Kind {
+inline constexpr int16_t Untyped = 0;
+inline constexpr int16_t Bad = 1;
+inline constexpr int16_t Code = 2;
+inline constexpr int16_t Text = 3;
+inline constexpr int16_t Info = 4;
+inline constexpr int16_t Data = 5;
+inline constexpr int16_t Graf = 6;
+inline constexpr int16_t Foto = 7;
+inline constexpr int16_t Secure = 8;
+}  // namespace Kind
 
 // One p-System directory entry as stored (26 bytes), decoded.
 struct Directory_Entry {
@@ -44,9 +59,16 @@ units::LString<7> Volume_Name(const Volume& v);
 // A count above 77, which only a damaged directory holds, is taken as 77; a negative word
 // as 0.
 uint16_t File_Count(const Volume& v);
+// The file count word as stored, for a check that tells a damaged one.
+int16_t Stored_File_Count(const Volume& v);
 // Entry index counts from 1 to File_Count.
 Directory_Entry Entry(const Volume& v, uint16_t index);
 
 File_Class Classify_Name(units::LString_Ref name);
+
+// Whether two stored names are one name to the p-System, whose filer upper-cases every
+// name it is given: equal when the letters a to z are taken as A to Z; other bytes as they
+// are.
+bool Same_File_Name(std::string_view a, std::string_view b);
 
 }  // namespace volume

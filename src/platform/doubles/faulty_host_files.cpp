@@ -11,6 +11,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Create_Error_ = 0;
     Creates_Before_Failure_ = 0;
     Write_Error_ = 0;
+    Set_Modified_Error_ = 0;
 }
 
 int Faulty_Host_Files::Create(const std::string& path, unsigned mode, int& fd) {
@@ -38,6 +39,12 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     if (error != 0)
         return error;
     return written < count ? ENOSPC : 0;
+}
+
+int Faulty_Host_Files::Set_Modified(const std::string& path, std::time_t modified) {
+    if (Set_Modified_Error_ != 0)
+        return Set_Modified_Error_;
+    return Posix_Host_Files::Set_Modified(path, modified);
 }
 
 }  // namespace platform

@@ -24,10 +24,13 @@ class Faulty_Host_Files : public Posix_Host_Files {
     }
     // Write fails with error (after writing nothing) from now on.
     void Fail_Writes(int error) { Write_Error_ = error; }
+    // Set_Modified fails with error from now on.
+    void Fail_Set_Modified(int error) { Set_Modified_Error_ = error; }
     void Clear_Faults();
 
     int Create(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
+    int Set_Modified(const std::string& path, std::time_t modified) override;
 
   private:
     bool Limited_Space_ = false;
@@ -35,6 +38,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int Create_Error_ = 0;
     int Creates_Before_Failure_ = 0;
     int Write_Error_ = 0;
+    int Set_Modified_Error_ = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,105 @@
+// psconv check --json: the whole report of one image as a JSON object.
+#include <string>
+
+#include "cli/check_report.h"
+#include "cli/text_out.h"
+#include "volume/directory.h"
+
+namespace cli {
+
+namespace {
+
+std::string Quoted(std::string_view ascii) {
+    return "\"" + std::string(ascii) + "\"";
+}
+
+std::string Problems_Json(const volume::Volume& v, const volume::Health_Report& r) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < r.Problems.size(); ++i) {
+        const auto& p = r.Problems[i];
+        out += i ? ",\n      " : "\n      ";
+        out +=
+            "{\"kind\": " + Quoted(Problem_Key(p.Kind)) + ", \"entry\": " + std::to_string(p.Entry);
+        if (p.Entry != 0)
+            out += ", \"name\": " + Json_Disk_String(volume::Entry(v, p.Entry).File_Name.View());
+        if (p.Other != 0)
+            out += ", \"other_entry\": " + std::to_string(p.Other);
+        out += ", \"text\": " + Json_Disk_String(Problem_Text(v, p)) + "}";
+    }
+    return out + (r.Problems.empty() ? "]" : "\n    ]");
+}
+
+std::string Location_Kind(const volume::Health_Report& r, const volume::Unreadable_Sector& s) {
+    if (!s.Entries.empty())
+        return "file";
+    switch (r.Usage.Owner[s.Block]) {
+        case volume::Boot_Block:
+            return "boot";
+        case volume::Directory_Block:
+            return "directory";
+        default:
+            return "free";
+    }
+}
+
+std::string Unreadable_Json(const volume::Health_Report& r) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < r.Unreadable.size(); ++i) {
+        const auto& s = r.Unreadable[i];
+        out += i ? ",\n      " : "\n      ";
+        out += "{\"block\": " + std::to_string(s.Block) +
+               ", \"cylinder\": " + std::to_string(s.Address.Track) +
+               ", \"head\": " + std::to_string(s.Address.Head) +
+               ", \"sector\": " + std::to_string(s.Address.Sector) +
+               ", \"bios_status\": " + std::to_string(s.BIOS_Status) +
+               ", \"in\": " + Quoted(Location_Kind(r, s)) + ", \"entries\": [";
+        for (std::size_t k = 0; k < s.Entries.size(); ++k)
+            out += (k ? ", " : "") + std::to_string(s.Entries[k]);
+        out += "]}";
+    }
+    return out + (r.Unreadable.empty() ? "]" : "\n    ]");
+}
+
+std::string Files_Json(const volume::Volume& v, const volume::Health_Report& r) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < r.Files.size(); ++i) {
+        const auto& f = r.Files[i];
+        const auto e = volume::Entry(v, f.Entry);
+        out += i ? ",\n      " : "\n      ";
+        out += "{\"entry\": " + std::to_string(f.Entry) +
+               ", \"name\": " + Json_Disk_String(e.File_Name.View()) +
+               ", \"first_block\": " + std::to_string(e.First_Block) +
+               ", \"end_block\": " + std::to_string(e.End_Block) + ", \"verdict\": " +
+               Quoted(f.Sound()     ? "sound"
+                      : f.Damaged() ? "damaged"
+                                    : "suspect") +
+               ", \"damaged\": " + (f.Damaged() ? "true" : "false") +
+               ", \"suspect\": " + (f.Suspect ? "true" : "false") +
+               ", \"unreadable\": " + Json_Block_Ranges(f.Unreadable) + "}";
+    }
+    return out + (r.Files.empty() ? "]" : "\n    ]");
+}
+
+}  // namespace
+
+std::string Check_Json(const std::string& image, const volume::Volume& v,
+                       const volume::Health_Report& r) {
+    std::string out = "  {\"image\": " + Json_Host_String(image);
+    out += ", \"sound\": " + std::string(r.Sound() ? "true" : "false");
+    out += ", \"directory_read\": " + std::string(r.Directory_Read ? "true" : "false");
+    if (r.Directory_Read)
+        out += ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View());
+    else
+        out += ", \"directory_bios_status\": " + std::to_string(r.Directory_Status);
+    out += ",\n    \"blocks\": " + std::to_string(r.Usage.Shape.Blocks) +
+           ", \"files\": " + std::to_string(r.Files.size()) +
+           ", \"free_blocks\": " + std::to_string(r.Usage.Free_Blocks) +
+           ", \"unused\": " + Json_Block_Ranges(r.Usage.Unused);
+    out += ",\n    \"problems\": " + Problems_Json(v, r);
+    out += ",\n    \"unreadable\": " + Unreadable_Json(r);
+    out += ",\n    \"entries\": " + Files_Json(v, r);
+    out += ",\n    \"map\": " + Quoted(Map_Cells(r)) + "}";
+    return out;
+}
+
+}  // namespace cli
