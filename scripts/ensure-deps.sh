@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever of the build and test tools is missing (Debian).
+# Installs with apt-get (Debian) whatever is missing of the packages that one use needs:
+#   scripts/ensure-deps.sh build   build and run psconv (scripts/demo.sh)
+#   scripts/ensure-deps.sh test    the tests, the fuzzers, the man page and package checks
+#                                  (scripts/test.sh, scripts/fuzz.sh)
+#   scripts/ensure-deps.sh bench   the benchmarks
+# README.md lists the same packages.
 set -euo pipefail
-packages=(cmake g++ make pkg-config gzip libdsk4-dev libdsk-utils libgtest-dev libbenchmark-dev tmux
-          clang libclang-rt-dev)
+build=(cmake make g++ libdsk4-dev)
+case ${1:-} in
+    build) packages=("${build[@]}") ;;
+    test)
+        packages=("${build[@]}" libgtest-dev tmux libdsk-utils clang libclang-rt-dev
+                  groff-base man-db file dpkg-dev lintian) ;;
+    bench) packages=("${build[@]}" libgtest-dev libbenchmark-dev) ;;
+    *)
+        echo "usage: scripts/ensure-deps.sh build|test|bench" >&2
+        exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

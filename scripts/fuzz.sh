@@ -14,10 +14,10 @@ seconds=${1:-60}
 seed=${FUZZ_SEED:-0}  # 0: libFuzzer picks one
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/ensure-deps.sh
+scripts/ensure-deps.sh test
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPSCONV_FUZZ=ON -DPSCONV_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
+    -DPSCONV_FUZZ=ON -DPSCONV_TESTS=OFF -DPSCONV_WERROR=ON >/dev/null
+cmake --build build-fuzz -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target fuzz_all
 
 # Absolute paths: the targets run each input in a directory of their own.
 corpus=$root/build-fuzz/corpus

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then one with address and
-# undefined-behaviour sanitizers; last, each fuzz target briefly on its seed corpus.
+# Builds and runs every test with warnings as errors: a Release build with GCC, from which
+# the Debian package is made and checked; a Release build with clang; a build with address
+# and undefined-behaviour sanitizers; last, each fuzz target briefly on its seed corpus.
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-deps.sh
-jobs=$(nproc)
-for variant in normal sanitize; do
-    dir=build
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    if [ "$variant" = sanitize ]; then
-        dir=build-sanitize
-        flags+=(-DPSCONV_SANITIZE=ON)
-    fi
-    echo "=== $variant build ==="
-    cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+scripts/ensure-deps.sh test
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+# The compiler is chosen when DIR is first configured.
+build_and_test() {  # TITLE DIR COMPILER CMAKE_OPTION...
+    local title=$1 dir=$2 compiler=$3
+    shift 3
+    echo "=== $title ==="
+    CXX=$compiler cmake -S . -B "$dir" -DPSCONV_TESTS=ON -DPSCONV_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
-done
+}
+
+build_and_test "GCC Release build" build g++ -DCMAKE_BUILD_TYPE=Release
+echo "=== install and Debian package ==="
+scripts/check-package.sh build
+build_and_test "clang Release build" build-clang clang++ -DCMAKE_BUILD_TYPE=Release
+build_and_test "sanitizer build" build-sanitize g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPSCONV_SANITIZE=ON
 echo "=== fuzz (20 s per target) ==="
 FUZZ_SEED=1 scripts/fuzz.sh 20

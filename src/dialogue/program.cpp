@@ -11,6 +11,7 @@
 #include "platform/disk/disk_images.h"
 #include "platform/dos/host_files.h"
 #include "platform/screen/terminal.h"
+#include "psconv_version.h"
 #include "volume/emulated_run.h"
 
 namespace dialogue {
@@ -62,7 +63,7 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             return 0;
         }
         if (arg == "--version") {
-            std::puts("psconv 1.0");
+            std::printf("psconv %s\n", build_info::Version);
             done = true;
             return 0;
         }

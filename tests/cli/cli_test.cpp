@@ -56,8 +56,6 @@ std::vector<std::string> Listing(const std::string& directory) {
     return names;
 }
 
-constexpr uint16_t Date_1984_12_13 = 12 | (13 << 4) | (84 << 9);
-
 builder::Volume_Builder Small_Volume() {
     builder::Volume_Builder v("SMALL");
     v.Add_Text_File("HELLO.TEXT", "program hello;\nbegin\n    writeln('hi')\nend.\n");

@@ -33,7 +33,10 @@ std::vector<uint8_t> File_Bytes(const std::vector<uint8_t>& volume, const std::s
 }
 
 TEST(Real_Text, Editor_File_Becomes_A_DOS_Text) {
-    const auto volume = test_support::Real_Volume("apple-pascal-1.3.po.gz");
+    const std::string image = "apple-pascal-1.3.po.gz";
+    if (const std::string missing = test_support::Missing_Real_Volume(image); !missing.empty())
+        GTEST_SKIP() << missing;
+    const auto volume = test_support::Real_Volume(image);
     ASSERT_EQ(volume.size(), 1600u * 512);
     const auto file = File_Bytes(volume, "HILBERT.TEXT");
     ASSERT_GT(file.size(), 1024u);

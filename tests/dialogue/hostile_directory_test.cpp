@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue/menu_run.h"
+#include "support/test_run.h"
 
 namespace dialogue_test {
 namespace {
@@ -32,7 +33,7 @@ std::vector<std::string> Names_In(const std::string& directory) {
 TEST(Hostile_Listing, CountFarAboveTheBufferListsNoMoreThan77Names) {
     builder::Volume_Builder volume("MANY");
     for (int i = 0; i < 77; ++i)
-        volume.Add_File("F" + std::to_string(i) + ".TEXT", builder::Kind::Text, {});
+        volume.Add_File(test_support::Numbered_Name("F", i) + ".TEXT", builder::Kind::Text, {});
     volume.Set_File_Count(32767);
     Menu_Run run(volume);
     EXPECT_EQ(run.Run({"4", "a", "", "5"}), 0);

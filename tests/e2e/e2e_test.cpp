@@ -27,7 +27,6 @@ using test_support::Tmux_Session;
 constexpr uint16_t Hello_Text = 1;
 constexpr uint16_t Run1_Sasu = 4;
 constexpr uint16_t Run1_Sada = 5;
-constexpr uint16_t Lab_Tasu = 6;
 constexpr uint16_t Lab_Tada = 7;
 constexpr uint16_t Exp_Stsu = 8;
 constexpr uint16_t Exp_Stda = 9;

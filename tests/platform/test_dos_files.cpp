@@ -108,7 +108,7 @@ TEST_F(DOS_Files, Names_That_Cannot_Be_Read_Are_Invalid_Addresses) {
 TEST_F(DOS_Files, Handle_Table_Holds_Fifteen) {
     uint16_t handles[15];
     for (int i = 0; i < 15; ++i) {
-        handles[i] = Create("F" + std::to_string(i));
+        handles[i] = Create(test_support::Numbered_Name("F", i));
         EXPECT_EQ(handles[i], 5 + i);
     }
     Expect_Error(Call(0x3C00, "ONE.MORE"), 4);

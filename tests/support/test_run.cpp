@@ -38,6 +38,11 @@ Current_Directory_Guard::~Current_Directory_Guard() {
     std::filesystem::current_path(Previous_, ignored);
 }
 
+std::string Numbered_Name(std::string stem, int n) {
+    stem += std::to_string(n);
+    return stem;
+}
+
 std::vector<uint8_t> Read_Host_File(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -58,9 +63,22 @@ bool Host_File_Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+namespace {
+
+const std::string Real_Volumes_Dir = std::string(PSCONV_SHARED_DIR) + "/realdisks";
+
+}  // namespace
+
+std::string Missing_Real_Volume(const std::string& file) {
+    if (!std::filesystem::is_directory(Real_Volumes_Dir))
+        return "the folder of real volumes " + Real_Volumes_Dir + " is missing";
+    if (!std::filesystem::is_regular_file(Real_Volumes_Dir + "/" + file))
+        return "the real volume " + file + " is missing from " + Real_Volumes_Dir;
+    return "";
+}
+
 std::vector<uint8_t> Real_Volume(const std::string& file) {
-    const std::string command =
-        "gzip -dc '" + std::string(PSCONV_SHARED_DIR) + "/realdisks/" + file + "'";
+    const std::string command = "gzip -dc '" + Real_Volumes_Dir + "/" + file + "'";
     std::vector<uint8_t> bytes;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -36,6 +36,10 @@ class Current_Directory_Guard {
     std::string Previous_;
 };
 
+// STEM followed by the digits of N: Numbered_Name("F", 12) is "F12". (Built by appending:
+// GCC 12 at -O3 warns falsely, -Wrestrict, where "F" + std::to_string(n) inserts in front.)
+std::string Numbered_Name(std::string stem, int n);
+
 std::vector<uint8_t> Read_Host_File(const std::string& path);
 void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Host_File_Exists(const std::string& path);
@@ -43,6 +47,9 @@ bool Host_File_Exists(const std::string& path);
 // One of the real p-System volumes kept beside the project (realdisks/FILE, gzip'd),
 // decompressed into memory: logical block order, block n at 512 x n. Empty when missing.
 std::vector<uint8_t> Real_Volume(const std::string& file);
+// Empty when the real volume FILE is there; otherwise a reason to skip that names the
+// missing folder or file (a clone without the shared folder beside it).
+std::string Missing_Real_Volume(const std::string& file);
 
 // What a test run is assembled from, made before the run itself: a temporary directory
 // that is current while the run lives, a disk in memory, typed lines from a script, and

@@ -75,7 +75,7 @@ TEST_F(FILHAN_Test, Create_File_Table) {
 TEST_F(FILHAN_Test, Create_File_When_No_Handle_Is_Free) {
     uint16_t handle = 0;
     for (int i = 0; i < 15; ++i) {
-        ASSERT_EQ(Create("F" + std::to_string(i), handle), 0);
+        ASSERT_EQ(Create(test_support::Numbered_Name("F", i), handle), 0);
     }
     EXPECT_EQ(Create("F15", handle), 2);
     EXPECT_EQ(handle, 19);

@@ -146,6 +146,10 @@ TEST(Directory, Decodes_Real_Volumes) {
         {"vm-system.vol.gz", "SYSTEM", 8, 0, "SYSTEM.MISCINFO"},
     };
     for (const Real_Case& r : cases) {
+        if (const std::string missing = test_support::Missing_Real_Volume(r.File); !missing.empty())
+            GTEST_SKIP() << missing;
+    }
+    for (const Real_Case& r : cases) {
         SCOPED_TRACE(r.File);
         const std::vector<uint8_t> image = Real_Volume(r.File);
         ASSERT_GE(image.size(), 6u * 512);

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks what a built tree installs and packages: `cmake --install` into a staging directory
+# gives the program, its man page and its bash completion; CPack makes
+# psconv_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps named; the package unpacked
+# into a temporary root runs (--version, and list on the demo volume); lintian finds no
+# error in it (its warnings are printed).
+#   scripts/check-package.sh [BUILD_DIR]     (default: build, after it is built)
+set -euo pipefail
+export LC_ALL=C.UTF-8  # man warns in a locale that is not installed
+cd "$(dirname "$0")/.."
+build=${1:-build}
+fail() {
+    echo "check-package: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/psconv-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+version=$("$build/psconv" --version)
+version=${version#psconv }
+
+cmake --install "$build" --prefix "$work/stage" >/dev/null
+for file in bin/psconv share/man/man1/psconv.1 share/bash-completion/completions/psconv; do
+    [ -f "$work/stage/$file" ] || fail "cmake --install gives no $file"
+done
+grep -q "psconv $version" "$work/stage/share/man/man1/psconv.1" ||
+    fail "the installed man page does not name version $version"
+
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || {
+    cat "$work/cpack.log"
+    fail "cpack failed"
+}
+deb=$build/psconv_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "cpack made no $deb"
+echo "$deb: $(dpkg-deb -f "$deb" Version), depends on $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+dpkg-deb -f "$deb" Depends | grep -q 'libdsk4' || fail "the package does not depend on libdsk4"
+
+dpkg-deb -x "$deb" "$work/root"
+[ "$("$work/root/usr/bin/psconv" --version)" = "psconv $version" ] ||
+    fail "the unpacked psconv --version does not say psconv $version"
+"$work/root/usr/bin/psconv" list "$build/demo.img" >"$work/list.txt" ||
+    fail "the unpacked psconv list failed"
+grep -q 'volume DEMO' "$work/list.txt" || fail "the unpacked psconv list does not show DEMO"
+warnings=$(MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/psconv.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man -l warns about the packaged man page: $warnings"
+
+status=0
+findings=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+# lintian would rather not run as root; that remark is no finding.
+grep -v '^running with root privileges is not recommended!$' <<<"$findings" || true
+[ "$status" -eq 0 ] || fail "lintian reports errors in $deb"
+echo "check-package: $deb installs, unpacks and runs"

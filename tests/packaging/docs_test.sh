@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The man page and the bash completion against the program they describe: the page renders
+# without a warning, and every command and option that psconv's own help names is in both;
+# the completion offers what each position takes.
+#   docs_test.sh PSCONV MAN_PAGE COMPLETION
+set -uo pipefail
+export LC_ALL=C.UTF-8  # man and groff warn in a locale that is not installed
+psconv=$1
+man_page=$2
+completion=$3
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+# --- The man page renders cleanly -------------------------------------------------------
+warnings=$(groff -ww -man -z "$man_page" 2>&1)
+[ -z "$warnings" ] || fail "groff -ww warns about $man_page: $warnings"
+rendered=$(MANWIDTH=100 man --warnings -l "$man_page" 2>"${TMPDIR:-/tmp}/man-warnings.$$")
+warnings=$(cat "${TMPDIR:-/tmp}/man-warnings.$$")
+rm -f "${TMPDIR:-/tmp}/man-warnings.$$"
+[ -z "$warnings" ] || fail "man -l warns about $man_page: $warnings"
+for section in NAME SYNOPSIS DESCRIPTION "THE MENU" COMMANDS OPTIONS "EXIT STATUS" FILES \
+    EXAMPLES DIAGNOSTICS; do
+    grep -q "^$section\$" <<<"$rendered" || fail "the man page has no section $section"
+done
+version=$("$psconv" --version)
+grep -q "${version}" <<<"$rendered" || fail "the man page does not name $version"
+
+# --- What the program's help names ------------------------------------------------------
+# The options that a help text names: words beginning with - after a blank, [ or comma.
+options_in() {
+    grep -oE '(^|[][ ,|])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[][ ,|]*//' | sort -u
+}
+# The values that a line "  --OPTION ...: a (the default ...), b, c" and the lines below
+# it list: the words after the colon, parenthesised remarks dropped.
+values_of() {
+    awk -v option="$1" '
+        $1 == option { listing = 1; sub(/^[^:]*:/, ""); print; next }
+        listing && /^ +[^ -]/ { print; next }
+        { listing = 0 }' | sed 's/([^)]*)//g' | tr ', ' '\n\n' | grep -v '^$' | sort -u
+}
+commands=$("$psconv" help | awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }')
+commands="$commands help"
+menu_help=$("$psconv" --help)
+
+# shellcheck source=/dev/null
+source "$completion"
+
+for command in "" $commands; do
+    if [ -z "$command" ]; then
+        help=$menu_help
+    elif [ "$command" = help ]; then
+        help=""
+    else
+        help=$("$psconv" "$command" --help)
+    fi
+    offered=" $(_psconv_options "$command") "
+    for option in $(options_in <<<"$help"); do
+        [[ $offered == *" $option "* ]] ||
+            fail "the completion does not offer $option for '${command:-the menu program}'"
+        grep -qE -- "(^|[ ,[])$option([] ,|]|\$)" <<<"$rendered" ||
+            fail "the man page does not name $option"
+    done
+    if [ -n "$command" ]; then
+        [[ " $_psconv_commands " == *" $command "* ]] ||
+            fail "the completion does not offer the command $command"
+        grep -qE "^   $command( |\$)" <<<"$rendered" ||
+            fail "the man page has no subsection for the command $command"
+    fi
+done
+for format in $(values_of --format <<<"$menu_help"); do
+    [[ " $_psconv_formats " == *" $format "* ]] || fail "the completion lacks the format $format"
+done
+for order in $(values_of --sides <<<"$menu_help"); do
+    [[ " $_psconv_orders " == *" $order "* ]] || fail "the completion lacks the order $order"
+done
+# And nothing the program would refuse.
+for format in $_psconv_formats; do
+    "$psconv" --format "$format" --help >/dev/null 2>&1 || fail "psconv refuses the format $format"
+done
+for order in $_psconv_orders; do
+    "$psconv" --sides "$order" --help >/dev/null 2>&1 || fail "psconv refuses the order $order"
+done
+
+# --- What the completion offers where ---------------------------------------------------
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+touch disk.img notes.txt
+mkdir out
+
+# The completions of the last word of a command line ("" when it ends in a blank), sorted.
+complete_line() {
+    read -ra COMP_WORDS <<<"$1"
+    [[ $1 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _psconv 2>/dev/null
+    printf '%s\n' "${COMPREPLY[@]}" | grep -v '^$' | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+cases=(
+    "psconv |get get-all help list"
+    "psconv g|get get-all"
+    "psconv --f|--format"
+    "psconv -a |disk.img notes.txt out"
+    "psconv -a disk.img --sides |alternating out-and-back sequential"
+    "psconv --format |auto copyqm dsk edsk floppy imd ldbs qrst raw tele ydsk"
+    "psconv --format = i|imd"
+    "psconv list --format = imd d|disk.img"
+    "psconv list --j|--json"
+    "psconv list --s|--sides"
+    "psconv get -|--force --format --help --output --sides --skip-existing -o"
+    "psconv get d|disk.img"
+    "psconv get disk.img |"
+    "psconv get --force disk.img N|"
+    "psconv get-all -C |out"
+    "psconv get-all --t|--text"
+    "psconv get-all disk.img |disk.img notes.txt out"
+    "psconv help |get get-all list"
+)
+for case in "${cases[@]}"; do
+    line=${case%%|*}
+    expected=${case#*|}
+    got=$(complete_line "$line")
+    [ "$got" = "$expected" ] || fail "completing '$line': got '$got', expected '$expected'"
+done
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "the man page and the completion agree with psconv"
