@@ -19,27 +19,38 @@ void Find_Problems(const Volume& v, Health_Report& report) {
     if (report.Stored_File_Count < 0 || report.Stored_File_Count > Directory_Buffer::Max_Files)
         add(Problem_Kind::Count_Above_Room, 0);
     const uint16_t count = File_Count(v);
+    // The entry before, in the order of blocks the directory keeps, among those that have
+    // blocks: a file of none has no place in that order.
+    uint16_t previous = 0;
     for (uint16_t i = 1; i <= count; ++i) {
         const Directory_Entry e = Entry(v, i);
+        const bool has_extent = e.End_Block > e.First_Block;
         if (e.End_Block < e.First_Block) {
             add(Problem_Kind::Reversed, i);
-        } else if (e.First_Block < shape.First_File_Block || e.End_Block > shape.Blocks) {
+        } else if (has_extent &&
+                   (e.First_Block < shape.First_File_Block || e.End_Block > shape.Blocks)) {
             add(Problem_Kind::Outside_Volume, i);
         }
-        if (i > 1 && e.First_Block < Entry(v, i - 1).First_Block)
-            add(Problem_Kind::Out_Of_Order, i, static_cast<uint16_t>(i - 1));
+        if (has_extent) {
+            if (previous != 0 && e.First_Block < Entry(v, previous).First_Block)
+                add(Problem_Kind::Out_Of_Order, i, previous);
+            previous = i;
+        }
         Block_Range mine;
         const bool has_blocks = Claimed_Range(v, i, mine);
+        bool named_twice = e.File_Name.Length == 0;  // no name is no one's duplicate
         for (uint16_t j = 1; j < i; ++j) {
             Block_Range theirs;
             if (has_blocks && Claimed_Range(v, j, theirs) && mine.First <= theirs.Last &&
                 theirs.First <= mine.Last)
                 add(Problem_Kind::Overlap, i, j);
-            if (Same_File_Name(e.File_Name.View(), Entry(v, j).File_Name.View()))
+            // Named once, against the first entry of that name.
+            if (!named_twice && Same_File_Name(e.File_Name.View(), Entry(v, j).File_Name.View())) {
                 add(Problem_Kind::Duplicate_Name, i, j);
+                named_twice = true;
+            }
         }
-        if (e.End_Block > e.First_Block &&
-            (e.Last_Block_Bytes < 1 || e.Last_Block_Bytes > Block_Bytes))
+        if (has_extent && (e.Last_Block_Bytes < 1 || e.Last_Block_Bytes > Block_Bytes))
             add(Problem_Kind::Bad_Last_Block, i);
         if (e.Date != 0 && !Decode_Date(e.Date))
             add(Problem_Kind::Bad_Date, i);
