@@ -77,7 +77,7 @@ std::string Problem_Text(const volume::Volume& v, const volume::Directory_Proble
                    Named_Entry(v, p.Other) + " (" + Extent_Text(v, p.Other) + ")";
         case Problem_Kind::Out_Of_Order:
             return "it begins (block " + std::to_string(e.First_Block) + ") before " +
-                   Named_Entry(v, p.Other) + " does (block " + std::to_string(other.First_Block) +
+                   Named_Entry(v, p.Other) + ", does (block " + std::to_string(other.First_Block) +
                    "); the directory keeps its files in block order";
         case Problem_Kind::Duplicate_Name:
             return std::string(e.File_Name.View() == other.File_Name.View()

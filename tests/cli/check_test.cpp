@@ -1,0 +1,165 @@
+// psconv check over images with unreadable sectors (ImageDisk images with unavailable
+// sectors) and damaged directories: the report, the map, the JSON and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_run.h"
+#include "support/imd_writer.h"
+#include "support/test_run.h"
+#include "volume_builder.h"
+
+namespace {
+
+using cli_test::Psconv;
+using test_support::Read_Host_File;
+
+// The demo volume with ten unreadable sectors over four files: SORT.TEXT (11, 12),
+// RUN1.SASU (20 to 23), LAB.TADA (30, 33) and PROG.CODE (48, 49).
+constexpr int Damaged_Blocks[] = {11, 12, 20, 21, 22, 23, 30, 33, 48, 49};
+
+std::vector<uint8_t> Damaged_Image(const builder::Volume_Builder& v, std::vector<int> blocks) {
+    std::vector<test_support::Imd_Damage> damage;
+    for (int b : blocks) {
+        const builder::Physical_Sector p = builder::Block_To_Sector(b);
+        damage.push_back({p.Track, p.Head, p.Sector, false});
+    }
+    return test_support::Imd_Image(v.Raw_Image(), damage);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+class Check : public ::testing::Test {
+  protected:
+    Check() : Cwd(Dir.Path()) {}
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        test_support::Write_Host_File(Dir.File(name), bytes);
+    }
+    test_support::Temp_Dir Dir;
+    test_support::Current_Directory_Guard Cwd;
+};
+
+TEST_F(Check, ASoundVolumeIsSoundAndExitsZero) {
+    ASSERT_TRUE(builder::Demo_Volume().Write_Raw_Image(Dir.File("demo.img")));
+    auto r = Psconv({"check", "demo.img"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "demo.img: volume DEMO, 640 blocks, 10 files, 590 free blocks");
+    EXPECT_EQ(lines[2], "    blocks 50 to 639 (590 blocks)");
+    EXPECT_NE(r.Out.find("    PROG.CODE        48 to 49        sound\n"), std::string::npos);
+    EXPECT_EQ(lines.back(), "  sound");
+}
+
+// The picture a user sees of the damaged demo volume, compared as text.
+TEST_F(Check, TheMapOfADamagedVolume) {
+    Write("damaged.imd", Damaged_Image(builder::Demo_Volume(),
+                                       {std::begin(Damaged_Blocks), std::end(Damaged_Blocks)}));
+    auto r = Psconv({"check", "--map", "damaged.imd"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    const auto expected =
+        Read_Host_File(std::string(PSCONV_TESTS_DIR) + "/cli/maps/damaged-demo.txt");
+    EXPECT_EQ(r.Out, std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
+
+    // On a terminal the cells are coloured: the unreadable ones white on red.
+    r = Psconv({"check", "--map", "damaged.imd"}, nullptr, true);
+    EXPECT_NE(
+        r.Out.find("      2 \x1b[32mccdd\x1b[1;37;41mXXXX\x1b[0m \x1b[2m........\x1b[0m  16-23"),
+        std::string::npos)
+        << r.Out;
+}
+
+TEST_F(Check, JsonHoldsTheWholeReport) {
+    Write("damaged.imd", Damaged_Image(builder::Demo_Volume(), {12, 330}));
+    auto r = Psconv({"check", "--json", "damaged.imd", "missing.img"});
+    EXPECT_EQ(r.Status, 1);
+    for (const char* part :
+         {"{\"image\": \"damaged.imd\", \"sound\": false, \"directory_read\": true, \"volume\": "
+          "\"DEMO\",\n    \"blocks\": 640, \"files\": 10, \"free_blocks\": 590, \"unused\": "
+          "[{\"first\": 50, \"last\": 639}]",
+          "\"problems\": [],",
+          "{\"block\": 12, \"cylinder\": 1, \"head\": 0, \"sector\": 5, \"bios_status\": 4, "
+          "\"in\": \"file\", \"entries\": [2]}",
+          "{\"block\": 330, \"cylinder\": 38, \"head\": 1, \"sector\": 3, \"bios_status\": 4, "
+          "\"in\": \"free\", \"entries\": []}",
+          "{\"entry\": 2, \"name\": \"SORT.TEXT\", \"first_block\": 10, \"end_block\": 14, "
+          "\"verdict\": \"damaged\", \"damaged\": true, \"suspect\": false, \"unreadable\": "
+          "[{\"first\": 12, \"last\": 12}]}",
+          "{\"image\": \"missing.img\", \"error\": "}) {
+        EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
+    }
+    const std::size_t map = r.Out.find("\"map\": \"");
+    ASSERT_NE(map, std::string::npos);
+    const std::string cells = r.Out.substr(map + 8, 640);
+    EXPECT_EQ(cells.substr(0, 14), "==####aaaabbXb");
+    EXPECT_EQ(cells[330], 'X');
+    EXPECT_EQ(r.Out.substr(map + 8 + 640, 2), "\"}");
+}
+
+TEST_F(Check, DirectoryProblemsMakeTheirFilesSuspect) {
+    builder::Volume_Builder v("SUSPECT");
+    v.Add_Text_File("A.TEXT", "a\n");
+    v.Add_Data_File("B.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+    v.Add_File("C.CODE", builder::Kind::Code, std::vector<uint8_t>(1024, 7));
+    v.Entry_At(3).First_Block = 9;  // overlaps A.TEXT (6 to 9) and B.SASU
+    v.Entry_At(2).Date = 13 | 1 << 4 | 90 << 9;
+    ASSERT_TRUE(v.Write_Raw_Image(Dir.File("suspect.img")));
+    auto r = Psconv({"check", "suspect.img"});
+    EXPECT_EQ(r.Status, 1);
+    for (const char* line : {
+             "  directory problems (4):\n"
+             "    entry 2, B.SASU: its date word B41Dh (month 13, day 1, year 90) is no day of "
+             "the calendar\n"
+             "    entry 3, C.CODE: it begins (block 9) before entry 2, B.SASU, does (block 10); "
+             "the directory keeps its files in block order\n"
+             "    entry 3, C.CODE: its blocks 9 to 16 overlap those of entry 1, A.TEXT (6 to 9)\n"
+             "    entry 3, C.CODE: its blocks 9 to 16 overlap those of entry 2, B.SASU (10 to "
+             "14)\n",
+             "    A.TEXT           6 to 9          suspect (overlap)\n",
+             "    B.SASU           10 to 14        suspect (date, out of order, overlap)\n",
+             "    C.CODE           9 to 16         suspect (out of order, overlap)\n",
+         }) {
+        EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
+    }
+    r = Psconv({"check", "--json", "suspect.img"});
+    EXPECT_NE(r.Out.find("\"map\": \"==####???????????......"), std::string::npos) << r.Out;
+}
+
+TEST_F(Check, AnUnreadableDirectoryIsReportedNotRefused) {
+    Write("nodir.imd", Damaged_Image(builder::Demo_Volume(), {3, 100}));
+    auto r = Psconv({"check", "nodir.imd"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out,
+              "nodir.imd: the directory cannot be read (BIOS status 04h), 640 blocks\n"
+              "  unreadable sectors (2):\n"
+              "    block    3  cylinder  0 head 0 sector  4  BIOS status 04h  in the directory\n"
+              "    block  100  cylinder 12 head 0 sector  5  BIOS status 04h  in free space\n"
+              "  not sound: the directory cannot be read, 2 unreadable sectors, 0 directory "
+              "problems; 0 files damaged, 0 files suspect\n");
+}
+
+TEST_F(Check, UnusableArgumentsGiveTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"check"}, {"check", "--map", "--json", "x.img"}, {"check", "--raw", "x.img"}}) {
+        auto r = Psconv(args);
+        EXPECT_EQ(r.Status, 2) << args.back();
+        EXPECT_FALSE(r.Err.empty());
+    }
+    auto r = Psconv({"check", "missing.img"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("missing.img"), std::string::npos) << r.Err;
+}
+
+}  // namespace
