@@ -264,7 +264,7 @@ TEST_F(Archivist, WrittenFilesTakeThePSystemDate) {
     // A host that refuses the time keeps the file, and says so.
     platform::Faulty_Host_Files refusing;
     refusing.Fail_Set_Modified(EPERM);
-    r = Psconv({"get", "--raw", "dates.img", "OLD.SASU", "-o", "old.raw"}, &refusing);
+    r = Psconv({"get", "--raw", "dates.img", "OLD.SASU", "-o", "old.raw"}, false, &refusing);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err,
               "psconv: dates.img: OLD.SASU: old.raw was written, but its date could not be set: "

@@ -74,7 +74,7 @@ TEST_F(Check, TheMapOfADamagedVolume) {
     EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
 
     // On a terminal the cells are coloured: the unreadable ones white on red.
-    r = Psconv({"check", "--map", "damaged.imd"}, nullptr, true);
+    r = Psconv({"check", "--map", "damaged.imd"}, false, nullptr, true);
     EXPECT_NE(
         r.Out.find("      2 \x1b[32mccdd\x1b[1;37;41mXXXX\x1b[0m \x1b[2m........\x1b[0m  16-23"),
         std::string::npos)

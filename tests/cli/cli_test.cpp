@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "platform/doubles/faulty_host_files.h"
@@ -22,31 +23,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cli_test::Psconv;
 using test_support::Current_Directory_Guard;
 using test_support::Host_File_Exists;
 using test_support::Read_Host_File;
 using test_support::Temp_Dir;
-
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-Result Psconv(std::vector<std::string> args, bool terminal = false,
-              platform::Posix_Host_Files* files = nullptr) {
-    args.insert(args.begin(), "psconv");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    std::ostringstream out, err;
-    Result r;
-    r.Status =
-        cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, terminal, files});
-    r.Out = out.str();
-    r.Err = err.str();
-    return r;
-}
 
 std::vector<std::string> Listing(const std::string& directory) {
     std::vector<std::string> names;

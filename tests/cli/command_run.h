@@ -19,10 +19,11 @@ struct Result {
     std::string Err;
 };
 
-// psconv ARGS..., standard output and error caught; files are the host files its
-// conversions write through (the real ones when none are given).
-inline Result Psconv(std::vector<std::string> args, platform::Posix_Host_Files* files = nullptr,
-                     bool out_is_terminal = false) {
+// psconv ARGS..., standard output and error caught. err_is_terminal and out_is_terminal
+// say what the command is to take its standard error and output for; files are the host
+// files its conversions write through (the real ones when none are given).
+inline Result Psconv(std::vector<std::string> args, bool err_is_terminal = false,
+                     platform::Posix_Host_Files* files = nullptr, bool out_is_terminal = false) {
     args.insert(args.begin(), "psconv");
     std::vector<char*> argv;
     for (auto& a : args)
@@ -30,7 +31,7 @@ inline Result Psconv(std::vector<std::string> args, platform::Posix_Host_Files* 
     std::ostringstream out, err;
     Result r;
     r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(),
-                                {out, err, false, files, out_is_terminal});
+                                {out, err, err_is_terminal, files, out_is_terminal});
     r.Out = out.str();
     r.Err = err.str();
     return r;
