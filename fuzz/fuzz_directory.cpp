@@ -64,7 +64,7 @@ void Check_Health(fuzz::Run& run) {
         run.Disk.Fail(a.Track, a.Head, a.Sector, platform::BIOS_Status::Crc_Error);
     }
     const volume::Health_Report r = volume::Check_Volume(v);
-    const auto blocks = static_cast<std::size_t>(r.Usage.Shape.Blocks);
+    const auto blocks = static_cast<std::size_t>(r.Usage.Layout.Blocks);
     if (r.Usage.Owner.size() != blocks || r.Files.size() > volume::Directory_Buffer::Max_Files)
         fuzz::Fail("a report of the wrong size");
     for (const auto& s : r.Unreadable) {

@@ -91,7 +91,7 @@ std::string Check_Json(const std::string& image, const volume::Volume& v,
         out += ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View());
     else
         out += ", \"directory_bios_status\": " + std::to_string(r.Directory_Status);
-    out += ",\n    \"blocks\": " + std::to_string(r.Usage.Shape.Blocks) +
+    out += ",\n    \"blocks\": " + std::to_string(r.Usage.Layout.Blocks) +
            ", \"files\": " + std::to_string(r.Files.size()) +
            ", \"free_blocks\": " + std::to_string(r.Usage.Free_Blocks) +
            ", \"unused\": " + Json_Block_Ranges(r.Usage.Unused);

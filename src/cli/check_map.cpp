@@ -80,10 +80,10 @@ struct Track_Grid {
     }
 };
 
-Track_Grid Grid_Of(const volume::Volume_Shape& shape) {
-    Track_Grid grid{shape.Heads, shape.Tracks, shape.Blocks_Per_Track, {}};
+Track_Grid Grid_Of(const volume::Volume_Layout& layout) {
+    Track_Grid grid{layout.Heads, layout.Tracks, layout.Blocks_Per_Track, {}};
     grid.Block.assign(static_cast<std::size_t>(grid.Heads) * grid.Tracks * grid.Per_Track, -1);
-    for (int b = 0; b < shape.Blocks; ++b) {
+    for (int b = 0; b < layout.Blocks; ++b) {
         const volume::Disk_Address a = volume::Block_Address(static_cast<int16_t>(b));
         if (a.Head < grid.Heads && a.Track < grid.Tracks && a.Sector >= 1 &&
             a.Sector <= grid.Per_Track)
@@ -155,9 +155,9 @@ std::string Map_Cells(const volume::Health_Report& r) {
 
 void Write_Check_Map(std::ostream& out, const volume::Volume& v,
                      const volume::Health_Report& report, bool colour) {
-    const auto& shape = report.Usage.Shape;
+    const auto& layout = report.Usage.Layout;
     const std::string cells = Map_Cells(report);
-    Track_Grid grid = Grid_Of(shape);
+    Track_Grid grid = Grid_Of(layout);
     const bool sides = grid.Heads > 1;
     out << (sides ? "\n  a cell a block, a row a cylinder: its sides as they lie on the disk\n"
                   : "\n  a cell a block, a row a track\n");

@@ -18,12 +18,12 @@ void Write_Header(std::ostream& out, const std::string& image, const volume::Vol
     if (!r.Directory_Read) {
         char status[8];
         std::snprintf(status, sizeof status, "%02Xh", r.Directory_Status);
-        out << "the directory cannot be read (BIOS status " << status << "), " << usage.Shape.Blocks
-            << " blocks\n";
+        out << "the directory cannot be read (BIOS status " << status << "), "
+            << usage.Layout.Blocks << " blocks\n";
         return;
     }
     const std::size_t files = r.Files.size();
-    out << "volume " << Shown(volume::Volume_Name(v).View()) << ", " << usage.Shape.Blocks
+    out << "volume " << Shown(volume::Volume_Name(v).View()) << ", " << usage.Layout.Blocks
         << " blocks, " << files << (files == 1 ? " file, " : " files, ") << usage.Free_Blocks
         << (usage.Free_Blocks == 1 ? " free block\n" : " free blocks\n");
     if (usage.Unused.empty()) {

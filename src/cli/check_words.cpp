@@ -60,7 +60,7 @@ std::string Problem_Text(const volume::Volume& v, const volume::Directory_Proble
     using volume::Problem_Kind;
     const auto e = volume::Entry(v, p.Entry);
     const auto other = volume::Entry(v, p.Other);
-    const auto shape = volume::Shape_Of(v);
+    const auto layout = volume::Layout_Of(v);
     switch (p.Kind) {
         case Problem_Kind::Count_Above_Room:
             return "the volume header counts " + std::to_string(volume::Stored_File_Count(v)) +
@@ -68,7 +68,7 @@ std::string Problem_Text(const volume::Volume& v, const volume::Directory_Proble
         case Problem_Kind::Outside_Volume:
             return "its blocks " + Range_Text(e.First_Block, e.End_Block - 1) +
                    " are not all in the volume's file area (blocks " +
-                   Range_Text(shape.First_File_Block, shape.Blocks - 1) + ")";
+                   Range_Text(layout.First_File_Block, layout.Blocks - 1) + ")";
         case Problem_Kind::Reversed:
             return "it ends (end block " + std::to_string(e.End_Block) +
                    ") before it begins (block " + std::to_string(e.First_Block) + ")";

@@ -45,7 +45,7 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
     s.Out << Shown_Path(image) << ": volume " << Shown(volume::Volume_Name(v).View()) << ", "
           << count << (count == 1 ? " file" : " files");
     if (o.Long)
-        s.Out << ", " << usage.Shape.Blocks << " blocks, " << usage.Free_Blocks << " free";
+        s.Out << ", " << usage.Layout.Blocks << " blocks, " << usage.Free_Blocks << " free";
     s.Out << '\n';
     // The extended listing goes through the volume in block order, its gaps among its files.
     const Sort_Key key = o.Sort.value_or(o.Long ? Sort_Key::Block : Sort_Key::Directory);
@@ -71,8 +71,8 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
     int largest = 0;
     for (const auto& gap : usage.Unused)
         largest = std::max(largest, gap.Count());
-    const int in_files = usage.Shape.Blocks - usage.Shape.First_File_Block - usage.Free_Blocks;
-    s.Out << "  " << usage.Shape.Blocks << " blocks: " << usage.Shape.First_File_Block
+    const int in_files = usage.Layout.Blocks - usage.Layout.First_File_Block - usage.Free_Blocks;
+    s.Out << "  " << usage.Layout.Blocks << " blocks: " << usage.Layout.First_File_Block
           << " boot and directory, " << in_files << " in files, " << usage.Free_Blocks
           << " unused (" << largest << " in the largest region)\n";
 }
@@ -83,7 +83,7 @@ std::string List_Json(Session& s, const std::string& image, const Options& o) {
     const volume::Volume_Usage usage = volume::Usage_Of(v);
     std::string out = "  {\"image\": " + Json_Host_String(image) +
                       ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View()) +
-                      ", \"blocks\": " + std::to_string(usage.Shape.Blocks) +
+                      ", \"blocks\": " + std::to_string(usage.Layout.Blocks) +
                       ", \"free_blocks\": " + std::to_string(usage.Free_Blocks) +
                       ", \"unused\": " + Json_Block_Ranges(usage.Unused) + ", \"files\": [";
     bool first = true;

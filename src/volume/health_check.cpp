@@ -12,7 +12,7 @@ namespace {
 constexpr int16_t Block_Bytes = 512;
 
 void Find_Problems(const Volume& v, Health_Report& report) {
-    const Volume_Shape& shape = report.Usage.Shape;
+    const Volume_Layout& layout = report.Usage.Layout;
     auto add = [&](Problem_Kind kind, uint16_t entry, uint16_t other = 0) {
         report.Problems.push_back({kind, entry, other});
     };
@@ -28,7 +28,7 @@ void Find_Problems(const Volume& v, Health_Report& report) {
         if (e.End_Block < e.First_Block) {
             add(Problem_Kind::Reversed, i);
         } else if (has_extent &&
-                   (e.First_Block < shape.First_File_Block || e.End_Block > shape.Blocks)) {
+                   (e.First_Block < layout.First_File_Block || e.End_Block > layout.Blocks)) {
             add(Problem_Kind::Outside_Volume, i);
         }
         if (has_extent) {
@@ -61,7 +61,7 @@ void Find_Problems(const Volume& v, Health_Report& report) {
 void Read_Every_Block(Volume& v, Health_Report& report) {
     Conversion_State& c = v.Conversion;
     c.Outcome = {};
-    for (int b = 0; b < report.Usage.Shape.Blocks; ++b) {
+    for (int b = 0; b < report.Usage.Layout.Blocks; ++b) {
         c.Current_Block = static_cast<int16_t>(b);
         Read_Block(v);
         if (v.Io_Error == 0)

@@ -14,10 +14,10 @@ constexpr int16_t Boot_Blocks = 2;
 }  // namespace
 
 bool Claimed_Range(const Volume& v, uint16_t index, Block_Range& range) {
-    const Volume_Shape shape = Shape_Of(v);
+    const Volume_Layout layout = Layout_Of(v);
     const Directory_Entry e = Entry(v, index);
-    const int first = std::max<int>(e.First_Block, shape.First_File_Block);
-    const int end = std::min<int>(e.End_Block, shape.Blocks);
+    const int first = std::max<int>(e.First_Block, layout.First_File_Block);
+    const int end = std::min<int>(e.End_Block, layout.Blocks);
     if (end <= first)
         return false;
     range = {static_cast<int16_t>(first), static_cast<int16_t>(end - 1)};
@@ -26,10 +26,10 @@ bool Claimed_Range(const Volume& v, uint16_t index, Block_Range& range) {
 
 Volume_Usage Usage_Of(const Volume& v) {
     Volume_Usage usage;
-    usage.Shape = Shape_Of(v);
-    const int blocks = usage.Shape.Blocks;
+    usage.Layout = Layout_Of(v);
+    const int blocks = usage.Layout.Blocks;
     usage.Owner.assign(static_cast<std::size_t>(blocks), Free_Block);
-    for (int b = 0; b < std::min<int>(usage.Shape.First_File_Block, blocks); ++b)
+    for (int b = 0; b < std::min<int>(usage.Layout.First_File_Block, blocks); ++b)
         usage.Owner[b] = b < Boot_Blocks ? Boot_Block : Directory_Block;
     const uint16_t count = File_Count(v);
     for (uint16_t i = 1; i <= count; ++i) {
@@ -41,7 +41,7 @@ Volume_Usage Usage_Of(const Volume& v) {
                 usage.Owner[b] = static_cast<uint8_t>(i);
         }
     }
-    for (int b = usage.Shape.First_File_Block; b < blocks; ++b) {
+    for (int b = usage.Layout.First_File_Block; b < blocks; ++b) {
         if (usage.Owner[b] != Free_Block)
             continue;
         ++usage.Free_Blocks;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "volume/geometry.h"
+#include "volume/layout.h"
 #include "volume/volume.h"
 
 namespace volume {
@@ -26,7 +26,7 @@ inline constexpr uint8_t Boot_Block = 0xFE;
 inline constexpr uint8_t Directory_Block = 0xFF;
 
 struct Volume_Usage {
-    Volume_Shape Shape;
+    Volume_Layout Layout;
     // For each block: Boot_Block, Directory_Block, Free_Block, or the first entry in
     // directory order that claims it. An entry claims the blocks of its extent that lie in
     // the file area; the rest of a damaged entry's extent is no block's.

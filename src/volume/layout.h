@@ -1,9 +1,9 @@
 #pragma once
 
-// The shape of the volume in the drive: how many blocks it holds and how they lie on the
+// The layout of the volume in the drive: how many blocks it holds and how they lie on the
 // disk's sides and tracks. Everything that walks the whole volume or draws it (the raw
-// copy, the health check, the fuller listing) asks here, so that a volume of another shape
-// needs this one answer and volume::Block_Address to change.
+// copy, the health check, the fuller listing) asks here, so that a volume of another size
+// or order needs this one answer and volume::Block_Address to change.
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@
 
 namespace volume {
 
-struct Volume_Shape {
+struct Volume_Layout {
     int16_t Blocks = 0;            // blocks 0 to Blocks - 1
     uint8_t Heads = 0;             // sides of the disk
     uint8_t Tracks = 0;            // tracks of each side
@@ -20,6 +20,6 @@ struct Volume_Shape {
     int16_t First_File_Block = 6;
 };
 
-Volume_Shape Shape_Of(const Volume& v);
+Volume_Layout Layout_Of(const Volume& v);
 
 }  // namespace volume
