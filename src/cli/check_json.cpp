@@ -24,7 +24,7 @@ std::string Problems_Json(const volume::Volume& v, const volume::Health_Report& 
             out += ", \"name\": " + Json_Disk_String(volume::Entry(v, p.Entry).File_Name.View());
         if (p.Other != 0)
             out += ", \"other_entry\": " + std::to_string(p.Other);
-        out += ", \"text\": " + Json_Disk_String(Problem_Text(v, p)) + "}";
+        out += ", \"text\": " + Json_Shown_String(Problem_Text(v, p)) + "}";
     }
     return out + (r.Problems.empty() ? "]" : "\n    ]");
 }

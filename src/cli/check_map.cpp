@@ -117,13 +117,10 @@ void Write_Legend(std::ostream& out, const volume::Volume& v, const volume::Heal
         paint.Put(Key_Of(entry));
         paint.End();
         const auto stored = volume::Entry(v, entry).File_Name;
-        const std::string_view name = stored.View();
-        out << ' ' << Shown(name);
         const bool row_end = i % Columns == Columns - 1 || i + 1 == r.Files.size();
-        if (row_end)
-            out << '\n';
-        else
-            out << std::string(Column_Width - 2 - std::min<std::size_t>(name.size(), 15), ' ');
+        out << ' '
+            << (row_end ? Shown(stored.View()) : Shown_Padded(stored.View(), Column_Width - 2))
+            << (row_end ? "\n" : "");
     }
 }
 

@@ -88,6 +88,30 @@ std::string Json_Disk_String(std::string_view bytes) {
     return out + "\"";
 }
 
+std::string Json_Shown_String(std::string_view utf8) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        // Shown writes characters of code page 437 only: one to three bytes of UTF-8.
+        const std::size_t length = c < 0x80             ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                                        : 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            Json_Escape_Code(out, c);
+        } else if (c >= 0x80) {
+            Json_Escape_Code(out, First_Code_Point(std::string(utf8.substr(i, length))));
+        } else {
+            out += static_cast<char>(c);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
 std::string Json_Host_String(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {

@@ -25,6 +25,11 @@ std::string Shown_Path(std::string_view path);
 // \u00XX of their own value, bytes above 127 as \uXXXX of their code page 437 character.
 std::string Json_Disk_String(std::string_view bytes);
 
+// A JSON string, in pure ASCII, of a text the program made from disk bytes as Shown shows
+// them (a sentence naming a file): every character beyond ASCII, and every control, as
+// \uXXXX.
+std::string Json_Shown_String(std::string_view utf8);
+
 // A JSON string of a host path or message: control bytes escaped, the rest passed on as it
 // is (host names and messages are UTF-8).
 std::string Json_Host_String(std::string_view text);

@@ -137,6 +137,22 @@ TEST_F(Check, DirectoryProblemsMakeTheirFilesSuspect) {
     EXPECT_NE(r.Out.find("\"map\": \"==####???????????......"), std::string::npos) << r.Out;
 }
 
+// Names from the disk in the problems' sentences are escaped as every name of the JSON is.
+TEST_F(Check, JsonNamesTheDisksBytesInPureAscii) {
+    builder::Volume_Builder v("NAMES");
+    v.Add_File("\x81.CODE", builder::Kind::Code, std::vector<uint8_t>(10, 1));
+    v.Add_File("\x81.CODE", builder::Kind::Code, std::vector<uint8_t>(10, 2));
+    ASSERT_TRUE(v.Write_Raw_Image(Dir.File("names.img")));
+    auto r = Psconv({"check", "--json", "names.img"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Out.find("\"name\": \"\\u00FC.CODE\", \"other_entry\": 1, \"text\": \"the same "
+                         "name as entry 1, \\u00FC.CODE\"}"),
+              std::string::npos)
+        << r.Out;
+    for (unsigned char c : r.Out)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+}
+
 TEST_F(Check, AnUnreadableDirectoryIsReportedNotRefused) {
     Write("nodir.imd", Damaged_Image(builder::Demo_Volume(), {3, 100}));
     auto r = Psconv({"check", "nodir.imd"});
