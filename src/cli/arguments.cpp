@@ -92,6 +92,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             if (!s)
                 throw Usage_Error{"unknown side order '" + v + "'"};
             o.Image.Sides = *s;
+            o.Image.Sides_Given = true;
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
         } else if (writes && arg == "--force") {

@@ -13,16 +13,19 @@
 #include "cli/help.h"
 #include "cli/session.h"
 #include "cli/text_out.h"
+#include "platform/screen/terminal.h"
 
 namespace cli {
 
 bool Is_Command(std::string_view first_argument) {
-    return first_argument == "help" || Parse_Command(first_argument).has_value();
+    return !first_argument.starts_with('-');
 }
 
 int Run_Command(int argc, char** argv) {
-    return Run_Command(argc, argv,
-                       {std::cout, std::cerr, ::isatty(2) == 1, nullptr, ::isatty(1) == 1});
+    int columns = 0, rows = 0;
+    platform::Terminal_Size(2, columns, rows);
+    return Run_Command(
+        argc, argv, {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns, ::isatty(1) == 1});
 }
 
 int Run_Command(int argc, char** argv, const Command_Io& io) {
@@ -47,7 +50,9 @@ int Run_Command(int argc, char** argv, const Command_Io& io) {
     }
     auto which = Parse_Command(first);
     if (!which) {
-        io.Err << "psconv: unknown command " << Shown_Path(first) << '\n';
+        io.Err << "psconv: " << Shown_Path(first)
+               << " is not a command; the commands are list, get, get-all and help (the menu "
+                  "program takes its images as options: psconv -a IMAGE)\n";
         return Exit_Usage;
     }
     std::vector<std::string> args(argv + 2, argv + argc);

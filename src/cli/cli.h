@@ -7,8 +7,9 @@
 
 namespace cli {
 
-// True when the first argument names a command of the scripted front end (list, get,
-// get-all, help); the menu program is started otherwise.
+// True when the first argument is meant as a command of the scripted front end: any word
+// that is not an option (Run_Command refuses one that is no command); the menu program is
+// started otherwise.
 bool Is_Command(std::string_view first_argument);
 
 // Runs a command; gives the exit status (0 all done, 1 something failed, 2 bad arguments).
@@ -24,6 +25,8 @@ struct Command_Io {
     // pipe holds nothing but messages.
     bool Err_Is_Terminal = false;
     platform::Posix_Host_Files* Files = nullptr;
+    // The width of that terminal, 0 when not known.
+    int Err_Columns = 0;
     // check --map draws in colour only on a terminal.
     bool Out_Is_Terminal = false;
 };

@@ -19,7 +19,7 @@ namespace {
 
 // The host's spelling of the file a DOS name resolves to, as messages show it.
 std::string Shown_Output(const platform::Resolved_Name& resolved) {
-    return Shown(std::filesystem::path(resolved.Host_Path).filename().string());
+    return Shown_Path(std::filesystem::path(resolved.Host_Path).filename().string());
 }
 
 // Removes an existing output file for --force, as the menu does after a Y: its read-only
@@ -71,6 +71,12 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     const auto entry = volume::Entry(s.Volume, index);
     const std::string file(entry.File_Name.View());
     auto resolved = platform::Resolve_DOS_Name(s.Files, dos_name.View(), false);
+    if (resolved.Host_Error != 0) {
+        // The host could not look the name up (out of descriptors, say).
+        s.Say(image, file,
+              "cannot create " + Shown(dos_name.View()) + ": " + Host_Cause(resolved.Host_Error));
+        return Entry_Result::Failed;
+    }
     if (resolved.DOS_Error != 0) {
         s.Say(image, file,
               "output name " + Shown(dos_name.View()) + " is not a name DOS accepts (" +

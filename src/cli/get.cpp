@@ -6,6 +6,8 @@
 #include "cli/convert_entry.h"
 #include "cli/text_out.h"
 #include "names/names.h"
+#include "platform/code_page_437.h"
+#include "platform/dos/dos_names.h"
 #include "volume/directory.h"
 
 namespace cli {
@@ -31,7 +33,12 @@ Output_Place Place_Of(Session& s, const Options& o) {
         return place;
     }
     const std::filesystem::path path(absolute);
-    place.Name = path.filename().string();
+    // DOS names are code page 437; the host's are UTF-8.
+    const std::string host_name = path.filename().string();
+    place.Name = platform::Utf8_To_Cp437(host_name, true);
+    if (platform::DOS_Name_To_Host(place.Name) != host_name)
+        throw Usage_Error{"cannot write " + Shown_Path(*o.Output) +
+                          ": it holds a character that DOS names (code page 437) do not have"};
     if (auto problem = names::Check_Plain_Name(place.Name); problem != names::Name_Problem::None)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) + ": " +
                           std::string(names::Describe(problem))};
@@ -39,11 +46,25 @@ Output_Place Place_Of(Session& s, const Options& o) {
     return place;
 }
 
+// The file just written and its size, as the user would name it: from where psconv started
+// when it lies below, else in full.
+std::string Written_Place(Session& s, const units::LString<80>& dos_name) {
+    const std::filesystem::path written(
+        platform::Resolve_DOS_Name(s.Files, dos_name.View(), false).Host_Path);
+    std::filesystem::path shown = written.lexically_relative(s.Absolute("."));
+    if (shown.empty() || *shown.begin() == "..")
+        shown = written;
+    const uint32_t bytes = s.Volume.Conversion.Outcome.Bytes_Out;
+    return Shown_Path(shown.string()) + " (" + std::to_string(bytes) +
+           (bytes == 1 ? " byte)" : " bytes)");
+}
+
 }  // namespace
 
 int Run_Get(Session& s, const Options& o) {
     const std::string& image = o.Operands[0];
-    const std::string& wanted = o.Operands[1];
+    // The name as typed, in the code page 437 characters that names on the disk are made of.
+    const std::string wanted = platform::Utf8_To_Cp437(o.Operands[1], true);
 
     const Output_Place place = Place_Of(s, o);
     std::string error;
@@ -88,6 +109,8 @@ int Run_Get(Session& s, const Options& o) {
     }
     s.Write_Into(place.Directory);
     const auto result = Convert_Entry(s, image, index, conversion, dos_name, Existing_Policy(o));
+    if (result == Entry_Result::Done && s.Err_Is_Terminal)
+        s.Say(image, stored, "wrote " + Written_Place(s, dos_name));
     return result == Entry_Result::Failed ? Exit_Failed : Exit_Done;
 }
 

@@ -91,20 +91,33 @@ void Convert_Volume(Session& s, const std::string& image, const Options& o) {
 }
 
 // The subdirectory of base for one of several images, made when missing. A name taken by
-// anything but a directory (a file, a link) is not used.
-bool Make_Image_Directory(Session& s, const std::string& path) {
-    const int error = s.Files.Make_Directory(path);
+// anything but a directory (a file, a link) is not used. 0, or the host's errno.
+int Make_Image_Directory(Session& s, const std::string& path) {
+    int error = s.Files.Make_Directory(path);
+    if (error != 0 && error != EEXIST)
+        return error;
     platform::Host_Files::File_Status status;
-    return (error == 0 || error == EEXIST) && s.Files.Entry_Status(path, status) == 0 &&
-           status.Is_Directory;
+    error = s.Files.Entry_Status(path, status);
+    if (error == 0 && !status.Is_Directory)
+        error = ENOTDIR;
+    return error;
+}
+
+// Images done of all, the files so far, and the image now being read.
+std::string Progress_Text(const Session& s, std::size_t done, std::size_t total,
+                          const std::string& image) {
+    const auto& c = s.Counts;
+    return "psconv: " + std::to_string(done) + " of " + std::to_string(total) + " images done, " +
+           std::to_string(c.Done + c.Skipped + c.Failed) + " files so far; now " +
+           Shown_Path(image);
 }
 
 }  // namespace
 
 int Run_Get_All(Session& s, const Options& o) {
     const std::string base = s.Absolute(o.Directory ? *o.Directory : ".");
-    if (s.Make_Directories(base) != 0) {
-        s.Say(Shown_Path(base), "", "not a directory that can be written into");
+    if (const int error = s.Make_Directories(base)) {
+        s.Say(base, "", "not usable as the output directory: " + Host_Cause(error));
         return Exit_Failed;
     }
     const bool several = o.Operands.size() > 1;
@@ -112,10 +125,8 @@ int Run_Get_All(Session& s, const Options& o) {
     const std::size_t total = o.Operands.size();
     for (std::size_t n = 0; n < total; ++n) {
         const std::string& image = o.Operands[n];
-        if (several && s.Err_Is_Terminal) {
-            s.Err << '[' << (n + 1) << '/' << total << "] " << Shown_Path(image) << '\n';
-            s.Err.flush();
-        }
+        if (several)
+            s.Progress.Show(Progress_Text(s, n, total, image));
         std::string error;
         if (!s.Load(image, o.Image, error)) {
             s.Say_Image_Error(image, error);
@@ -130,8 +141,10 @@ int Run_Get_All(Session& s, const Options& o) {
                 unique = name + "-" + std::to_string(k);
             used.insert(Lower(unique));
             directory = (std::filesystem::path(base) / unique).string();
-            if (!Make_Image_Directory(s, directory)) {
-                s.Say(image, "", "cannot make the directory " + Shown_Path(directory));
+            if (const int error = Make_Image_Directory(s, directory)) {
+                s.Say(image, "",
+                      "cannot make the directory " + Shown_Path(directory) + ": " +
+                          Host_Cause(error));
                 ++s.Counts.Images_Failed;
                 continue;
             }
@@ -139,16 +152,20 @@ int Run_Get_All(Session& s, const Options& o) {
         s.Write_Into(directory);
         Convert_Volume(s, image, o);
     }
+    s.Progress.End();
     const auto& c = s.Counts;
-    if (c.Failed || c.Images_Failed) {
+    const bool failed = c.Failed || c.Images_Failed;
+    // A log gets the counts when something failed; a terminal always.
+    if (failed || s.Err_Is_Terminal) {
         std::string line = std::to_string(c.Done) + " converted, " + std::to_string(c.Skipped) +
                            " skipped, " + std::to_string(c.Failed) + " failed";
         if (c.Images_Failed)
             line += ", " + std::to_string(c.Images_Failed) + " image(s) unusable";
+        if (several)
+            line += " (" + std::to_string(total) + " images)";
         s.Say("", "", line);
-        return Exit_Failed;
     }
-    return Exit_Done;
+    return failed ? Exit_Failed : Exit_Done;
 }
 
 }  // namespace cli

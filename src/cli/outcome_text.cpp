@@ -1,7 +1,10 @@
 #include "cli/outcome_text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
+#include "convert/outcome_words.h"
 #include "platform/dos/dos_errors.h"
 #include "units/filhan.h"
 
@@ -33,19 +36,20 @@ std::string Unreadable_Text(const volume::Conversion_Outcome& o, std::string_vie
     return line + (count == 1 ? ") and was written as zeros" : ") and were written as zeros");
 }
 
-// What became of the incomplete file after a failed write or the fatal stop.
-std::string Removal_Text(const volume::Conversion_Outcome& o, std::string_view output) {
-    if (o.Output_Removed)
-        return std::string(output) + " removed";
-    return "the incomplete " + std::string(output) + " could not be removed";
+// The host's reason when it gave one, else what DOS said.
+std::string Cause(const volume::Conversion_Outcome& o, units::Unit_Codes codes) {
+    if (o.Host_Error != 0)
+        return Host_Cause(o.Host_Error);
+    return platform::DOS_Error_Text(units::DOS_Error_Of(codes, o.Unit_Error));
 }
 
 std::string Write_Cause(const volume::Conversion_Outcome& o) {
-    if (o.Unit_Error == 0) {
-        return "the disk is full (" + std::to_string(o.Write_Taken) + " of " +
-               std::to_string(o.Write_Asked) + " bytes taken)";
-    }
-    return platform::DOS_Error_Text(units::DOS_Error_Of(units::FILHAN::Write_Codes, o.Unit_Error));
+    if (o.Unit_Error != 0)
+        return Cause(o, units::FILHAN::Write_Codes);
+    // The host took only part of the block, which is how a full disk shows.
+    const std::string taken = " (" + std::to_string(o.Write_Taken) + " of " +
+                              std::to_string(o.Write_Asked) + " bytes taken)";
+    return Host_Cause(o.Host_Error != 0 ? o.Host_Error : ENOSPC) + taken;
 }
 
 std::string Bad_Extent_Text(const volume::Directory_Entry& entry) {
@@ -78,22 +82,13 @@ std::string Refusal_Text(const volume::Conversion_Outcome& o,
     return "neither a TEXT file nor a data or setup file; not converted";
 }
 
-std::string Too_Short_Text(const volume::Conversion_Outcome& o, Conversion conversion,
-                           const volume::Directory_Entry& entry, std::string_view output) {
-    std::string cause;
-    if (conversion == Conversion::Text) {
-        cause = "its directory entry claims more bytes than its blocks on the volume hold";
-        if (entry.Last_Block_Bytes > 512) {
-            cause += " (" + std::to_string(entry.Last_Block_Bytes) +
-                     " bytes in its last block, which holds 512)";
-        }
-    } else {
-        cause = "the file is shorter than its record layout needs";
-    }
-    return cause + "; " + Removal_Text(o, output);
-}
-
 }  // namespace
+
+std::string Host_Cause(int host_errno) {
+    if (host_errno == ENOSPC)
+        return "the disk is full";
+    return std::generic_category().message(host_errno);
+}
 
 std::string Outcome_Line(const volume::Conversion_Outcome& o, Conversion conversion,
                          const volume::Directory_Entry& entry, std::string_view output) {
@@ -104,14 +99,13 @@ std::string Outcome_Line(const volume::Conversion_Outcome& o, Conversion convers
             return Refusal_Text(o, entry);
         case volume::Conversion_Result::Create_Failed:
             return "cannot create " + std::string(output) + ": " +
-                   platform::DOS_Error_Text(
-                       units::DOS_Error_Of(units::FILHAN::Create_Codes, o.Unit_Error));
+                   Cause(o, units::FILHAN::Create_Codes);
         case volume::Conversion_Result::Write_Failed:
             return "writing " + std::string(output) + " failed after " +
                    std::to_string(o.Bytes_Out) + " bytes: " + Write_Cause(o) + "; " +
-                   Removal_Text(o, output);
+                   convert::Removal_Text(o, output);
         case volume::Conversion_Result::Source_Too_Short:
-            return Too_Short_Text(o, conversion, entry, output);
+            return convert::Too_Short_Text(o, conversion == Conversion::Text, entry, output);
     }
     return {};
 }

@@ -15,6 +15,7 @@ Session::Session(const Command_Io& io)
       Err(io.Err),
       Err_Is_Terminal(io.Err_Is_Terminal),
       Out_Is_Terminal(io.Out_Is_Terminal),
+      Progress(io.Err, io.Err_Is_Terminal, io.Err_Columns),
       Files(io.Files != nullptr ? *io.Files : Own_Files),
       Run({.Files = Files, .Input = Input}),
       Volume(Run.Volume) {
@@ -28,7 +29,9 @@ void Session::Say(std::string_view image, std::string_view file, std::string_vie
     if (!file.empty())
         line += Shown(file) + ": ";
     line += text;
+    Progress.Hide();
     Err << line << '\n';
+    Progress.Restore();
     Err.flush();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "cli/progress.h"
 #include "platform/disk/disk_images.h"
 #include "platform/dos/host_files.h"
 #include "platform/screen/console.h"
@@ -61,6 +62,8 @@ class Session {
     std::ostream& Err;
     const bool Err_Is_Terminal;
     const bool Out_Is_Terminal;
+    // On a terminal, the line below the messages that says how far a long command is.
+    Progress_Line Progress;
     // The real host files, used when the caller gave none.
     platform::Posix_Host_Files Own_Files;
     platform::Posix_Host_Files& Files;

@@ -3,27 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/screen/screen_model.h"
+#include "platform/code_page_437.h"
 
 namespace cli {
 
 namespace {
-
-uint32_t First_Code_Point(const std::string& utf8) {
-    if (utf8.empty())
-        return 0xFFFD;
-    auto b = [&](std::size_t i) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i]));
-    };
-    uint32_t c0 = b(0);
-    if (c0 < 0x80)
-        return c0;
-    if ((c0 & 0xE0) == 0xC0 && utf8.size() >= 2)
-        return ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
-    if ((c0 & 0xF0) == 0xE0 && utf8.size() >= 3)
-        return ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return 0xFFFD;
-}
 
 void Json_Escape_Code(std::string& out, uint32_t code) {
     char hex[8];
@@ -80,7 +64,7 @@ std::string Json_Disk_String(std::string_view bytes) {
         } else if (c < 0x20 || c == 0x7F) {
             Json_Escape_Code(out, c);
         } else if (c >= 0x80) {
-            Json_Escape_Code(out, First_Code_Point(platform::Cp437_To_Utf8(c)));
+            Json_Escape_Code(out, platform::Cp437_Code(c));
         } else {
             out += static_cast<char>(c);
         }
@@ -91,23 +75,29 @@ std::string Json_Disk_String(std::string_view bytes) {
 std::string Json_Shown_String(std::string_view utf8) {
     std::string out = "\"";
     for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        // Shown writes characters of code page 437 only: one to three bytes of UTF-8.
-        const std::size_t length = c < 0x80             ? 1
-                                   : (c & 0xE0) == 0xC0 ? 2
-                                   : (c & 0xF0) == 0xE0 ? 3
-                                                        : 1;
+        const auto byte = [&](std::size_t k) {
+            return i + k < utf8.size() ? static_cast<uint32_t>(static_cast<uint8_t>(utf8[i + k]))
+                                       : 0;
+        };
+        const uint32_t c = byte(0);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
+            ++i;
         } else if (c < 0x20 || c == 0x7F) {
             Json_Escape_Code(out, c);
-        } else if (c >= 0x80) {
-            Json_Escape_Code(out, First_Code_Point(std::string(utf8.substr(i, length))));
-        } else {
+            ++i;
+        } else if (c < 0x80) {
             out += static_cast<char>(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0) {
+            // Shown writes characters of code page 437 alone: two or three bytes of UTF-8.
+            Json_Escape_Code(out, (c & 0x1F) << 6 | (byte(1) & 0x3F));
+            i += 2;
+        } else {
+            Json_Escape_Code(out, (c & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+            i += 3;
         }
-        i += length;
     }
     return out + "\"";
 }

@@ -74,6 +74,7 @@ bool Create_Output(volume::Volume& v, units::LString_Ref dos_name) {
         return true;
     v.Conversion.Outcome.Result = volume::Conversion_Result::Create_Failed;
     v.Conversion.Outcome.Unit_Error = v.Io_Error;
+    v.Conversion.Outcome.Host_Error = v.Units.Machine.DOS_Services.Host_Error();
     Show_Outcome(v);
     return false;
 }

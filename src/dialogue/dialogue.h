@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "units/lstring.h"
 #include "volume/volume.h"
@@ -52,8 +53,10 @@ bool Is_Yes(uint8_t answer);
 
 // Start-up (units initialised, title drawn), the main loop, and the ending (screen
 // cleared, cursor at the upper left corner). End of input ends it as item 5 does.
-// Returns the exit status: 0, or 1 after the fatal stop.
-int Run_Menu_Program(volume::Volume& volume);
+// Returns the exit status: 0, or 1 after the fatal stop, whose message stays on the
+// screen; stop_note then receives a line that names the file being converted and why it
+// stopped, for standard error once the screen is done with.
+int Run_Menu_Program(volume::Volume& volume, std::string* stop_note = nullptr);
 
 }  // namespace dialogue
 

@@ -1,9 +1,12 @@
 // The title screen, the menu and the main loop.
 #include <string>
 
+#include "convert/outcome_words.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/windows.h"
+#include "platform/code_page_437.h"
 #include "units/console_io.h"
+#include "volume/directory.h"
 
 namespace dialogue {
 
@@ -31,6 +34,22 @@ void Write_Box_Row(Dialogue& d, uint8_t row, char left, char fill, char right) {
 void End_Screen(Dialogue& d) {
     d.Volume.Units.Screen.Clear_Screen();
     d.Volume.Units.Screen.Set_Cursor(0, 0);
+}
+
+// Code page 437 bytes (a name from the disk or as typed) for a line on the host's terminal.
+std::string Host_Text(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes)
+        text += platform::Cp437_To_Utf8(static_cast<uint8_t>(c));
+    return text;
+}
+
+// The file whose conversion came to the fatal stop, and why.
+std::string Stop_Note(Dialogue& d) {
+    const volume::Directory_Entry entry = volume::Entry(d.Volume, d.Entry_Index);
+    return "psconv: " + Host_Text(entry.File_Name.View()) + ": " +
+           convert::Too_Short_Text(d.Volume.Conversion.Outcome, d.Selection == '1', entry,
+                                   Host_Text(d.DOS_Name.View()));
 }
 
 }  // namespace
@@ -81,7 +100,7 @@ void Show_Menu(Dialogue& d) {
     units::Write_At(screen, 17, 18, "  Your Selection ? ");
 }
 
-int Run_Menu_Program(volume::Volume& volume) {
+int Run_Menu_Program(volume::Volume& volume, std::string* stop_note) {
     volume.Units.Initialise();
     Dialogue d(volume);
     try {
@@ -118,6 +137,8 @@ int Run_Menu_Program(volume::Volume& volume) {
         // No one is left to answer: end as item 5 does.
     } catch (const volume::Fatal_Stop& stop) {
         // Its message must stay on the screen.
+        if (stop_note != nullptr)
+            *stop_note = Stop_Note(d);
         return stop.Exit_Status;
     }
     End_Screen(d);

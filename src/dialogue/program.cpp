@@ -19,7 +19,8 @@ namespace dialogue {
 namespace {
 
 constexpr const char* Usage =
-    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--sides ORDER] [--help] [--version]\n";
+    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--sides ORDER] [-h|--help] "
+    "[--version]\n";
 
 constexpr const char* Help =
     "Converts files of UCSD p-System floppy disks into DOS files in the current directory.\n"
@@ -29,8 +30,8 @@ constexpr const char* Help =
     "  --format FORMAT  the format of the images: auto (the default: told by the file),\n"
     "                   raw, imd, tele, dsk, edsk, copyqm, ldbs, qrst, ydsk, floppy\n"
     "  --sides ORDER    how a raw image orders the two sides: alternating (the default),\n"
-    "                   sequential, out-and-back\n"
-    "  --help           this text\n"
+    "                   sequential, out-and-back (other images keep their own order)\n"
+    "  -h, --help       this text\n"
     "  --version        the program's version\n"
     "\n"
     "A drive given no image is empty. The screen needs a terminal of at least 80 x 25.\n"
@@ -56,7 +57,7 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
         std::string_view arg = argv[i];
         std::string_view value;
         bool has_value = false;
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
             std::fputs(Help, stdout);
             done = true;
@@ -86,10 +87,11 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
         }
         if ((option == "-a" || option == "-b") && value.empty())
             return Bad_Arguments(std::string(option) + " needs an image file, not an empty name");
-        if (option == "-a") {
-            args.Image[0] = value;
-        } else if (option == "-b") {
-            args.Image[1] = value;
+        if (option == "-a" || option == "-b") {
+            std::string& image = args.Image[option == "-a" ? 0 : 1];
+            if (!image.empty())
+                return Bad_Arguments(std::string(option) + " given twice: one image a drive");
+            image = value;
         } else if (option == "--format") {
             auto format = platform::Parse_Image_Format(value);
             if (!format)
@@ -100,9 +102,19 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             if (!sides)
                 return Bad_Arguments("unknown side order " + std::string(value));
             args.Options.Sides = *sides;
+            args.Options.Sides_Given = true;
         }
     }
     return 0;
+}
+
+// Without a disk every listing is empty and every conversion finds nothing, which the menu
+// does not explain; a user at the terminal is told once, before the screen is drawn.
+void Say_The_Drives_Are_Empty(platform::Fd_Line_Source& input) {
+    std::fputs("psconv: no disk image given; drives A and B are empty (psconv -a IMAGE)", stdout);
+    std::fflush(stdout);
+    std::string line;
+    input.Read_Line(line);  // the return key; at end of input the menu ends at once
 }
 
 }  // namespace
@@ -144,6 +156,8 @@ int Menu_Program_Main(int argc, char** argv) {
     bool terminal_echoes = output_is_terminal && isatty(0) != 0;
 
     platform::Fd_Line_Source input(0);
+    if (terminal_echoes && disks[0] == nullptr && disks[1] == nullptr)
+        Say_The_Drives_Are_Empty(input);
     platform::Posix_Host_Files files;
     volume::Emulated_Run run({.Files = files,
                               .Input = input,
@@ -151,12 +165,24 @@ int Menu_Program_Main(int argc, char** argv) {
                               .Terminal_Echoes = terminal_echoes,
                               .Drive_A = disks[0].get(),
                               .Drive_B = disks[1].get()});
+    if (output_is_terminal) {
+        auto& terminal = static_cast<platform::Terminal_Renderer&>(*renderer);
+        input.On_Resize([&terminal, &run] {
+            int columns = 0, rows = 0;
+            if (platform::Terminal_Size(1, columns, rows))
+                terminal.Resize(run.Machine.Screen, columns, rows);
+        });
+    }
 
-    int status = Run_Menu_Program(run.Volume);
+    std::string stop_note;
+    int status = Run_Menu_Program(run.Volume, &stop_note);
 
     run.Machine.Con.Flush();
     std::fflush(stdout);
     run.Machine.DOS_Services.Close_All();
+    // Below the screen's last words, where the terminal's cursor is.
+    if (!stop_note.empty())
+        std::fprintf(stderr, "%s\n", stop_note.c_str());
     return status;
 }
 

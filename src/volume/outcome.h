@@ -42,6 +42,9 @@ struct Conversion_Outcome {
     // The file-handle unit's code of the failed create or write (0: a write the host took
     // only part of, which is how a full disk shows).
     uint16_t Unit_Error = 0;
+    // The host's errno behind that failure, 0 when it had none from the host (a refusal
+    // of DOS's own, such as a read-only file).
+    int Host_Error = 0;
     // Bytes that reached the output file before the write that failed, and that write's
     // size and what the host took of it.
     uint32_t Bytes_Out = 0;

@@ -24,6 +24,7 @@ void Write_Buffer(Volume& v, uint16_t buffer_offset, uint16_t count) {
     }
     outcome.Result = Conversion_Result::Write_Failed;
     outcome.Unit_Error = v.Io_Error;
+    outcome.Host_Error = v.Units.Machine.DOS_Services.Host_Error();
     outcome.Write_Asked = count;
     outcome.Write_Taken = c.Bytes_Written;
 }

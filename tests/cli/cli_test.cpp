@@ -3,7 +3,9 @@
 #include "cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/progress.h"
 #include "command_run.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
@@ -193,8 +196,13 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
                                         "disk1-2", "disk1-2/AB.SAD", "disk1-2/RUN1.SAS",
                                         "disk1/AB.SAD", "disk1/RUN1.SAS"}));
     EXPECT_EQ(Read_Host_File(Dir.File("out/disk1-2/RUN1.SAS")), data_ref);
-    // Progress only because standard error was said to be a terminal.
-    EXPECT_NE(r.Err.find("[2/3] other/disk1.img"), std::string::npos) << r.Err;
+    // Progress only because standard error was said to be a terminal: one line rewritten
+    // in place, then the counts.
+    EXPECT_EQ(r.Err,
+              "\rpsconv: 0 of 3 images done, 0 files so far; now disk1.img\x1b[K"
+              "\rpsconv: 1 of 3 images done, 2 files so far; now other/disk1.img\x1b[K"
+              "\rpsconv: 2 of 3 images done, 4 files so far; now demo.img\x1b[K"
+              "\r\x1b[Kpsconv: 10 converted, 0 skipped, 0 failed (3 images)\n");
 
     r = Psconv({"get-all", "--text", "disk1.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -204,6 +212,72 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
               "none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it)\n");
     EXPECT_EQ(Read_Host_File(Dir.File("HELLO.TXT")), Reference(v, 1, true));
     EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
+}
+
+// On a terminal a message goes above the progress line, which then stands again; a line
+// never grows wider than the terminal, so that it can always be rewritten.
+TEST_F(Cli, ProgressLineStaysBelowTheMessages) {
+    Image(Small_Volume(), "a.img");
+    Image(Small_Volume(), std::string(70, 'b') + ".img");
+    fs::create_directories(Dir.File("out/a"));
+    test_support::Write_Host_File(Dir.File("out/a/RUN1.SAS"), {'o', 'l', 'd'});
+    std::ostringstream out, err;
+    std::vector<std::string> args = {"psconv", "get-all", "a.img", std::string(70, 'b') + ".img",
+                                     "-C",     "out"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    EXPECT_EQ(
+        cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, true, nullptr, 40}),
+        1);
+    const std::string first = "\rpsconv: 0 of 2 images done, 0 files so \x1b[K";
+    EXPECT_EQ(err.str(), first +
+                             "\r\x1b[Kpsconv: a.img: RUN1.SASU: RUN1.SAS exists (--force "
+                             "overwrites it, --skip-existing keeps it)\n" +
+                             first +
+                             "\rpsconv: 1 of 2 images done, 2 files so \x1b[K"
+                             "\r\x1b[Kpsconv: 3 converted, 0 skipped, 1 failed (2 images)\n");
+    EXPECT_EQ(cli::Cut_To_Width("caf\xC3\xA9s", 4), "caf\xC3\xA9");
+}
+
+TEST_F(Cli, GetOnATerminalSaysWhatItWrote) {
+    Image(Small_Volume(), "small.img");
+    fs::create_directory(Dir.File("sub"));
+    auto r = Psconv({"get", "small.img", "run1.sasu", "-o", "sub/"}, true);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "psconv: small.img: RUN1.SASU: wrote sub/RUN1.SAS (" +
+                         std::to_string(Reference(Small_Volume(), 2, false).size()) + " bytes)\n");
+    r = Psconv({"get", "small.img", "run1.sasu", "-o", "sub/"});  // not a terminal
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("exists"), std::string::npos);
+}
+
+// Names on the disk and names typed are code page 437; the host's are UTF-8.
+TEST_F(Cli, NamesAboveAsciiAreTheirCharactersOnTheHost) {
+    builder::Volume_Builder v("NAMES");
+    v.Add_Text_File("M\x9ALLER.TEXT", "hallo\n");  // Ü in code page 437
+    v.Add_Data_File("CAF\x82.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+    Image(v, "names.img");
+    auto r = Psconv({"get-all", "names.img", "--text"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Listing(Dir.Path()),
+              (std::vector<std::string>{"CAFé.SAS", "MÜLLER.TXT", "names.img"}));
+    // Typed in UTF-8, matched without regard to case for a to z only, as DOS does.
+    r = Psconv({"get", "names.img", "müller.text"});
+    EXPECT_NE(r.Err.find("names.img: müller.text: no such file on the volume"), std::string::npos)
+        << r.Err;
+    r = Psconv({"get", "names.img", "mÜller.text", "-o", "grüße.txt"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read_Host_File(Dir.File("grüße.txt")), Read_Host_File(Dir.File("MÜLLER.TXT")));
+    r = Psconv({"get", "names.img", "MÜLLER.TEXT"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("names.img: MÜLLER.TEXT: MÜLLER.TXT exists"), std::string::npos) << r.Err;
+    r = Psconv({"get", "names.img", "CAFé.SASU", "-o", "a’b.sas"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("a’b.sas: it holds a character that DOS names (code page 437) do "
+                         "not have"),
+              std::string::npos)
+        << r.Err;
 }
 
 TEST_F(Cli, ExistingOutputNeedsForceOrSkip) {
@@ -339,12 +413,35 @@ TEST_F(Cli, EachFailureIsOneTrueLine) {
                                 "last block, which holds 512); LONG.TXT removed"});
     EXPECT_FALSE(Host_File_Exists(Dir.File("LONG.TXT")));
 
-    platform::Faulty_Host_Files refusing;
-    refusing.Fail_Create(EACCES);
-    r = Psconv({"get", "small.img", "A.B.SADA"}, false, &refusing);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(Lines(r.Err), std::vector<std::string>{"psconv: small.img: A.B.SADA: cannot "
-                                                     "create AB.SAD: access denied"});
+    // The host's own reason, not only what DOS can say.
+    struct Fault {
+        void (*Set)(platform::Faulty_Host_Files&);
+        const char* Line;
+    };
+    const Fault faults[] = {
+        {[](platform::Faulty_Host_Files& f) { f.Fail_Create(EACCES); },
+         "cannot create AB.SAD: Permission denied"},
+        {[](platform::Faulty_Host_Files& f) { f.Fail_Create(ENOSPC); },
+         "cannot create AB.SAD: the disk is full"},
+        {[](platform::Faulty_Host_Files& f) { f.Fail_Create(EMFILE); },
+         "cannot create AB.SAD: Too many open files"},
+        {[](platform::Faulty_Host_Files& f) { f.Fail_Lists(EMFILE); },
+         "cannot create AB.SAD: Too many open files"},
+        {[](platform::Faulty_Host_Files& f) { f.Fail_Writes(EIO); },
+         "writing AB.SAD failed after 0 bytes: Input/output error; AB.SAD removed"},
+        {[](platform::Faulty_Host_Files& f) { f.Fail_Writes(ENOSPC); },
+         "writing AB.SAD failed after 0 bytes: the disk is full (0 of 512 bytes taken); AB.SAD "
+         "removed"},
+    };
+    for (const Fault& fault : faults) {
+        platform::Faulty_Host_Files files;
+        fault.Set(files);
+        r = Psconv({"get", "small.img", "A.B.SADA"}, false, &files);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(Lines(r.Err), std::vector<std::string>{
+                                    std::string("psconv: small.img: A.B.SADA: ") + fault.Line});
+    }
+    EXPECT_FALSE(Host_File_Exists(Dir.File("AB.SAD")));
 }
 
 // A block that never reads: the file is written with zeros for it, and the line says
@@ -381,7 +478,9 @@ TEST_F(Cli, UnusableArgumentsGiveTwo) {
         {"list", "--format", "nope", "small.img"},
         {"list", "--json=yes", "small.img"},
         {"list", "-C", "x", "small.img"},
+        {"list", "--sides", "sideways", "small.img"},
         {"help", "nothing"},
+        {"bogus"},
     };
     for (const auto& args : cases) {
         auto r = Psconv(args);
@@ -409,6 +508,43 @@ int Shell(const std::string& command, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+#ifndef __SANITIZE_ADDRESS__
+// Runs a program with only descriptors 0 to 2 open and at most limit of them; its standard
+// output and error go to output.
+int Run_With_Descriptor_Limit(std::vector<std::string> args, rlim_t limit, std::string& output) {
+    char path[] = "/tmp/psconv-output-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(file, 1);
+        dup2(file, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        const rlimit few{limit, limit};
+        setrlimit(RLIMIT_NOFILE, &few);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    output.clear();
+    char buffer[4096];
+    ssize_t n = 0;
+    lseek(file, 0, SEEK_SET);
+    while ((n = read(file, buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(n));
+    close(file);
+    unlink(path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
 TEST_F(Cli, TheBinaryRunsTheCommands) {
     Image(builder::Demo_Volume(), "a.img");
     Image(builder::Demo_Volume(), "b.img");
@@ -428,6 +564,63 @@ TEST_F(Cli, TheBinaryRunsTheCommands) {
     out.clear();
     EXPECT_EQ(Shell(binary + " list --help", out), 0);
     EXPECT_NE(out.find("--json"), std::string::npos);
+    out.clear();
+    EXPECT_EQ(Shell(binary + " bogus a.img 2>&1", out), 2);
+    EXPECT_EQ(out,
+              "psconv: bogus is not a command; the commands are list, get, get-all and help "
+              "(the menu program takes its images as options: psconv -a IMAGE)\n");
+}
+
+// Failures of the real host, each told with the host's reason.
+TEST_F(Cli, RealHostFailuresSayWhy) {
+    Image(builder::Demo_Volume(), "a.img");
+    Image(builder::Demo_Volume(), "b.img");
+    const std::string binary = PSCONV_BINARY;
+    std::string out;
+    // No descriptor left once the image is open (0, 1, 2 and the image's). The sanitizers'
+    // own checks need descriptors too, so there the host double stands in for the limit.
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_EQ(Run_With_Descriptor_Limit({binary, "get-all", "a.img", "-C", "few"}, 4, out), 1);
+    EXPECT_NE(out.find("psconv: a.img: RUN1.SASU: cannot create RUN1.SAS: Too many open files\n"),
+              std::string::npos)
+        << out;
+#endif
+
+    // A directory that is not the user's. A privileged user writes anywhere, so the
+    // program then runs as nobody.
+    fs::create_directory(Dir.File("ro"));
+    fs::permissions(Dir.File("ro"), fs::perms::owner_write, fs::perm_options::remove);
+    std::string as_user;
+    if (geteuid() == 0) {
+        if (std::system("command -v runuser >/dev/null") != 0)
+            GTEST_SKIP() << "running as root without runuser";
+        fs::permissions(Dir.Path(), fs::perms::all, fs::perm_options::add);
+        as_user = "runuser -u nobody -- ";
+    }
+    const std::string real = fs::canonical(Dir.Path()).string();
+    struct Case {
+        std::string Args;
+        std::string Line;
+    };
+    const Case cases[] = {
+        {"get-all a.img -C ro",
+         "psconv: a.img: RUN1.SASU: cannot create RUN1.SAS: Permission "
+         "denied\n"},
+        {"get-all a.img -C ro/new", "psconv: " + real +
+                                        "/ro/new: not usable as the output directory: "
+                                        "Permission denied\n"},
+        {"get-all a.img b.img -C ro",
+         "psconv: a.img: cannot make the directory " + real + "/ro/a: Permission denied\n"},
+        {"get a.img run1.sasu -o ro/",
+         "psconv: a.img: RUN1.SASU: cannot create RUN1.SAS: "
+         "Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        EXPECT_EQ(Shell(as_user + binary + " " + c.Args + " 2>&1", out), 1) << c.Args;
+        EXPECT_NE(out.find(c.Line), std::string::npos) << c.Args << ":\n" << out;
+    }
+    EXPECT_TRUE(fs::is_empty(Dir.File("ro")));
 }
 
 }  // namespace

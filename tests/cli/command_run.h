@@ -31,7 +31,7 @@ inline Result Psconv(std::vector<std::string> args, bool err_is_terminal = false
     std::ostringstream out, err;
     Result r;
     r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(),
-                                {out, err, err_is_terminal, files, out_is_terminal});
+                                {out, err, err_is_terminal, files, 0, out_is_terminal});
     r.Out = out.str();
     r.Err = err.str();
     return r;

@@ -89,6 +89,27 @@ TEST_P(Path_Row, FollowsThePathLength) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Path_Row, testing::Values(54, 55));
 
+// The host names its directories in UTF-8; the screen shows them as code page 437, and a
+// directory longer than DOS holds as its last components.
+TEST(Title, ShowsTheHostDirectoryInTheCodePageAndShortened) {
+    Menu_Run run;
+    const std::string accented = run.Dir.File("café");
+    std::filesystem::create_directory(accented);
+    {
+        test_support::Current_Directory_Guard inside(accented);
+        run.Run({});
+        EXPECT_TRUE(run.Asked(0).Row_Bytes(23).find("\\caf\x82 ") != std::string::npos)
+            << run.Asked(0).Row_Text(23);
+        EXPECT_TRUE(run.Asked(0).Row_Text(23).ends_with("\\café")) << run.Asked(0).Row_Text(23);
+    }
+    const std::string deep = accented + "/" + std::string(50, 'x') + "/last";
+    std::filesystem::create_directories(deep);
+    Menu_Run again;
+    test_support::Current_Directory_Guard still(deep);
+    again.Run({});
+    EXPECT_EQ(again.Asked(0).Row_Text(24), "C:\\...\\" + std::string(50, 'x') + "\\last");
+}
+
 class Bad_Selection : public testing::TestWithParam<const char*> {};
 
 TEST_P(Bad_Selection, PutsTheCursorBackAndLeavesTheMenu) {
@@ -153,9 +174,16 @@ TEST(Program, FatalStopLeavesItsMessageAndGivesStatusOne) {
     // Claims more bytes in its last block than a block holds.
     volume.Entry_At(1).Last_Block_Bytes = 600;
     Menu_Run run(volume);
-    EXPECT_EQ(run.Run({"1", "a", "a.text", "out.txt"}), 1);
+    std::string note;
+    run.Input.Lines = {"1", "a", "a.text", "out.txt"};
+    EXPECT_EQ(dialogue::Run_Menu_Program(run.Volume, &note), 1);
     EXPECT_NE(run.Machine.Screen.Text().find("Died in Get_Byte"), std::string::npos)
         << run.Machine.Screen.Text();
+    // Standard error then names the file and what became of it.
+    EXPECT_EQ(note,
+              "psconv: A.TEXT: its directory entry claims more bytes than its blocks on the "
+              "volume hold (600 bytes in its last block, which holds 512); OUT.TXT removed");
+    EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
 }
 
 }  // namespace

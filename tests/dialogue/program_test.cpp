@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "support/imd_writer.h"
+#include "support/test_run.h"
+#include "volume_builder.h"
 
 namespace {
 
@@ -38,6 +41,33 @@ TEST(Start_Up, BadArgumentsGiveTheUsageAndStatusTwo) {
     }
 }
 
+// What would be ignored is refused, with one line that says what.
+TEST(Start_Up, ArgumentsThatWouldBeIgnoredAreRefused) {
+    test_support::Temp_Dir dir;
+    const builder::Volume_Builder demo = builder::Demo_Volume();
+    const std::string raw = dir.File("disk.img");
+    ASSERT_TRUE(demo.Write_Raw_Image(raw));
+    const std::string imd = dir.File("disk.imd");
+    test_support::Write_Host_File(imd, test_support::Imd_Image(demo.Raw_Image(), {}));
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const Case cases[] = {
+        {{"-a", raw, "-a", raw}, "psconv: -a given twice: one image a drive\n"},
+        {{"-b", raw, "--format=raw", "-b", raw}, "psconv: -b given twice: one image a drive\n"},
+        {{"-a", imd, "--sides", "sequential"},
+         "psconv: " + imd +
+             ": --sides is for raw images; this is an ImageDisk image, which keeps its own "
+             "order\n"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(Start(c.Args, errors), 2) << c.Line;
+        EXPECT_TRUE(errors.starts_with(c.Line)) << errors;
+    }
+}
+
 TEST(Start_Up, ImageThatCannotBeOpenedIsOneLineAndStatusTwo) {
     std::string errors;
     EXPECT_EQ(Start({"-b", "/nonexistent/disk.img"}, errors), 2);
@@ -52,6 +82,9 @@ TEST(Start_Up, HelpAndVersionEndAtOnce) {
     EXPECT_EQ(Start({"--help"}, errors), 0);
     std::string help = testing::internal::GetCapturedStdout();
     EXPECT_NE(help.find("usage: psconv"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Start({"-h"}, errors), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), help);
     // The scripted commands are a different front end; the menu's help points to them.
     EXPECT_NE(help.find("psconv list|get|get-all ...; see psconv help"), std::string::npos);
     testing::internal::CaptureStdout();

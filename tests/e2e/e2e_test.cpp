@@ -63,8 +63,9 @@ class End_To_End : public testing::Test {
     std::string Command() const { return std::string(PSCONV_BINARY) + " -a " + Image; }
 
     // The current directory as the title screen shows it.
-    std::string DOS_Path() const {
-        std::string path = "C:" + Out;
+    std::string DOS_Path() const { return DOS_Path_Of(Out); }
+    static std::string DOS_Path_Of(const std::string& directory) {
+        std::string path = "C:" + directory;
         for (char& c : path) {
             if (c == '/')
                 c = '\\';
@@ -72,17 +73,18 @@ class End_To_End : public testing::Test {
         return path;
     }
 
-    std::string Expected(const std::string& name) const {
+    std::string Expected(const std::string& name, const std::string& path) const {
         std::string screen = test_support::Expected_Screen(name);
         const std::string mark = "{PATH}";
         for (size_t at; (at = screen.find(mark)) != std::string::npos;) {
-            screen.replace(at, mark.size(), DOS_Path());
+            screen.replace(at, mark.size(), path);
         }
         return screen;
     }
 
-    void Expect_Screen(const Tmux_Session& s, const std::string& name) const {
-        const std::string expected = Expected(name);
+    void Expect_Screen(const Tmux_Session& s, const std::string& name,
+                       const std::string& path = "") const {
+        const std::string expected = Expected(name, path.empty() ? DOS_Path() : path);
         const std::string actual = s.Screen_Text();
         EXPECT_EQ(test_support::Screen_Difference(expected, actual), "") << name << ":\n" << actual;
     }
@@ -145,6 +147,108 @@ TEST_F(End_To_End, TitleMenuListingAndQuit) {
     EXPECT_EQ(s.Screen_Text(), "\n");
     EXPECT_EQ(s.Cursor_Row(), 0);
     EXPECT_EQ(s.Cursor_Column(), 0);
+}
+
+// A resize loses what the terminal showed; the screen is drawn again from the model, and
+// while the window is too small one line asks for a larger one.
+TEST_F(End_To_End, ResizeRedrawsTheScreen) {
+    Tmux_Session s(Command(), Out);
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    s.Resize(70, 20);
+    ASSERT_TRUE(s.Wait_For("psconv needs a window of at least 80 x 25; this one is 70 x 20"))
+        << s.Screen_Text();
+    s.Wait_Quiet();
+    EXPECT_EQ(s.Screen_Text(), "psconv needs a window of at least 80 x 25; this one is 70 x 20\n");
+    s.Resize(80, 25);
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    Expect_Screen(s, "title.txt");
+    EXPECT_EQ(s.Cursor_Row(), 17);
+    EXPECT_EQ(s.Cursor_Column(), 37);
+
+    // The drawing goes on from there as before; a larger window keeps it at the upper left.
+    Answer(s, "Your Selection ?", "4");
+    Answer(s, "Which drive (A, B) is UCSD p-System disk in ? ", "a");
+    ASSERT_TRUE(s.Wait_For("Press return key to see menu"));
+    s.Resize(100, 30);
+    s.Wait_Quiet();
+    Expect_Screen(s, "listing.txt");
+    s.Type_Line("");
+    Answer(s, "Your Selection ?", "5");
+    EXPECT_EQ(s.Wait_Exit(), 0);
+}
+
+// The host's UTF-8 names on the code page 437 screen: the directory on the title screen,
+// and a DOS name typed with accented letters, which the host gets as their characters.
+TEST_F(End_To_End, AccentedDirectoryAndTypedNames) {
+    const std::string cafe = Out + "/café";
+    std::filesystem::create_directory(cafe);
+    Tmux_Session s(Command(), cafe);
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    Expect_Screen(s, "title.txt", DOS_Path_Of(cafe));
+    Answer(s, "Your Selection ?", "1");
+    Answer(s, "Which drive (A, B)", "a");
+    Answer(s, " UCSD p-System file to convert : ", "hello.text");
+    Answer(s, " New DOS file name : ", "grüße.txt");
+    Answer(s, " Convert another file (Y or N) ? ", "n");
+    Answer(s, "Your Selection ?", "5");
+    EXPECT_EQ(s.Wait_Exit(), 0);
+    // Upper-cased for a to z only, as DOS does.
+    EXPECT_EQ(Read_Host_File(cafe + "/GRüßE.TXT"),
+              Reference(builder::Demo_Volume(), Hello_Text, true));
+}
+
+// With no image, the menu would list and convert nothing without a word: the user is told
+// once, before the title screen.
+TEST_F(End_To_End, NoImageIsSaidBeforeTheTitle) {
+    Tmux_Session s(PSCONV_BINARY, Out);
+    ASSERT_TRUE(
+        s.Wait_For("psconv: no disk image given; drives A and B are empty "
+                   "(psconv -a IMAGE)"));
+    s.Wait_Quiet();
+    EXPECT_EQ(s.Screen_Text(),
+              "psconv: no disk image given; drives A and B are empty (psconv -a IMAGE)\n");
+    s.Type_Line("");
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    Expect_Screen(s, "title.txt");
+    s.Type_Line("5");
+    EXPECT_EQ(s.Wait_Exit(), 0);
+}
+
+// The fatal stop's text stays; below it, standard error names the file.
+TEST_F(End_To_End, FatalStopNamesTheFileBelowItsMessage) {
+    builder::Volume_Builder volume("WORK");
+    volume.Add_Text_File("A.TEXT", "hello\n");
+    volume.Entry_At(1).Last_Block_Bytes = 600;
+    Write_Raw(volume);
+    Tmux_Session s(Command(), Out);
+    Answer(s, "Your Selection ?", "1");
+    Answer(s, "Which drive (A, B)", "a");
+    Answer(s, " UCSD p-System file to convert : ", "a.text");
+    Answer(s, " New DOS file name : ", "out.txt");
+    EXPECT_EQ(s.Wait_Exit(), 1);
+    // The line is longer than the terminal is wide, so it wraps.
+    const std::string screen = s.Screen_Text();
+    EXPECT_NE(screen.find("? Error: Died in Get_Byte\n  Error Code    0\n"
+                          "psconv: A.TEXT: its directory entry claims more bytes than its "
+                          "blocks on the vol\nume hold (600 bytes in its last block, which "
+                          "holds 512); OUT.TXT removed\n"),
+              std::string::npos)
+        << screen;
+}
+
+// On a terminal get-all keeps one line of progress and ends with the counts.
+TEST_F(End_To_End, GetAllProgressOnATerminal) {
+    std::filesystem::copy_file(Image, Dir.File("b.img"));
+    Tmux_Session s(
+        std::string(PSCONV_BINARY) + " get-all " + Image + " " + Dir.File("b.img") + " -C " + Out,
+        Out);
+    EXPECT_EQ(s.Wait_Exit(), 0);
+    EXPECT_EQ(s.Screen_Text(), "psconv: 12 converted, 0 skipped, 0 failed (2 images)\n");
+    EXPECT_TRUE(test_support::Host_File_Exists(Out + "/b/LAB.TAD"));
 }
 
 TEST_F(End_To_End, TextFileNotFoundTryAgainThenConverted) {

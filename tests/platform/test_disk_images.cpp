@@ -136,10 +136,20 @@ TEST(Disk_Images, RawSideOrdersAllGiveTheSameSectors) {
          {Side_Order::Alternating, Side_Order::Sequential, Side_Order::Out_And_Back}) {
         const std::string path = dir.File("disk.img");
         Write_Host_File(path, Raw_Image(order));
-        auto opened = Open_Image(path, {Image_Format::Automatic, order});
+        auto opened = Open_Image(path, {Image_Format::Automatic, order, true});
         ASSERT_TRUE(opened.Source) << opened.Error;
         EXPECT_EQ(Sectors_Differing(*opened.Source), 0) << static_cast<int>(order);
     }
+    // Any other image keeps its own order: a side order asked for it is refused, not
+    // silently ignored.
+    const std::string imd = dir.File("disk.imd");
+    Write_Host_File(imd, Imd_Image({}));
+    EXPECT_TRUE(Open_Image(imd, {}).Source);
+    const auto opened = Open_Image(imd, {Image_Format::Automatic, Side_Order::Alternating, true});
+    EXPECT_FALSE(opened.Source);
+    EXPECT_EQ(opened.Error, imd +
+                                ": --sides is for raw images; this is an ImageDisk image, which "
+                                "keeps its own order");
 }
 
 TEST(Disk_Images, EveryLibdskFormatReadsLikeTheRawImage) {

@@ -138,10 +138,45 @@ TEST_F(DOS_Files, Host_Create_Failures) {
     for (const Case& c : cases) {
         Files.Fail_Create(c.Host);
         Expect_Error(Call(0x3C00, "X"), c.DOS, std::strerror(c.Host));
+        EXPECT_EQ(DOS.Host_Error(), c.Host);  // the host's own reason stays readable
     }
     // A failed create takes no handle.
     Files.Clear_Faults();
     EXPECT_EQ(Create("X"), 5);
+    EXPECT_EQ(DOS.Host_Error(), 0);
+    // A directory that cannot be listed for want of descriptors.
+    Files.Fail_Lists(EMFILE);
+    Expect_Error(Call(0x3C00, "Y"), 4);
+    EXPECT_EQ(DOS.Host_Error(), EMFILE);
+    Files.Fail_Lists(EACCES);
+    Expect_Error(Call(0x3C00, "Y"), 3);
+    EXPECT_EQ(DOS.Host_Error(), EACCES);
+}
+
+// DOS names are code page 437 and host names UTF-8: each is converted where it crosses.
+TEST_F(DOS_Files, Names_Cross_To_The_Host_As_UTF8) {
+    Handle_Call(0x3E00, Create("CAF\x82.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(Dir.File("CAFé.TXT")));
+    test_support::Write_Host_File(Dir.File("naïve.txt"), {1});
+    test_support::Write_Host_File(Dir.File("a’b"), {2});
+    EXPECT_FALSE(Call(0x4300, "NA\x8BVE.TXT").Carry);
+    EXPECT_FALSE(Call(0x4300, "caf\x82.txt").Carry);
+    // Case goes for a to z only: \x90 is the capital of \x82, and does not match it.
+    Expect_Error(Call(0x4300, "CAF\x90.TXT"), 2);
+    EXPECT_FALSE(Call(0x4100, "CAF\x82.TXT").Carry);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("CAFé.TXT")));
+
+    const auto found = [&](const char* pattern) {
+        Cpu_Registers regs;
+        regs.AX = 0x1A00;
+        regs.DS = Segment;
+        regs.DX = Buffer_Offset;
+        DOS.Interrupt(regs);
+        EXPECT_FALSE(Call(0x4E00, pattern).Carry) << pattern;
+        return std::string(reinterpret_cast<const char*>(Buffer + 0x1E));
+    };
+    EXPECT_EQ(found("N*.*"), "na\x8Bve.txt");
+    EXPECT_EQ(found("A*"), "a?b");  // no such character in the code page
 }
 
 TEST_F(DOS_Files, Full_Disk_Gives_Short_Counts) {
@@ -152,6 +187,7 @@ TEST_F(DOS_Files, Full_Disk_Gives_Short_Counts) {
         const Cpu_Registers regs = Handle_Call(0x4000, handle, 512);
         EXPECT_FALSE(regs.Carry);
         EXPECT_EQ(regs.AX, count);
+        EXPECT_EQ(DOS.Host_Error(), count == 512 ? 0 : ENOSPC);
     }
     EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 700u);
 }
@@ -249,7 +285,7 @@ TEST_F(DOS_Files, Current_Drive_And_Directory) {
     }
 }
 
-TEST_F(DOS_Files, Current_Directory_Of_The_Root_And_Too_Long_For_DOS) {
+TEST_F(DOS_Files, Current_Directory_Of_The_Root_Accented_And_Too_Long_For_DOS) {
     const auto ask = [&] {
         std::memset(Buffer, 0xFF, 65);
         Cpu_Registers regs;
@@ -258,22 +294,49 @@ TEST_F(DOS_Files, Current_Directory_Of_The_Root_And_Too_Long_For_DOS) {
         regs.SI = Buffer_Offset;
         DOS.Interrupt(regs);
         EXPECT_FALSE(regs.Carry);
+        EXPECT_EQ(Buffer[64], 0xFF);  // nothing beyond the 64 bytes
+        return std::string(reinterpret_cast<const char*>(Buffer));
     };
     {
         test_support::Current_Directory_Guard root("/");
-        ask();
-        EXPECT_EQ(Buffer[0], 0);
+        EXPECT_EQ(ask(), "");
     }
+    // UTF-8 on the host, code page 437 for DOS.
+    std::filesystem::create_directories(Dir.File("café/naïve"));
+    {
+        test_support::Current_Directory_Guard accented(Dir.File("café/naïve"));
+        const std::string text = ask();
+        EXPECT_TRUE(text.ends_with("\\caf\x82\\na\x8Bve")) << text;
+    }
+    // Longer than the 63 characters DOS holds: the last components that fit.
     const std::string deep = Dir.File(std::string(40, 'a') + "/" + std::string(40, 'b'));
-    std::filesystem::create_directories(deep);
-    test_support::Current_Directory_Guard inner(deep);
-    ask();
-    const std::string host = std::filesystem::current_path().string();
-    ASSERT_GT(host.size(), 65u);
-    for (int i = 0; i < 64; ++i) {
-        EXPECT_EQ(Buffer[i], host[i + 1] == '/' ? '\\' : host[i + 1]) << i;
+    std::filesystem::create_directories(deep + "/c");
+    test_support::Current_Directory_Guard inner(deep + "/c");
+    ASSERT_GT(std::filesystem::current_path().string().size(), 65u);
+    EXPECT_EQ(ask(), "...\\" + std::string(40, 'b') + "\\c");
+}
+
+TEST(DOS_Directory_Text, Keeps_The_Last_Components_That_Fit) {
+    struct Case {
+        std::string Host;
+        std::size_t Max;
+        std::string Text;
+    } cases[] = {
+        {"/", 63, ""},
+        {"/home/ada/rescued", 63, "home\\ada\\rescued"},
+        {"/home/ada/rescued", 16, "home\\ada\\rescued"},
+        {"/home/ada/rescued", 15, "...\\ada\\rescued"},
+        {"/home/ada/rescued", 14, "...\\rescued"},
+        {"/home/ada/rescued", 11, "...\\rescued"},
+        {"/home/ada/rescued", 9, "...escued"},  // the last one alone is too long: its end
+        {"/x/" + std::string(70, 'n'), 63, "..." + std::string(60, 'n')},
+        {"/a/\xE2\x80\x99x", 63, "a\\?x"},  // no such character in the code page
+    };
+    for (const Case& c : cases) {
+        const std::string text = platform::DOS_Directory_Text(c.Host, c.Max);
+        EXPECT_EQ(text, c.Text) << c.Host << " in " << c.Max;
+        EXPECT_LE(text.size(), c.Max);
     }
-    EXPECT_EQ(Buffer[64], 0xFF);  // nothing beyond the 64 bytes
 }
 
 class DOS_Find_First : public DOS_Files {

@@ -64,6 +64,7 @@ class DOS_Names_On_Host : public testing::Test {
         test_support::Write_Host_File(Dir.File("Sub/Data.txt"), {1});
         test_support::Write_Host_File(Dir.File("Sub/DATA.TXT"), {2});
         test_support::Write_Host_File(Dir.File("plain"), {3});
+        std::filesystem::create_directory(Dir.File("Über"));
         Here = std::filesystem::current_path().string();
     }
     test_support::Temp_Dir Dir;
@@ -84,6 +85,12 @@ TEST_F(DOS_Names_On_Host, Resolves_Components_As_DOS_Does) {
         {"c:.\\SUB\\..\\PLAIN", "/plain"},
         {"Sub\\New.Dat", "/Sub/New.Dat"},  // a new name is kept as spelled
         {"sub\\.", "/Sub"},
+        {"\x9A"
+         "ber\\M\x9ALLER.\x8E",
+         "/Über/MÜLLER.Ä"},  // code page 437 to UTF-8
+        {"\x9A"
+         "BER\\x",
+         "/Über/x"},  // the existing Über
     };
     for (const Case& c : cases) {
         const auto resolved = Resolve_DOS_Name(Files, c.Name, false);

@@ -125,20 +125,6 @@ TEST(Screen_Model, Keeps_Code_Page_Bytes_And_Shows_Them_As_Unicode) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
 }
 
-TEST(Cp437, Maps_The_Whole_Code_Page) {
-    struct Case {
-        uint8_t Byte;
-        const char* Utf8;
-    } cases[] = {
-        {0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x0A, "◙"}, {0x1F, "▼"}, {0x20, " "},
-        {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"}, {0xB0, "░"},
-        {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xC8, "╚"}, {0xBC, "╝"},
-        {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xFB, "√"}, {0xFE, "■"}, {0xFF, "\u00A0"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::Cp437_To_Utf8(c.Byte), c.Utf8) << int(c.Byte);
-}
-
 TEST(BIOS_Video, Serves_Cursor_Scroll_And_Mode) {
     Screen_Model screen = Numbered();
     platform::BIOS_Video video(screen);

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -132,6 +133,40 @@ TEST(Terminal_Renderer, An_Answer_On_The_Last_Row_Redraws_The_Whole_Screen) {
     EXPECT_EQ(out.New(), "");
 }
 
+// A resize loses what the terminal showed: the whole screen is drawn again, or one line
+// asks for a larger window while the terminal is too small.
+TEST(Terminal_Renderer, A_Resize_Redraws_All_Or_Asks_For_A_Larger_Window) {
+    Capture out;
+    platform::Terminal_Renderer renderer(out.File());
+    Screen_Model screen;
+    Put_Text(screen, 3, 12, "box");
+    screen.Set_Cursor(17, 37);
+    renderer.Flush(screen);
+    const std::string whole = out.New();
+
+    const std::string notice =
+        "\x1b[0m\x1b[H\x1b[2Jpsconv needs a window of at least 80 x 25; this one is 70 x 20";
+    renderer.Resize(screen, 70, 20);
+    EXPECT_EQ(out.New(), notice);
+    // While it is too small, the program goes on, and nothing of the screen is drawn.
+    Put_Text(screen, 10, 0, "typed");
+    renderer.Echoed_By_Terminal(screen);
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), notice);
+    renderer.Resize(screen, 30, 40);  // too narrow: the line is cut to the width
+    EXPECT_EQ(out.New(), "\x1b[0m\x1b[H\x1b[2Jpsconv needs a window of at l");
+
+    renderer.Resize(screen, 80, 25);
+    EXPECT_EQ(out.New(), "\x1b[0m\x1b[H\x1b[2J\x1b[4;13Hbox\x1b[11;1Htyped");
+    renderer.Flush(screen);
+    EXPECT_EQ(out.New(), "");
+    // Larger than the screen: drawn again at the upper left corner, as at the start.
+    Put_Text(screen, 10, 0, "     ");
+    screen.Set_Cursor(17, 37);
+    renderer.Resize(screen, 120, 50);
+    EXPECT_EQ(out.New(), whole);
+}
+
 TEST(Frame_Renderer, Writes_A_Frame_Only_When_The_Text_Changed) {
     Capture out;
     platform::Frame_Renderer renderer(out.File());
@@ -150,6 +185,50 @@ TEST(Frame_Renderer, Writes_A_Frame_Only_When_The_Text_Changed) {
     Put_Text(screen, 1, 0, "x");
     renderer.Flush(screen);
     EXPECT_EQ(out.New().substr(0, 6), "\nx ╔");
+}
+
+// The host types UTF-8; DOS reads code page 437. Bytes that are no UTF-8 pass as they are.
+TEST(Fd_Line_Source, Gives_Typed_Lines_In_The_Code_Page) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string typed =
+        "café\r\nM\xC3\x9CLLER.TXT\na\x82"
+        "b\nna\xC3\xAFve’";
+    ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(fds[1]);
+    platform::Fd_Line_Source input(fds[0]);
+    std::string line;
+    const char* expected[] = {"caf\x82", "M\x9ALLER.TXT",
+                              "a\x82"
+                              "b",
+                              "na\x8Bve?"};
+    for (const char* e : expected) {
+        ASSERT_TRUE(input.Read_Line(line));
+        EXPECT_EQ(line, e);
+    }
+    EXPECT_FALSE(input.Read_Line(line));
+    close(fds[0]);
+}
+
+// A resize is taken while a line is awaited, and only then.
+TEST(Fd_Line_Source, Takes_A_Resize_While_Waiting_For_A_Line) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    platform::Fd_Line_Source input(fds[0]);
+    int resizes = 0;
+    input.On_Resize([&] { ++resizes; });
+    ASSERT_EQ(write(fds[1], "a\n", 2), 2);
+    close(fds[1]);
+    raise(SIGWINCH);
+    raise(SIGWINCH);
+    EXPECT_EQ(resizes, 0);  // held back until the program waits
+    std::string line;
+    EXPECT_TRUE(input.Read_Line(line));
+    EXPECT_EQ(line, "a");
+    EXPECT_EQ(resizes, 1);  // two in a row: one redraw
+    EXPECT_FALSE(input.Read_Line(line));
+    EXPECT_EQ(resizes, 1);
+    close(fds[0]);
 }
 
 TEST(Terminal_Size, Reads_The_Window_Size_Of_A_Terminal_Only) {

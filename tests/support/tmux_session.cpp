@@ -75,6 +75,10 @@ void Tmux_Session::Key(const std::string& name) {
     Tmux("send-keys -t t " + name);
 }
 
+void Tmux_Session::Resize(int columns, int rows) {
+    Tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::vector<std::string> Tmux_Session::Screen() const {
     std::vector<std::string> lines;
     std::istringstream in(Tmux("capture-pane -p -t t"));

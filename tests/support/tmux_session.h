@@ -22,6 +22,8 @@ class Tmux_Session {
     void Type_Line(const std::string& text);
     // Sends a key by tmux name (C-d, Enter).
     void Key(const std::string& name);
+    // Makes the window columns x rows, as a user dragging its corner does.
+    void Resize(int columns, int rows);
 
     // The screen as lines, trailing blanks removed (as tmux capture-pane -p gives it).
     std::vector<std::string> Screen() const;

@@ -85,15 +85,17 @@ TEST_F(DIRECT_Test, Get_Path_Needs_One_Character_To_Spare) {
     EXPECT_EQ(short_by_one, "unchanged");
 }
 
+// DOS holds 63 characters of directory; the host may have more. The path then still says
+// where files go: its last components after "...".
 TEST_F(DIRECT_Test, Get_Path_Of_A_Host_Directory_Too_Long_For_DOS) {
     const std::string deep = Run.Dir.File(std::string(40, 'a') + "/" + std::string(40, 'b'));
     std::filesystem::create_directories(deep);
     test_support::Current_Directory_Guard inner(deep);
     LString<80> path("unchanged");
-    uint16_t error = 0;
+    uint16_t error = 0xFFFF;
     Direct.Get_Path(0, path, error);
-    EXPECT_EQ(error, 100);
-    EXPECT_EQ(path, "unchanged");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(path, "C:\\...\\" + std::string(40, 'b'));
 }
 
 class DIRECT_Find : public DIRECT_Test {

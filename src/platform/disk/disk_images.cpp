@@ -52,6 +52,12 @@ const char* Format_Description(Image_Format format) {
 
 namespace {
 
+// A format of its own geometry: a side order given for it would be ignored.
+Open_Result Refuse_Side_Order(const std::string& path, Image_Format format) {
+    return {nullptr, path + ": --sides is for raw images; this is " +
+                         images::Format_Description(format) + ", which keeps its own order"};
+}
+
 constexpr std::size_t Header_Bytes = 16;
 constexpr unsigned Floppy_Major = 2;
 
@@ -148,6 +154,8 @@ Open_Result Open_Block_Device(Descriptor& file, const struct stat& info, const s
                           "device has major " +
                           std::to_string(major(info.st_rdev)));
         }
+        if (options.Sides_Given)
+            return Refuse_Side_Order(path, format);
         // libdsk opens the drive itself, always by its absolute path and explicit driver.
         char resolved[PATH_MAX];
         if (::realpath(path.c_str(), resolved) == nullptr) {
@@ -226,6 +234,8 @@ Open_Result Open_Image(const std::string& path, const Image_Options& options) {
             return Refuse(Raw_Size_Error(path, info.st_size));
         return {images::Open_Raw(file.Release(), options.Sides), {}};
     }
+    if (options.Sides_Given)
+        return Refuse_Side_Order(path, format);
     return images::Open_Libdsk_Image(file.Fd, format, Signed_Format(header, length) == format,
                                      path);
 }

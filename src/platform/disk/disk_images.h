@@ -35,6 +35,9 @@ enum class Side_Order {
 struct Image_Options {
     Image_Format Format = Image_Format::Automatic;
     Side_Order Sides = Side_Order::Alternating;
+    // The side order was asked for: only a raw image has one to choose, so any other image
+    // is then refused rather than read as if it had been followed.
+    bool Sides_Given = false;
 };
 
 // The outcome of opening an image: a source, or one line that says what was expected and

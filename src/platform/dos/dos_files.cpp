@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page_437.h"
 #include "platform/dos/dos_names.h"
 
 namespace platform {
@@ -134,7 +135,14 @@ void DOS::Close_All() {
     }
 }
 
+int DOS::Host(int host_error) {
+    if (host_error != 0)
+        Host_Error_ = host_error;
+    return host_error;
+}
+
 void DOS::Interrupt(Cpu_Registers& regs) {
+    Host_Error_ = 0;
     switch (regs.AH()) {
         case 0x19:
             regs.Set_AL(2);  // C
@@ -191,11 +199,12 @@ uint16_t DOS::Read_Name(uint16_t segment, uint16_t offset, const char*& name) co
 }
 
 uint16_t DOS::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
-                            Resolved_Name& resolved) const {
+                            Resolved_Name& resolved) {
     const char* name = nullptr;
     if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
         return error;
     resolved = Resolve_DOS_Name(Files_, name, allow_wildcards);
+    Host_Error_ = resolved.Host_Error;
     return resolved.DOS_Error;
 }
 
@@ -230,7 +239,7 @@ void DOS::Create_File(Cpu_Registers& regs) {
     // Hidden, system and archive bits have no host counterpart and are dropped.
     const unsigned mode = (regs.CL() & Attribute::Read_Only) ? 0444 : 0666;
     int fd = -1;
-    if (const int host_error = Files_.Create(resolved.Host_Path, mode, fd)) {
+    if (const int host_error = Host(Files_.Create(resolved.Host_Path, mode, fd))) {
         // A create that finds no file is missing a directory on the way: DOS says path.
         return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found
                                                : DOS_Error_From_Host(host_error));
@@ -244,7 +253,7 @@ void DOS::Close_File(Cpu_Registers& regs) {
     int* fd = Open_Handle(regs.BX);
     if (fd == nullptr)
         return Fail(regs, DOS_Error::Invalid_Handle);
-    const int host_error = Files_.Close(*fd);
+    const int host_error = Host(Files_.Close(*fd));
     // The handle is free again whatever the host says; the host descriptor is gone too.
     *fd = -1;
     if (host_error != 0)
@@ -264,7 +273,7 @@ void DOS::Write_File(Cpu_Registers& regs) {
     if (bytes == nullptr)
         return Fail(regs, DOS_Error::Invalid_Memory_Address);
     std::size_t written = 0;
-    const int host_error = Files_.Write(*fd, bytes, regs.CX, written);
+    const int host_error = Host(Files_.Write(*fd, bytes, regs.CX, written));
     // DOS tells a full disk only by a short count, and so does any write that got part of
     // the way.
     if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT) {
@@ -280,13 +289,13 @@ void DOS::Delete_File(Cpu_Registers& regs) {
         return Fail(regs, error);
 
     Host_Files::File_Status status;
-    if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
+    if (const int host_error = Host(Files_.Status(resolved.Host_Path, status))) {
         return Fail(regs, DOS_Error_From_Host(host_error));
     }
     if (status.Is_Directory || !status.Owner_Writable) {
         return Fail(regs, DOS_Error::Access_Denied);
     }
-    if (const int host_error = Files_.Remove(resolved.Host_Path)) {
+    if (const int host_error = Host(Files_.Remove(resolved.Host_Path))) {
         return Fail(regs, DOS_Error_From_Host(host_error));
     }
     Succeed(regs);
@@ -300,7 +309,7 @@ void DOS::File_Attributes(Cpu_Registers& regs) {
         return Fail(regs, error);
 
     Host_Files::File_Status status;
-    if (const int host_error = Files_.Status(resolved.Host_Path, status)) {
+    if (const int host_error = Host(Files_.Status(resolved.Host_Path, status))) {
         return Fail(regs, DOS_Error_From_Host(host_error));
     }
     if (regs.AL() == 0) {
@@ -312,7 +321,7 @@ void DOS::File_Attributes(Cpu_Registers& regs) {
     // Only the read-only bit has a host counterpart; the others are taken and dropped.
     const bool writable = (regs.CL() & Attribute::Read_Only) == 0;
     if (status.Owner_Writable != writable) {
-        if (const int host_error = Files_.Set_Writable(resolved.Host_Path, writable)) {
+        if (const int host_error = Host(Files_.Set_Writable(resolved.Host_Path, writable))) {
             return Fail(regs, DOS_Error_From_Host(host_error));
         }
     }
@@ -326,19 +335,36 @@ void DOS::Current_Directory(Cpu_Registers& regs) {
     if (buffer == nullptr)
         return Fail(regs, DOS_Error::Invalid_Memory_Address);
     std::string host;
-    if (const int host_error = Files_.Current_Directory(host)) {
+    if (const int host_error = Host(Files_.Current_Directory(host))) {
         return Fail(regs, DOS_Error_From_Host(host_error));
     }
-    std::size_t start = 0;
-    while (start < host.size() && host[start] == '/')
-        ++start;
-    std::size_t length = 0;
-    for (std::size_t i = start; i < host.size() && length < Directory_Buffer_Size; ++i) {
-        buffer[length++] = static_cast<uint8_t>(host[i] == '/' ? '\\' : host[i]);
-    }
-    if (length < Directory_Buffer_Size)
-        buffer[length] = 0;
+    const std::string text = DOS_Directory_Text(host, Directory_Buffer_Size - 1);
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
     Succeed(regs);
+}
+
+std::string DOS_Directory_Text(const std::string& host_directory, std::size_t max_length) {
+    std::size_t start = 0;
+    while (start < host_directory.size() && host_directory[start] == '/')
+        ++start;
+    std::string text = Host_Name_To_DOS(std::string_view(host_directory).substr(start));
+    std::replace(text.begin(), text.end(), '/', '\\');
+    if (text.size() <= max_length)
+        return text;
+    // The last components tell the user most: keep as many whole ones as fit after the
+    // mark; a last component too long by itself keeps its end.
+    const std::string_view mark = "...\\";
+    std::size_t from = text.size();
+    for (std::size_t at = text.rfind('\\'); at != std::string::npos && at > 0;
+         at = text.rfind('\\', at - 1)) {
+        if (mark.size() + (text.size() - at - 1) > max_length)
+            break;
+        from = at + 1;
+    }
+    if (from == text.size())
+        return "..." + text.substr(text.size() - (max_length - 3));
+    return std::string(mark) + text.substr(from);
 }
 
 void DOS::Find_First(Cpu_Registers& regs) {
@@ -352,8 +378,10 @@ void DOS::Find_First(Cpu_Registers& regs) {
     const bool wildcards = resolved.Last.find_first_of("*?") != std::string::npos;
     std::vector<std::string> names;
     if (wildcards) {
-        if (Files_.List(resolved.Directory, names) != 0) {
-            return Fail(regs, DOS_Error::Path_Not_Found);
+        if (const int host_error = Host(Files_.List(resolved.Directory, names))) {
+            return Fail(regs, host_error == EMFILE || host_error == ENFILE
+                                  ? DOS_Error::Too_Many_Open_Files
+                                  : DOS_Error::Path_Not_Found);
         }
         // The host gives no order; the first match in byte order is the one reported.
         std::sort(names.begin(), names.end());
@@ -363,7 +391,8 @@ void DOS::Find_First(Cpu_Registers& regs) {
     }
     const bool directories = (regs.CL() & Attribute::Directory) != 0;
     for (const std::string& candidate : names) {
-        if (!DOS_Wildcard_Match(resolved.Last, candidate))
+        const std::string dos_name = Host_Name_To_DOS(candidate);
+        if (!DOS_Wildcard_Match(resolved.Last, dos_name))
             continue;
         std::string path = resolved.Directory;
         if (path.back() != '/')
@@ -385,8 +414,8 @@ void DOS::Find_First(Cpu_Registers& regs) {
             static_cast<uint32_t>(std::min<uint64_t>(status.Size, uint64_t{0xFFFFFFFF}));
         Put_Word(area, 0x1A, static_cast<uint16_t>(size & 0xFFFF));
         Put_Word(area, 0x1C, static_cast<uint16_t>(size >> 16));
-        const std::size_t length = std::min<std::size_t>(candidate.size(), 12);
-        std::copy_n(candidate.begin(), length, area + 0x1E);
+        const std::size_t length = std::min<std::size_t>(dos_name.size(), 12);
+        std::copy_n(dos_name.begin(), length, area + 0x1E);
         return Succeed(regs);
     }
     Fail(regs, wildcards ? DOS_Error::No_More_Files : DOS_Error::File_Not_Found);

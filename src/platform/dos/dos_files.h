@@ -21,9 +21,17 @@ namespace platform {
 // archive bit is always set on files. Handles 0 to 4 (the standard devices) are not
 // modelled: any function on them fails with Invalid_Handle.
 //
+// Host names are UTF-8 and DOS names code page 437: names are converted both ways where
+// they cross (Resolve_DOS_Name; the directory of 47h and the names that 4Eh finds are
+// given as their code page characters, '?' for one the code page lacks).
+//
 // 47h gives the directory as its host components joined by backslashes. DOS holds at most
-// 63 characters there; a longer host directory fills the 64-byte buffer with its first 64
-// characters and no terminating zero, which the caller can tell from a real answer.
+// 63 characters there; a longer host directory is given as "...\" and as many of its last
+// components as fit, so that it still says where files go.
+//
+// The host's own errno behind a failed call (or a write the host took only part of) is
+// kept until the next call, so that a message can name the host's reason where the DOS
+// error code is all that DOS itself can say.
 class DOS {
   public:
     static constexpr int First_Handle = 5;
@@ -40,6 +48,9 @@ class DOS {
     // Closes every handle still open, as DOS does when a program ends.
     void Close_All();
 
+    // The host errno behind the last call's failure, 0 when it had none from the host.
+    int Host_Error() const { return Host_Error_; }
+
   private:
     void Create_File(Cpu_Registers& regs);
     void Close_File(Cpu_Registers& regs);
@@ -52,9 +63,11 @@ class DOS {
     uint16_t Read_Name(uint16_t segment, uint16_t offset, const char*& name) const;
     // The name at DS:DX, resolved to a host path; 0 or the DOS error for the name.
     uint16_t Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
-                           Resolved_Name& resolved) const;
+                           Resolved_Name& resolved);
     // The host descriptor slot of an open DOS handle, or nullptr.
     int* Open_Handle(uint16_t handle);
+    // Keeps a host call's error as the call's host error; gives it back.
+    int Host(int host_error);
 
     Address_Space& Memory_;
     Host_Files& Files_;
@@ -63,7 +76,13 @@ class DOS {
     uint16_t DTA_Segment_ = 0;
     uint16_t DTA_Offset_ = 0x80;
     int Host_Fd_[Handle_Count];  // -1 for a free handle
+    int Host_Error_ = 0;
 };
+
+// The directory as 47h gives it: the host directory (absolute) as code page 437 with
+// backslashes and no leading one, shortened to "...\" and its last components when it is
+// longer than max_length.
+std::string DOS_Directory_Text(const std::string& host_directory, std::size_t max_length);
 
 // The table from host errno values to DOS error codes, used by every DOS function.
 uint16_t DOS_Error_From_Host(int host_errno);

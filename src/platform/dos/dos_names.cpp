@@ -1,5 +1,8 @@
 #include "platform/dos/dos_names.h"
 
+#include <cerrno>
+
+#include "platform/code_page_437.h"
 #include "platform/dos/dos_errors.h"
 
 namespace platform {
@@ -42,6 +45,15 @@ std::string Parent(const std::string& directory) {
 Resolved_Name Refused() {
     Resolved_Name result;
     result.DOS_Error = DOS_Error::Path_Not_Found;
+    return result;
+}
+
+// The host failed to look a part of the name up.
+Resolved_Name Host_Failed(int host_error) {
+    Resolved_Name result = Refused();
+    result.Host_Error = host_error;
+    if (host_error == EMFILE || host_error == ENFILE)
+        result.DOS_Error = DOS_Error::Too_Many_Open_Files;
     return result;
 }
 
@@ -117,11 +129,12 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
     if (Is_Separator(rest[0])) {
         directory.assign(1, '/');  // not = "/": that trips a GCC 12 -Wrestrict false positive
         rest.remove_prefix(1);
-    } else if (files.Current_Directory(directory) != 0) {
-        return Refused();
+    } else if (const int error = files.Current_Directory(directory)) {
+        return Host_Failed(error);
     }
 
     std::vector<std::string> names;
+    std::vector<std::string> dos_names;
     while (true) {
         const auto separator = rest.find_first_of("\\/");
         const std::string_view component = rest.substr(0, separator);
@@ -146,12 +159,15 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
             continue;
         }
 
-        if (files.List(directory, names) != 0)
-            return Refused();
+        if (const int error = files.List(directory, names))
+            return Host_Failed(error);
+        dos_names.clear();
+        for (const std::string& name : names)
+            dos_names.push_back(Host_Name_To_DOS(name));
         const bool has_wildcards = component.find_first_of("*?") != std::string_view::npos;
-        const int match = has_wildcards ? -1 : Match_DOS_Component(names, component);
+        const int match = has_wildcards ? -1 : Match_DOS_Component(dos_names, component);
         const std::string host_name =
-            match >= 0 ? names[static_cast<std::size_t>(match)] : std::string(component);
+            match >= 0 ? names[static_cast<std::size_t>(match)] : DOS_Name_To_Host(component);
 
         if (last) {
             Resolved_Name result;
@@ -165,7 +181,9 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
             return Refused();
         const std::string next = Join(directory, host_name);
         Host_Files::File_Status status;
-        if (files.Status(next, status) != 0 || !status.Is_Directory)
+        if (const int error = files.Status(next, status); error != 0 && error != ENOENT)
+            return Host_Failed(error);
+        if (!status.Is_Directory)
             return Refused();
         directory = next;
         rest.remove_prefix(separator + 1);

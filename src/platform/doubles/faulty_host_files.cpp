@@ -12,6 +12,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Creates_Before_Failure_ = 0;
     Write_Error_ = 0;
     Set_Modified_Error_ = 0;
+    List_Error_ = 0;
 }
 
 int Faulty_Host_Files::Create(const std::string& path, unsigned mode, int& fd) {
@@ -45,6 +46,14 @@ int Faulty_Host_Files::Set_Modified(const std::string& path, std::time_t modifie
     if (Set_Modified_Error_ != 0)
         return Set_Modified_Error_;
     return Posix_Host_Files::Set_Modified(path, modified);
+}
+
+int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
+    if (List_Error_ != 0) {
+        names.clear();
+        return List_Error_;
+    }
+    return Posix_Host_Files::List(directory, names);
 }
 
 }  // namespace platform

@@ -9,7 +9,8 @@ namespace platform {
 
 // The real host file system with faults on demand: a disk that holds only so many more
 // bytes, creates that fail with a chosen errno (every one, or after so many successes),
-// and a limit on the host descriptors it will open.
+// writes that fail, and directory listings that fail (as opendir does when the process
+// has no descriptor left).
 class Faulty_Host_Files : public Posix_Host_Files {
   public:
     // Writes beyond this many bytes in all (from now on) are cut short, as a full disk does.
@@ -26,11 +27,14 @@ class Faulty_Host_Files : public Posix_Host_Files {
     void Fail_Writes(int error) { Write_Error_ = error; }
     // Set_Modified fails with error from now on.
     void Fail_Set_Modified(int error) { Set_Modified_Error_ = error; }
+    // List fails with error from now on.
+    void Fail_Lists(int error) { List_Error_ = error; }
     void Clear_Faults();
 
     int Create(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Set_Modified(const std::string& path, std::time_t modified) override;
+    int List(const std::string& directory, std::vector<std::string>& names) override;
 
   private:
     bool Limited_Space_ = false;
@@ -39,6 +43,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int Creates_Before_Failure_ = 0;
     int Write_Error_ = 0;
     int Set_Modified_Error_ = 0;
+    int List_Error_ = 0;
 };
 
 }  // namespace platform

@@ -64,7 +64,4 @@ class Screen_Model {
     uint64_t Changes_ = 0;
 };
 
-// The Unicode character, as UTF-8, that code page 437 shows for a byte. Byte 0 is a blank.
-std::string Cp437_To_Utf8(uint8_t byte);
-
 }  // namespace platform

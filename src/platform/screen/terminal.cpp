@@ -1,11 +1,51 @@
 #include "platform/screen/terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform/code_page_437.h"
 
 namespace platform {
+
+Fd_Line_Source::~Fd_Line_Source() {
+    if (Resize_Fd_ >= 0)
+        close(Resize_Fd_);
+}
+
+void Fd_Line_Source::On_Resize(std::function<void()> on_resize) {
+    On_Resize_ = std::move(on_resize);
+    if (Resize_Fd_ >= 0)
+        return;
+    // Held back, SIGWINCH waits in the signalfd until the next wait for input, so that a
+    // resize in the middle of anything else is still seen, and interrupts nothing.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &resize, nullptr);
+    Resize_Fd_ = signalfd(-1, &resize, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+void Fd_Line_Source::Wait_For_Input() {
+    for (;;) {
+        pollfd wanted[2] = {{Fd_, POLLIN, 0}, {Resize_Fd_, POLLIN, 0}};
+        const int ready = poll(wanted, Resize_Fd_ >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || wanted[1].revents == 0)
+            return;
+        // Several resizes in a row need one redraw.
+        signalfd_siginfo info;
+        while (read(Resize_Fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        On_Resize_();
+    }
+}
 
 bool Fd_Line_Source::Read_Line(std::string& line) {
     for (;;) {
@@ -14,7 +54,7 @@ bool Fd_Line_Source::Read_Line(std::string& line) {
             std::size_t length = end;
             if (length > 0 && Pending_[length - 1] == '\r')
                 --length;
-            line.assign(Pending_, 0, length);
+            line = Utf8_To_Cp437(std::string_view(Pending_).substr(0, length), true);
             Pending_.erase(0, end + 1);
             return true;
         }
@@ -22,12 +62,14 @@ bool Fd_Line_Source::Read_Line(std::string& line) {
             if (Pending_.empty())
                 return false;
             // A last line without its line end still counts.
-            line.swap(Pending_);
+            if (Pending_.back() == '\r')
+                Pending_.pop_back();
+            line = Utf8_To_Cp437(Pending_, true);
             Pending_.clear();
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
             return true;
         }
+        if (On_Resize_)
+            Wait_For_Input();
         char buffer[512];
         const ssize_t got = read(Fd_, buffer, sizeof buffer);
         if (got > 0) {
@@ -56,7 +98,32 @@ void Terminal_Renderer::Forget_All() {
     }
 }
 
+void Terminal_Renderer::Resize(const Screen_Model& screen, int columns, int rows) {
+    Too_Small_ =
+        columns > 0 && rows > 0 && (columns < Screen_Model::Columns || rows < Screen_Model::Rows);
+    Columns_ = columns;
+    Rows_ = rows;
+    Drawn_ = false;
+    Flush(screen);
+}
+
+void Terminal_Renderer::Ask_For_A_Larger_Window() {
+    std::string line = "psconv needs a window of at least 80 x 25; this one is " +
+                       std::to_string(Columns_) + " x " + std::to_string(Rows_);
+    // One line, whatever the width: a wrapped one would scroll a very small window.
+    if (line.size() >= static_cast<std::size_t>(Columns_))
+        line.resize(static_cast<std::size_t>(Columns_ - 1));
+    std::fputs("\x1b[0m\x1b[H\x1b[2J", Out_);
+    std::fputs(line.c_str(), Out_);
+    std::fflush(Out_);
+}
+
 void Terminal_Renderer::Flush(const Screen_Model& screen) {
+    if (Too_Small_) {
+        // Drawn again each time: the terminal's echo of a typed line may have run over it.
+        Ask_For_A_Larger_Window();
+        return;
+    }
     if (!Drawn_) {
         std::fputs("\x1b[0m\x1b[H\x1b[2J", Out_);
         for (auto& row : Shown_) {

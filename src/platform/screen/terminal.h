@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,16 +12,31 @@
 namespace platform {
 
 // Lines from a file descriptor (standard input): a terminal in cooked mode with its own
-// echo and line editing, or a pipe or file of answers, one answer a line.
+// echo and line editing, or a pipe or file of answers, one answer a line. The host types
+// UTF-8 and DOS reads code page 437, so each line is given as its code page characters
+// ('?' for one the code page lacks); bytes that are no UTF-8 pass as they are.
 class Fd_Line_Source : public Line_Source {
   public:
     explicit Fd_Line_Source(int fd) : Fd_(fd) {}
+    ~Fd_Line_Source() override;
+    Fd_Line_Source(const Fd_Line_Source&) = delete;
+    Fd_Line_Source& operator=(const Fd_Line_Source&) = delete;
     bool Read_Line(std::string& line) override;
 
+    // From now on a change of the terminal's size (SIGWINCH) runs on_resize while a line is
+    // awaited, at once; the rest of the time the signal is held back until the next wait,
+    // so that it never breaks into the program's own output.
+    void On_Resize(std::function<void()> on_resize);
+
   private:
+    // Waits until fd can be read, running On_Resize_ for each resize meanwhile.
+    void Wait_For_Input();
+
     int Fd_;
     std::string Pending_;
     bool Ended_ = false;
+    std::function<void()> On_Resize_;
+    int Resize_Fd_ = -1;  // a signalfd of SIGWINCH, which is held back (blocked) otherwise
 };
 
 // Mirrors the model to a UTF-8 terminal with ANSI sequences: the first flush clears the
@@ -32,6 +48,10 @@ class Terminal_Renderer : public Renderer {
   public:
     explicit Terminal_Renderer(std::FILE* out) : Out_(out) {}
     void Flush(const Screen_Model& screen) override;
+    // The terminal is now columns x rows, and what it shows is lost (terminals move or
+    // wrap their lines on a resize): the whole screen is drawn again from the model. While
+    // the terminal is smaller than the screen, one line asks for a larger window instead.
+    void Resize(const Screen_Model& screen, int columns, int rows);
     // The terminal has echoed the answer and moved down a row. Where its echo and the model
     // may disagree (a scroll at the foot of the screen, which a taller terminal does not do;
     // a wrapped answer; bytes that are not printable ASCII), the cells become unknown and
@@ -42,9 +62,14 @@ class Terminal_Renderer : public Renderer {
     static constexpr uint16_t Unknown = 0xFFFF;
     void Move_To(int row, int column);
     void Forget_All();
+    void Ask_For_A_Larger_Window();
 
     std::FILE* Out_;
     bool Drawn_ = false;
+    // The terminal is smaller than the screen (a size of 0 is taken as unknown, not small).
+    bool Too_Small_ = false;
+    int Columns_ = 0;
+    int Rows_ = 0;
     // What the terminal shows: a code page 437 byte, or Unknown.
     uint16_t Shown_[Screen_Model::Rows][Screen_Model::Columns] = {};
     // Where the terminal cursor is, -1 when not known.
