@@ -68,7 +68,7 @@ void Force_Name(volume::Volume& v, uint16_t index, std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Split_Input in = fuzz::Split(data, size);
     fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image);
+    fuzz::Run run(in.Image, sandbox);
     volume::Volume& v = run.Volume;
     v.Disk.Source_Drive = 0;
     volume::Read_Directory(v);

@@ -47,7 +47,7 @@ void Set_Host_Fault(platform::Faulty_Host_Files& files, uint8_t kind, uint8_t pa
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Split_Input in = fuzz::Split(data, size);
     fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image);
+    fuzz::Run run(in.Image, sandbox);
     std::string_view tail = in.Tail;
 
     Set_Host_Fault(run.Files, Byte(tail, 0), Byte(tail, 1));

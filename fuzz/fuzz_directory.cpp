@@ -89,7 +89,7 @@ void Check_Health(fuzz::Run& run) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Split_Input in = fuzz::Split(data, size);
     fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image);
+    fuzz::Run run(in.Image, sandbox);
     volume::Volume& v = run.Volume;
     dialogue::Dialogue d(v);
 

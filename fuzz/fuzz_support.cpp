@@ -61,7 +61,6 @@ Split_Input Split(const uint8_t* data, std::size_t size) {
 }
 
 Sandbox::Sandbox() {
-    Root_Before_ = Names_In("/");
     Run_ = Parent() + "/run";
     std::error_code error;
     fs::remove_all(Run_, error);
@@ -70,6 +69,8 @@ Sandbox::Sandbox() {
     fs::current_path(Run_, error);
     if (error)
         Fail("cannot enter " + Run_);
+    // As the DOS services will spell it (from the current directory), links resolved.
+    Run_ = fs::current_path(error).string();
 }
 
 Sandbox::~Sandbox() {
@@ -82,8 +83,10 @@ Sandbox::~Sandbox() {
             extra += " [" + name + "]";
         Fail("written outside the run's directory:" + extra);
     }
-    if (Names_In("/") != Root_Before_)
-        Fail("the host's root changed during the run");
+    for (const std::string& path : Changes_) {
+        if (!path.starts_with(Run_ + "/") || path.find("/../") != std::string::npos)
+            Fail("written outside the run's directory: " + path);
+    }
     fs::remove_all(Run_, ignored);
 }
 
@@ -102,7 +105,9 @@ std::vector<uint8_t> Sandbox::Read(const std::string& name) const {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Run::Run(const std::vector<uint8_t>& image)
-    : Run_Doubles(image), Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {}
+Run::Run(const std::vector<uint8_t>& image, Sandbox& sandbox)
+    : Run_Doubles(image), Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {
+    Files.Note_Changes(&sandbox.Changes());
+}
 
 }  // namespace fuzz

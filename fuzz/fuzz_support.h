@@ -27,13 +27,16 @@ struct Split_Input {
 Split_Input Split(const uint8_t* data, std::size_t size);
 
 // The parent directory is made once per process and holds nothing but the run directory
-// of the input being run. Anything else in it, or anything new in the host's root (where
-// DOS drive C: leads), was written outside the directory the run was given: the target
-// reports it and aborts, so the fuzzer keeps the input.
+// of the input being run. Anything else in it, or any path outside the run directory that
+// the run's host files were asked to change (a file made, renamed, removed or changed, a
+// directory made: where DOS drive C: leads, say), was written outside the directory the
+// run was given: the target reports it and aborts, so the fuzzer keeps the input. Only
+// what the run itself asked for is looked at, so that other processes of the machine
+// cannot make a target abort.
 class Sandbox {
   public:
     Sandbox();   // makes parent/run and makes it current
-    ~Sandbox();  // checks the parent and the root, then removes the run directory
+    ~Sandbox();  // checks the parent and the paths changed, then removes the run directory
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -41,10 +44,12 @@ class Sandbox {
     // The regular files the run left in its directory, by name.
     std::vector<std::string> Files() const;
     std::vector<uint8_t> Read(const std::string& name) const;
+    // Where the run's host files note each path they change.
+    std::vector<std::string>& Changes() { return Changes_; }
 
   private:
     std::string Run_;
-    std::vector<std::string> Root_Before_;
+    std::vector<std::string> Changes_;
 };
 
 // The doubles a run is assembled from, made before the run itself.
@@ -55,9 +60,10 @@ struct Run_Doubles {
     platform::Faulty_Host_Files Files;
 };
 
-// One run: the disk in drive A, scripted lines, the host files with faults on demand.
+// One run: the disk in drive A, scripted lines, the host files with faults on demand,
+// which note what they change for the sandbox to check.
 struct Run : Run_Doubles, volume::Emulated_Run {
-    explicit Run(const std::vector<uint8_t>& image);
+    Run(const std::vector<uint8_t>& image, Sandbox& sandbox);
 };
 
 // Stops the fuzzer with a message: a broken promise, not a sanitizer's finding.

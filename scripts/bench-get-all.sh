@@ -32,7 +32,7 @@ t1=$(now)
 cp "$work"/images/*.img "$work/copy/"
 t2=$(now)
 
-files=$(find "$work/out" -type f | wc -l)
+files=$(find "$work/out" -type f ! -name .psconv-image | wc -l)
 bytes_in=$(du -sb "$work/images" | cut -f1)
 bytes_out=$(du -sb "$work/out" | cut -f1)
 awk -v n="$count" -v f="$files" -v bi="$bytes_in" -v bo="$bytes_out" \

@@ -6,7 +6,7 @@
 #   scripts/ensure-deps.sh bench   the benchmarks
 # README.md lists the same packages.
 set -euo pipefail
-build=(cmake make g++ libdsk4-dev)
+build=(cmake make g++ libdsk4-dev libssl-dev)
 case ${1:-} in
     build) packages=("${build[@]}") ;;
     test)

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,14 +23,41 @@ bool Is_Command(std::string_view first_argument) {
     return !first_argument.starts_with('-');
 }
 
+namespace {
+
+int Dispatch(int argc, char** argv, const Command_Io& io);
+
+}  // namespace
+
 int Run_Command(int argc, char** argv) {
     int columns = 0, rows = 0;
     platform::Terminal_Size(2, columns, rows);
-    return Run_Command(
+    int status = Run_Command(
         argc, argv, {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns, ::isatty(1) == 1});
+    // Flushed already; the close can still fail (a file system over the network).
+    if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
+        std::cerr << "psconv: cannot write to standard output: " << std::strerror(errno) << '\n';
+        status = Exit_Failed;
+    }
+    return status;
 }
 
 int Run_Command(int argc, char** argv, const Command_Io& io) {
+    const int status = Dispatch(argc, argv, io);
+    // A listing that did not all reach its place is a failure, whatever the command did.
+    errno = 0;
+    if (!io.Out.flush()) {
+        const int error = errno;
+        io.Err << "psconv: cannot write to standard output"
+               << (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) << '\n';
+        return Exit_Failed;
+    }
+    return status;
+}
+
+namespace {
+
+int Dispatch(int argc, char** argv, const Command_Io& io) {
     if (argc < 2) {
         io.Err << Overview_Help;
         return Exit_Usage;
@@ -81,5 +110,7 @@ int Run_Command(int argc, char** argv, const Command_Io& io) {
     }
     return Exit_Usage;
 }
+
+}  // namespace
 
 }  // namespace cli

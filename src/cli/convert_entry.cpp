@@ -1,13 +1,13 @@
 #include "cli/convert_entry.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "cli/dates.h"
 #include "cli/text_out.h"
 #include "convert/data_file.h"
 #include "convert/raw_file.h"
 #include "convert/text.h"
+#include "platform/dos/dos_entries.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "units/filhan.h"
@@ -22,23 +22,32 @@ std::string Shown_Output(const platform::Resolved_Name& resolved) {
     return Shown_Path(std::filesystem::path(resolved.Host_Path).filename().string());
 }
 
-// Removes an existing output file for --force, as the menu does after a Y: its read-only
-// mode taken off, then deleted through DOS. A symbolic link is removed itself, never what
-// it points at. Empty, or why it could not be removed.
-std::string Remove_Existing(Session& s, const units::LString<80>& dos_name,
-                            const platform::Resolved_Name& resolved, bool is_link) {
-    if (is_link) {
-        const int error = s.Files.Remove(resolved.Host_Path);
-        return error == 0 ? std::string() : std::generic_category().message(error);
-    }
+using File_Status = platform::Host_Files::File_Status;
+
+// Makes room for the new file under --force, through DOS as the menu does. A link goes
+// now (a create never takes its place); a read-only file loses its read-only mode; the
+// file itself stays until the new one, whole, takes its place. Empty, or why not.
+std::string Make_Room(Session& s, const units::LString<80>& dos_name, const File_Status& entry,
+                      bool& made_writable) {
     auto& filhan = s.Run.Units.Filhan;
-    uint8_t attribute = 0;
     uint16_t error = 0;
-    filhan.Change_Attributes(dos_name, true, attribute, error);
-    filhan.Delete_File(dos_name, error);
-    if (error == 0)
-        return {};
-    return platform::DOS_Error_Text(units::DOS_Error_Of(units::FILHAN::Delete_Codes, error));
+    if (!platform::Attributes_May_Change(entry)) {
+        filhan.Delete_File(dos_name, error);
+        if (error != 0) {
+            return "cannot remove the link: " + platform::DOS_Error_Text(units::DOS_Error_Of(
+                                                    units::FILHAN::Delete_Codes, error));
+        }
+    } else if (!entry.Owner_Writable) {
+        uint8_t attribute = 0;
+        filhan.Change_Attributes(dos_name, true, attribute, error);
+        if (error != 0) {
+            return "cannot take its read-only mode off: " +
+                   platform::DOS_Error_Text(
+                       units::DOS_Error_Of(units::FILHAN::Attribute_Codes, error));
+        }
+        made_writable = true;
+    }
+    return {};
 }
 
 }  // namespace
@@ -84,8 +93,24 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
         return Entry_Result::Failed;
     }
     std::string shown_out = Shown_Output(resolved);
-    platform::Host_Files::File_Status status;
+    // One run never replaces its own work: two names of a volume may give one file.
+    if (const auto earlier = s.Written.find(resolved.Host_Path); earlier != s.Written.end()) {
+        s.Say(image, file,
+              shown_out + " was written from " + Shown(earlier->second) +
+                  " earlier in this run; not overwritten (get -o writes this file under "
+                  "another name)");
+        return Entry_Result::Failed;
+    }
+    bool made_writable = false;
+    File_Status status;
     if (s.Files.Entry_Status(resolved.Host_Path, status) == 0) {
+        // What --force could put out of the way: a file (its read-only mode off), a link.
+        if (!platform::Attributes_May_Change(status) && !platform::Delete_May_Remove(status)) {
+            s.Say(image, file,
+                  shown_out + " is " + std::string(platform::Describe_Entry(status)) +
+                      "; not overwritten");
+            return Entry_Result::Failed;
+        }
         switch (policy) {
             case Existing::Skip:
                 s.Say(image, file, shown_out + " exists, skipped");
@@ -95,16 +120,11 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
                       shown_out + " exists (--force overwrites it, --skip-existing keeps it)");
                 return Entry_Result::Failed;
             case Existing::Force:
-                if (status.Is_Directory) {
-                    s.Say(image, file, shown_out + " is a directory; not overwritten");
+                if (auto why = Make_Room(s, dos_name, status, made_writable); !why.empty()) {
+                    s.Say(image, file, "cannot replace the existing " + shown_out + ": " + why);
                     return Entry_Result::Failed;
                 }
-                if (auto why = Remove_Existing(s, dos_name, resolved, status.Is_Link);
-                    !why.empty()) {
-                    s.Say(image, file, "cannot remove the existing " + shown_out + ": " + why);
-                    return Entry_Result::Failed;
-                }
-                // The new file may be spelt otherwise than the old one was.
+                // Without the link, the new file is spelt as the name is.
                 resolved = platform::Resolve_DOS_Name(s.Files, dos_name.View(), false);
                 shown_out = Shown_Output(resolved);
                 break;
@@ -126,7 +146,15 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     } catch (const volume::Fatal_Stop&) {
         // The converter has removed what it had written; the next file goes on.
     }
-    const auto& outcome = s.Volume.Conversion.Outcome;
+    const volume::Conversion_Outcome& outcome = s.Volume.Conversion.Outcome;
+    if (outcome.Result == volume::Conversion_Result::Converted) {
+        s.Written.emplace(resolved.Host_Path, file);
+    } else if (made_writable) {
+        // The old file stays as it was.
+        uint8_t attribute = 1;
+        uint16_t error = 0;
+        s.Run.Units.Filhan.Change_Attributes(dos_name, true, attribute, error);
+    }
     const std::string line = Outcome_Line(outcome, conversion, entry, shown_out);
     if (outcome.Result == volume::Conversion_Result::Converted) {
         if (auto why = Stamp_Date(s, dos_name, entry.Date); !why.empty())

@@ -27,7 +27,7 @@ Output_Place Place_Of(Session& s, const Options& o) {
         return place;
     const std::string absolute = s.Absolute(*o.Output);
     platform::Host_Files::File_Status status;
-    if ((s.Files.Status(absolute, status) == 0 && status.Is_Directory) ||
+    if ((s.Files.Status(absolute, status) == 0 && status.Is_Directory()) ||
         o.Output->ends_with('/')) {
         place.Directory = absolute;
         return place;

@@ -1,14 +1,12 @@
 // psconv get-all: every data and setup file (and with --text every TEXT file) of each
 // image under its derived name.
-#include <cerrno>
-#include <filesystem>
 #include <set>
 #include <string>
-#include <system_error>
 
 #include "cli/commands.h"
 #include "cli/convert_entry.h"
 #include "cli/entry_facts.h"
+#include "cli/image_directory.h"
 #include "cli/text_out.h"
 #include "names/names.h"
 #include "volume/directory.h"
@@ -16,34 +14,6 @@
 namespace cli {
 
 namespace {
-
-// A subdirectory name for an image: its base name without the extension, made of safe
-// characters only.
-std::string Image_Directory_Name(const std::string& image) {
-    std::string base = std::filesystem::path(image).filename().string();
-    auto dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        base.resize(dot);
-    std::string out;
-    for (unsigned char c : base) {
-        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_' || c == '.';
-        out += safe ? static_cast<char>(c) : '_';
-    }
-    if (!out.empty() && out[0] == '.')
-        out[0] = '_';
-    if (out.empty())
-        out = "image";
-    return out;
-}
-
-std::string Lower(std::string s) {
-    for (auto& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
-    return s;
-}
 
 // Why get-all --text passes over a file it takes neither as text nor as data.
 std::string Passed_Over_Text(const volume::Directory_Entry& e) {
@@ -90,19 +60,6 @@ void Convert_Volume(Session& s, const std::string& image, const Options& o) {
     }
 }
 
-// The subdirectory of base for one of several images, made when missing. A name taken by
-// anything but a directory (a file, a link) is not used. 0, or the host's errno.
-int Make_Image_Directory(Session& s, const std::string& path) {
-    int error = s.Files.Make_Directory(path);
-    if (error != 0 && error != EEXIST)
-        return error;
-    platform::Host_Files::File_Status status;
-    error = s.Files.Entry_Status(path, status);
-    if (error == 0 && !status.Is_Directory)
-        error = ENOTDIR;
-    return error;
-}
-
 // Images done of all, the files so far, and the image now being read.
 std::string Progress_Text(const Session& s, std::size_t done, std::size_t total,
                           const std::string& image) {
@@ -135,17 +92,11 @@ int Run_Get_All(Session& s, const Options& o) {
         }
         std::string directory = base;
         if (several) {
-            std::string name = Image_Directory_Name(image);
-            std::string unique = name;
-            for (int k = 2; used.count(Lower(unique)); ++k)
-                unique = name + "-" + std::to_string(k);
-            used.insert(Lower(unique));
-            directory = (std::filesystem::path(base) / unique).string();
-            if (const int error = Make_Image_Directory(s, directory)) {
-                s.Say(image, "",
-                      "cannot make the directory " + Shown_Path(directory) + ": " +
-                          Host_Cause(error));
-                ++s.Counts.Images_Failed;
+            std::string why;
+            directory = Image_Directory(s, base, image, o.Image, used, why);
+            if (directory.empty()) {
+                s.Say(image, "", why);
+                ++s.Counts.Images_Not_Written;
                 continue;
             }
         }
@@ -154,13 +105,15 @@ int Run_Get_All(Session& s, const Options& o) {
     }
     s.Progress.End();
     const auto& c = s.Counts;
-    const bool failed = c.Failed || c.Images_Failed;
+    const bool failed = c.Failed || c.Images_Failed || c.Images_Not_Written;
     // A log gets the counts when something failed; a terminal always.
     if (failed || s.Err_Is_Terminal) {
         std::string line = std::to_string(c.Done) + " converted, " + std::to_string(c.Skipped) +
                            " skipped, " + std::to_string(c.Failed) + " failed";
         if (c.Images_Failed)
             line += ", " + std::to_string(c.Images_Failed) + " image(s) unusable";
+        if (c.Images_Not_Written)
+            line += ", " + std::to_string(c.Images_Not_Written) + " image(s) without a directory";
         if (several)
             line += " (" + std::to_string(total) + " images)";
         s.Say("", "", line);

@@ -114,6 +114,8 @@ std::string List_Json(Session& s, const std::string& image, const Options& o) {
 int Run_List(Session& s, const Options& o) {
     std::vector<std::string> json;
     for (const auto& image : o.Operands) {
+        if (!s.Out)
+            break;  // standard output fails: the command says so at its end
         std::string error;
         if (!s.Load(image, o.Image, error)) {
             s.Say_Image_Error(image, error);

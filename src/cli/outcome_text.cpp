@@ -104,6 +104,11 @@ std::string Outcome_Line(const volume::Conversion_Outcome& o, Conversion convers
             return "writing " + std::string(output) + " failed after " +
                    std::to_string(o.Bytes_Out) + " bytes: " + Write_Cause(o) + "; " +
                    convert::Removal_Text(o, output);
+        case volume::Conversion_Result::Close_Failed:
+            return "writing " + std::string(output) + " failed at its close: " +
+                   platform::DOS_Error_Text(
+                       units::DOS_Error_Of(units::FILHAN::Close_Codes, o.Unit_Error)) +
+                   "; nothing was written under its name";
         case volume::Conversion_Result::Source_Too_Short:
             return convert::Too_Short_Text(o, conversion == Conversion::Text, entry, output);
     }

@@ -91,7 +91,7 @@ std::string Session::Usable_Directory(const std::string& absolute_path) {
     platform::Host_Files::File_Status status;
     if (const int error = Files.Status(absolute_path, status))
         return std::generic_category().message(error);
-    return status.Is_Directory ? std::string() : "not a directory";
+    return status.Is_Directory() ? std::string() : "not a directory";
 }
 
 int Session::Make_Directories(const std::string& absolute_path) {
@@ -107,7 +107,7 @@ int Session::Make_Directories(const std::string& absolute_path) {
     platform::Host_Files::File_Status status;
     if (const int error = Files.Status(absolute_path, status))
         return error;
-    return status.Is_Directory ? 0 : ENOTDIR;
+    return status.Is_Directory() ? 0 : ENOTDIR;
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 // One scripted command's run: the emulated machine that every conversion goes through,
 // the image in drive A, the messages, and the counts of what was done.
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@ struct Outcome_Counts {
     int Skipped = 0;
     int Failed = 0;
     int Images_Failed = 0;
+    int Images_Not_Written = 0;  // no output directory could be had for them
 };
 
 class Session {
@@ -46,6 +48,8 @@ class Session {
     bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
     // Only opens the image into drive A, for a command that reads the directory itself.
     bool Open(const std::string& image, const platform::Image_Options& options, std::string& error);
+    // The image loaded last.
+    platform::Disk_Source* Source() const { return Source_.get(); }
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it.
@@ -73,6 +77,8 @@ class Session {
     Outcome_Counts Counts;
     // Whether the files written get their p-System date as their modification time.
     bool Set_Dates = true;
+    // The files written in this run, by host path, and the p-System file each came from.
+    std::map<std::string, std::string> Written;
 
   private:
     std::string Start_Directory_;

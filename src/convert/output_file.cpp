@@ -48,6 +48,7 @@ void Show_Outcome(volume::Volume& v) {
             Message(v, " Cannot create DOS file.");
             break;
         case volume::Conversion_Result::Write_Failed:
+        case volume::Conversion_Result::Close_Failed:
             Message(v, " DOS file write failed; file removed.");
             break;
         case volume::Conversion_Result::Converted:
@@ -79,10 +80,11 @@ bool Create_Output(volume::Volume& v, units::LString_Ref dos_name) {
     return false;
 }
 
+// Deleted while still open, so that the close never gives the incomplete file its name.
 void Remove_Output(volume::Volume& v, units::LString_Ref dos_name) {
-    v.Units.Filhan.Close_File(v.Conversion.Out_Handle, v.Io_Error);
     v.Units.Filhan.Delete_File(dos_name, v.Io_Error);
     v.Conversion.Outcome.Output_Removed = v.Io_Error == 0;
+    v.Units.Filhan.Close_File(v.Conversion.Out_Handle, v.Io_Error);
 }
 
 void Finish_Output(volume::Volume& v, units::LString_Ref dos_name) {
@@ -91,7 +93,14 @@ void Finish_Output(volume::Volume& v, units::LString_Ref dos_name) {
         Show_Outcome(v);
         return;
     }
+    // The file takes its name at the close; when it cannot, nothing is left of it.
     v.Units.Filhan.Close_File(v.Conversion.Out_Handle, v.Io_Error);
+    if (v.Io_Error != 0) {
+        v.Conversion.Outcome.Result = volume::Conversion_Result::Close_Failed;
+        v.Conversion.Outcome.Unit_Error = v.Io_Error;
+        v.Conversion.Outcome.Output_Removed = true;
+        Show_Outcome(v);
+    }
 }
 
 }  // namespace convert

@@ -18,8 +18,8 @@ void Refuse(volume::Volume& v, volume::Refusal why);
 // Creates the file into Out_Handle; a failure is recorded and shown, and gives false.
 bool Create_Output(volume::Volume& v, units::LString_Ref dos_name);
 
-// Closes the file. When a write was lost on the way, the file is incomplete: it is removed
-// and the loss shown.
+// Closes the file, which gives it its name. When a write was lost on the way, the file is
+// incomplete: it is removed and the loss shown; so is a close that fails.
 void Finish_Output(volume::Volume& v, units::LString_Ref dos_name);
 
 // Runs a conversion body. On the fatal stop the incomplete file is removed and the stop
@@ -27,7 +27,7 @@ void Finish_Output(volume::Volume& v, units::LString_Ref dos_name);
 template <typename Body>
 void Run_Removing_On_Stop(volume::Volume& v, units::LString_Ref dos_name, Body body);
 
-// Closes and removes the file; whether the removal worked goes into the outcome.
+// Removes the file, then closes it; whether the removal worked goes into the outcome.
 void Remove_Output(volume::Volume& v, units::LString_Ref dos_name);
 
 template <typename Body>

@@ -10,8 +10,10 @@
 #include "dialogue/dialogue.h"
 #include "platform/disk/disk_images.h"
 #include "platform/dos/host_files.h"
+#include "platform/host_signals.h"
 #include "platform/screen/terminal.h"
 #include "psconv_version.h"
+#include "platform/screen/terminal_restore.h"
 #include "volume/emulated_run.h"
 
 namespace dialogue {
@@ -149,6 +151,7 @@ int Menu_Program_Main(int argc, char** argv) {
             return 2;
         }
         renderer = std::make_unique<platform::Terminal_Renderer>(stdout);
+        platform::On_Signal_Restore_Terminal(platform::Leave_Terminal_After_Signal);
     } else {
         // The screen model echoes the answers itself.
         renderer = std::make_unique<platform::Frame_Renderer>(stdout);

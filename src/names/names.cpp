@@ -18,8 +18,15 @@ void Upcase_Name(uint8_t& length, uint8_t* chars) {
 }
 
 void Strip_Dots(units::LString<80>& s) {
+    // Only the last component: the dots of "." and ".." before it are directories, and
+    // a directory's own name may hold dots as any DOS name does.
+    int first = 1;
+    for (int i = 1; i <= s.Length; ++i) {
+        if (s.At(i) == '\\' || s.At(i) == '/' || s.At(i) == ':')
+            first = i + 1;
+    }
     // From the end, so that a removal does not move a position still to be looked at.
-    for (int i = static_cast<int>(s.Length) - 4; i >= 1; --i) {
+    for (int i = static_cast<int>(s.Length) - 4; i >= first; --i) {
         if (s.At(i) != '.')
             continue;
         for (int j = i; j < s.Length; ++j)

@@ -21,8 +21,9 @@ void Upcase_Name(units::LString<N>& s) {
     Upcase_Name(s.Length, s.Chars.data());
 }
 
-// Removes every dot among the first length - 4 characters, so that the dot of an
-// extension of up to three letters stays.
+// Removes every dot of the last path component (after the last \, / or :) that lies
+// among the first length - 4 characters, so that the dot of an extension of up to three
+// letters stays; "." and ".." components and directory names are left as typed.
 void Strip_Dots(units::LString<80>& s);
 
 // The DOS name made from a stored p-System name: RUN1.SASU gives RUN1.SAS (the last

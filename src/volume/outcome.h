@@ -13,6 +13,8 @@ enum class Conversion_Result : uint8_t {
     Refused,           // nothing was created; Why_Refused says why
     Create_Failed,     // the DOS file could not be created; Unit_Error says why
     Write_Failed,      // a block write failed or came out short; the conversion stopped
+    Close_Failed,      // written whole, but the close could not give the file its name
+                       // (Unit_Error says why); it is gone
     Source_Too_Short,  // the fatal stop: the conversion needed more bytes than the blocks hold
 };
 
@@ -39,8 +41,8 @@ struct Conversion_Outcome {
 
     Conversion_Result Result = Conversion_Result::Converted;
     Refusal Why_Refused = Refusal::None;
-    // The file-handle unit's code of the failed create or write (0: a write the host took
-    // only part of, which is how a full disk shows).
+    // The file-handle unit's code of the failed create, write or close (0: a write the
+    // host took only part of, which is how a full disk shows).
     uint16_t Unit_Error = 0;
     // The host's errno behind that failure, 0 when it had none from the host (a refusal
     // of DOS's own, such as a read-only file).

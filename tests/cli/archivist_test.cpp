@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_run.h"
+#include "cli/cli_support.h"
 #include "convert/text.h"
 #include "platform/doubles/faulty_host_files.h"
 #include "support/test_run.h"
@@ -115,7 +115,7 @@ TEST_F(Archivist, RawCopiesOfEveryKindAreTheirBlocksUnderTheirStoredNames) {
         names.push_back(f.Name);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(cli_test::Names_In(Dir.File("out")), names);
+    EXPECT_EQ(cli_test::Listing(Dir.File("out")), names);
     // The TEXT file as stored: its header and its pages, not the conversion.
     EXPECT_EQ(Read_Host_File(Dir.File("out/NOTES.TEXT")).size(), 4u * 512);
 
@@ -133,7 +133,7 @@ TEST_F(Archivist, RawCopiesOfAStoredNameThatIsNotSafeFailAlone) {
     Current_Directory_Guard inside(Dir.File("out"));
     auto r = Psconv({"get-all", "--raw", "evil.img"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(cli_test::Names_In(Dir.File("out")),
+    EXPECT_EQ(cli_test::Listing(Dir.File("out")),
               (std::vector<std::string>{"GOOD.CODE", "evil.img"}));
     EXPECT_NE(r.Err.find("evil.img: ../UP.CODE: the stored name, ../UP.CODE, is not used: it "
                          "holds a path separator or drive"),
@@ -213,7 +213,7 @@ TEST_F(Archivist, NamesMatchWithoutRegardToCaseAndKindTextIsText) {
     fs::remove(Dir.File("Sort.TXT"));
     r = Psconv({"get-all", "--text", "cases.img", "-C", "all"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(cli_test::Names_In(Dir.File("all")),
+    EXPECT_EQ(cli_test::Listing(Dir.File("all")),
               (std::vector<std::string>{"RUN1.SAS", "Sort.TXT", "hello.txt"}));
     EXPECT_EQ(r.Err,
               "psconv: cases.img: notes.data: passed over: its kind is DATA and its name ends in "

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_run.h"
+#include "cli/cli_support.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
 #include "volume_builder.h"

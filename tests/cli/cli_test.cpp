@@ -13,68 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_support.h"
 #include "cli/progress.h"
-#include "command_run.h"
-#include "convert/data_file.h"
-#include "convert/text.h"
 #include "platform/doubles/faulty_host_files.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
-#include "volume/directory.h"
 #include "volume_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using cli_test::Cli;
+using cli_test::Listing;
 using cli_test::Psconv;
+using cli_test::Reference;
+using cli_test::Shell;
+using cli_test::Small_Volume;
 using test_support::Current_Directory_Guard;
 using test_support::Host_File_Exists;
 using test_support::Read_Host_File;
-using test_support::Temp_Dir;
-
-std::vector<std::string> Listing(const std::string& directory) {
-    std::vector<std::string> names;
-    for (auto& e : fs::recursive_directory_iterator(directory))
-        names.push_back(fs::relative(e.path(), directory).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-builder::Volume_Builder Small_Volume() {
-    builder::Volume_Builder v("SMALL");
-    v.Add_Text_File("HELLO.TEXT", "program hello;\nbegin\n    writeln('hi')\nend.\n");
-    v.Add_Data_File("RUN1.SASU", 12, builder::Sa_Setup_Body(12, 3, 1));
-    v.Add_Data_File("A.B.SADA", 12, builder::Sa_Data_Body(12, 1, 5, 4, 2));
-    v.Add_File("PROG.CODE", builder::Kind::Code, std::vector<uint8_t>(700, 0x55));
-    v.Entry_At(4).Date = 0;
-    return v;
-}
-
-// What the converters write when called directly over the same volume.
-std::vector<uint8_t> Reference(const builder::Volume_Builder& volume, uint16_t index, bool text) {
-    test_support::Test_Run run(volume);
-    run.Volume.Disk.Source_Drive = 0;
-    volume::Read_Directory(run.Volume);
-    const units::LString<80> name("REF.OUT");
-    if (text)
-        convert::Convert_Text_File(run.Volume, name, index);
-    else
-        convert::Convert_Data_File(run.Volume, name, index);
-    return run.Output("REF.OUT");
-}
-
-class Cli : public ::testing::Test {
-  protected:
-    Cli() : Cwd(Dir.Path()) {}
-    std::string Image(const builder::Volume_Builder& v, const std::string& name) {
-        const std::string path = Dir.File(name);
-        EXPECT_TRUE(v.Write_Raw_Image(path));
-        return path;
-    }
-    Temp_Dir Dir;
-    Current_Directory_Guard Cwd;
-};
-
 TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
     auto v = Small_Volume();
     const std::string image = Image(v, "small.img");
@@ -191,10 +148,11 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
     auto r = Psconv({"get-all", "disk1.img", "other/disk1.img", "demo.img", "-C", "out"}, true);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Listing(Dir.File("out")),
-              (std::vector<std::string>{"demo", "demo/EXP.STD", "demo/EXP.STS", "demo/LAB.TAD",
-                                        "demo/LAB.TAS", "demo/RUN1.SAD", "demo/RUN1.SAS", "disk1",
-                                        "disk1-2", "disk1-2/AB.SAD", "disk1-2/RUN1.SAS",
-                                        "disk1/AB.SAD", "disk1/RUN1.SAS"}));
+              (std::vector<std::string>{
+                  "demo", "demo/.psconv-image", "demo/EXP.STD", "demo/EXP.STS", "demo/LAB.TAD",
+                  "demo/LAB.TAS", "demo/RUN1.SAD", "demo/RUN1.SAS", "disk1", "disk1-2",
+                  "disk1-2/.psconv-image", "disk1-2/AB.SAD", "disk1-2/RUN1.SAS",
+                  "disk1/.psconv-image", "disk1/AB.SAD", "disk1/RUN1.SAS"}));
     EXPECT_EQ(Read_Host_File(Dir.File("out/disk1-2/RUN1.SAS")), data_ref);
     // Progress only because standard error was said to be a terminal: one line rewritten
     // in place, then the counts.
@@ -219,7 +177,12 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
 TEST_F(Cli, ProgressLineStaysBelowTheMessages) {
     Image(Small_Volume(), "a.img");
     Image(Small_Volume(), std::string(70, 'b') + ".img");
-    fs::create_directories(Dir.File("out/a"));
+    // An earlier run made and marked the subdirectories; one file of it was changed since,
+    // and the rest is gone.
+    ASSERT_EQ(Psconv({"get-all", "a.img", std::string(70, 'b') + ".img", "-C", "out"}).Status, 0);
+    const std::string b = "out/" + std::string(70, 'b') + "/";
+    for (const std::string& file : {std::string("out/a/AB.SAD"), b + "RUN1.SAS", b + "AB.SAD"})
+        fs::remove(Dir.File(file));
     test_support::Write_Host_File(Dir.File("out/a/RUN1.SAS"), {'o', 'l', 'd'});
     std::ostringstream out, err;
     std::vector<std::string> args = {"psconv", "get-all", "a.img", std::string(70, 'b') + ".img",
@@ -306,9 +269,9 @@ TEST_F(Cli, ExistingOutputNeedsForceOrSkip) {
             SCOPED_TRACE(std::string(command) + (c.Extra.empty() ? "" : " " + c.Extra[0]));
             EXPECT_EQ(r.Status, c.Status) << r.Err;
             if (c.Replaced) {
-                // Removed first, as the menu does, then made under the derived name.
-                EXPECT_FALSE(Host_File_Exists(existing));
-                EXPECT_EQ(Read_Host_File(Dir.File("RUN1.SAS")), data_ref);
+                // The new file took the old one's place, and its spelling.
+                EXPECT_EQ(Read_Host_File(existing), data_ref);
+                EXPECT_FALSE(Host_File_Exists(Dir.File("RUN1.SAS")));
             } else {
                 EXPECT_EQ(Read_Host_File(existing), old);
                 EXPECT_FALSE(Host_File_Exists(Dir.File("RUN1.SAS")));
@@ -494,18 +457,6 @@ TEST_F(Cli, UnusableArgumentsGiveTwo) {
         EXPECT_EQ(r.Status, 0);
         EXPECT_NE(r.Out.find("Usage: psconv"), std::string::npos);
     }
-}
-
-int Shell(const std::string& command, std::string& output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 #ifndef __SANITIZE_ADDRESS__

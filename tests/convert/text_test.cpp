@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "convert_support.h"
 
 namespace {
@@ -156,9 +158,13 @@ TEST(Text_File, Failed_Write_Removes_The_File) {
     for (size_t room : {size_t{0}, size_t{100}, size_t{600}, size_t{1023}, size_t{1400}}) {
         SCOPED_TRACE(room);
         test_support::Test_Run run(Text_Volume(std::vector<uint8_t>(1500, 'z')));
+        std::vector<std::string> changed;
+        run.Files.Note_Changes(&changed);
         run.Files.Fill_After(room);
         Convert(run);
         EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
+        // Not even for a moment did the incomplete file have the name.
+        EXPECT_EQ(std::count(changed.begin(), changed.end(), run.Dir.File("OUT.TXT")), 0);
         EXPECT_EQ(Screen_At(run, 12, 18, 37), " DOS file write failed; file removed.");
         EXPECT_TRUE(run.Volume.Conversion.Problem_Reported());
         // What the outcome says: where the write failed, what the host took, and that the
@@ -170,6 +176,20 @@ TEST(Text_File, Failed_Write_Removes_The_File) {
         EXPECT_EQ(o.Write_Taken, room % 512);
         EXPECT_TRUE(o.Output_Removed);
     }
+}
+
+// The file is whole but its close cannot give it its name: it is gone, and that is told.
+TEST(Text_File, Failed_Close_Is_A_Loss) {
+    test_support::Test_Run run(Text_Volume(std::vector<uint8_t>(1500, 'z')));
+    run.Files.Fail_Rename(EIO);
+    Convert(run);
+    EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
+    EXPECT_TRUE(test_support::Unfinished_Files(run.Dir.Path()).empty());
+    EXPECT_EQ(Screen_At(run, 12, 18, 37), " DOS file write failed; file removed.");
+    const volume::Conversion_Outcome& o = run.Volume.Conversion.Outcome;
+    EXPECT_EQ(o.Result, volume::Conversion_Result::Close_Failed);
+    EXPECT_EQ(o.Unit_Error, 131);  // general failure
+    EXPECT_TRUE(run.Volume.Conversion.Problem_Reported());
 }
 
 // Room for exactly the whole text: nothing was lost.
@@ -189,8 +209,12 @@ TEST(Text_File, Overlong_Last_Block_Count_Stops_And_Removes_The_File) {
     builder::Volume_Builder b = Text_Volume(std::vector<uint8_t>(1100, 'q'));
     b.Entry_At(1).Last_Block_Bytes = 600;
     test_support::Test_Run run(b);
+    std::vector<std::string> changed;
+    run.Files.Note_Changes(&changed);
     EXPECT_THROW(Convert(run), volume::Fatal_Stop);
     EXPECT_FALSE(run.Output_Exists("OUT.TXT"));
+    EXPECT_EQ(std::count(changed.begin(), changed.end(), run.Dir.File("OUT.TXT")), 0);
+    EXPECT_TRUE(test_support::Unfinished_Files(run.Dir.Path()).empty());
     EXPECT_EQ(run.Volume.Conversion.Outcome.Result, volume::Conversion_Result::Source_Too_Short);
     EXPECT_TRUE(run.Volume.Conversion.Outcome.Output_Removed);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,37 @@ TEST(Single_File, TypedNameWithDotsMakesTheStrippedFile) {
     Menu_Run run(Text_Volume());
     run.Run({"1", "a", "a.text", "my.data.txt", "n"});
     EXPECT_EQ(Bytes_Text(run.Output("MYDATA.TXT")), "hello\r\n");
+}
+
+// "." and ".." keep their DOS meaning: only the last component loses its surplus dots.
+TEST(Single_File, TypedPathsLandWhereDOSPutsThem) {
+    struct Case {
+        const char* Typed;
+        const char* Lands;  // under the test's directory
+    };
+    const Case cases[] = {
+        {"..\\dottest.txt", "one/two/DOTTEST.TXT"},
+        {".\\dottest.txt", "one/two/three/DOTTEST.TXT"},
+        {"sub\\..\\dottest.txt", "one/two/three/DOTTEST.TXT"},
+        {"a.b.c.txt", "one/two/three/ABC.TXT"},
+        {"..\\a.b.txt", "one/two/AB.TXT"},
+        {"../../../dot.test.txt", "DOTTEST.TXT"},
+        {"sub.d\\a.b.txt", "one/two/three/SUB.D/AB.TXT"},
+    };
+    for (const Case& c : cases) {
+        Menu_Run run(Text_Volume());
+        const std::string three = run.Dir.File("one/two/three");
+        std::filesystem::create_directories(three + "/sub");
+        std::filesystem::create_directories(three + "/SUB.D");
+        run.Files.Set_Current_Directory(three);
+        run.Run({"1", "a", "a.text", c.Typed, "n"});
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(run.Dir.Path())) {
+            if (e.is_regular_file())
+                files.push_back(std::filesystem::relative(e.path(), run.Dir.Path()).string());
+        }
+        EXPECT_EQ(files, std::vector<std::string>{c.Lands}) << c.Typed;
+    }
 }
 
 TEST(Single_File, NameFreeFollowsFindFile) {

@@ -350,6 +350,19 @@ TEST_F(End_To_End, BatchWithOneExistingFileAnsweredNo) {
     EXPECT_EQ(image_stat_after.st_mtim.tv_nsec, image_stat_before.st_mtim.tv_nsec);
 }
 
+// Ctrl-C ends the program at once with status 128 + 2, and the shell gets its terminal
+// back: plain attributes, the cursor at the start of a line below the screen.
+TEST_F(End_To_End, InterruptEndsWith130AndGivesTheTerminalBack) {
+    Tmux_Session s(Command(), Out);
+    ASSERT_TRUE(s.Wait_For("Your Selection ?"));
+    s.Wait_Quiet();
+    s.Key("C-c");
+    EXPECT_EQ(s.Wait_Exit(), 130);
+    EXPECT_EQ(s.Cursor_Row(), 24);
+    EXPECT_EQ(s.Cursor_Column(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Out));
+}
+
 TEST_F(End_To_End, TerminalSmallerThan80By25IsRefused) {
     Tmux_Session s(Command(), Out, 70, 20);
     EXPECT_EQ(s.Wait_Exit(), 2);

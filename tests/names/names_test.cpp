@@ -25,15 +25,17 @@ TEST_P(DOS_Name, UpcaseAndStripDots) {
     EXPECT_EQ(name.View(), GetParam().Result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DOS_Name,
-                         testing::Values(Name_Case{"my.data.txt", "MYDATA.TXT"},
-                                         Name_Case{"sub.dir\\out.txt", "SUBDIR\\OUT.TXT"},
-                                         Name_Case{"a.b.c", "A.B.C"}, Name_Case{"report", "REPORT"},
-                                         Name_Case{"", ""}, Name_Case{"....", "...."},
-                                         Name_Case{"a...b.txt", "AB.TXT"},
-                                         Name_Case{".....", "...."},
-                                         Name_Case{"r\xE9sum\xE9.txt", "R\xE9SUM\xE9.TXT"},
-                                         Name_Case{"x{y}.dat", "X{Y}.DAT"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, DOS_Name,
+    testing::Values(
+        Name_Case{"my.data.txt", "MYDATA.TXT"},
+        // Only the last component loses its dots.
+        Name_Case{"sub.dir\\out.txt", "SUB.DIR\\OUT.TXT"}, Name_Case{"..\\x1.txt", "..\\X1.TXT"},
+        Name_Case{".\\tmp\\a\\t.x.txt", ".\\TMP\\A\\TX.TXT"}, Name_Case{"../a.b.txt", "../AB.TXT"},
+        Name_Case{"c:my.data.txt", "C:MYDATA.TXT"}, Name_Case{"a.b\\..", "A.B\\.."},
+        Name_Case{"a.b.c", "A.B.C"}, Name_Case{"report", "REPORT"}, Name_Case{"", ""},
+        Name_Case{"....", "...."}, Name_Case{"a...b.txt", "AB.TXT"}, Name_Case{".....", "...."},
+        Name_Case{"r\xE9sum\xE9.txt", "R\xE9SUM\xE9.TXT"}, Name_Case{"x{y}.dat", "X{Y}.DAT"}));
 
 TEST(Derived_DOS_Name, Drops_The_Last_Letter_Or_Makes_TEXT_TXT_Then_Strips_Dots) {
     struct Case {

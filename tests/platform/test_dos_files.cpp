@@ -8,72 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/address_space.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos_fixture.h"
 #include "support/test_run.h"
 
 namespace {
 
 using platform::Cpu_Registers;
-
-// Interrupt 21h on a DOS over the real host file system in a temporary directory.
-class DOS_Files : public testing::Test {
-  protected:
-    DOS_Files() : Cwd(Dir.Path()), DOS(Memory, Files) {
-        Segment = Memory.New_Segment();
-        Name_Offset = Memory.Place(Segment, Name, sizeof Name);
-        Buffer_Offset = Memory.Place(Segment, Buffer, sizeof Buffer);
-    }
-
-    Cpu_Registers Call(uint16_t ax, const std::string& name = "", uint16_t cx = 0) {
-        std::memset(Name, 0, sizeof Name);
-        std::memcpy(Name, name.data(), name.size());
-        Cpu_Registers regs;
-        regs.AX = ax;
-        regs.CX = cx;
-        regs.DS = Segment;
-        regs.DX = Name_Offset;
-        DOS.Interrupt(regs);
-        return regs;
-    }
-    Cpu_Registers Handle_Call(uint16_t ax, uint16_t handle, uint16_t count = 0) {
-        Cpu_Registers regs;
-        regs.AX = ax;
-        regs.BX = handle;
-        regs.CX = count;
-        regs.DS = Segment;
-        regs.DX = Buffer_Offset;
-        DOS.Interrupt(regs);
-        return regs;
-    }
-    uint16_t Create(const std::string& name, uint16_t attribute = 0) {
-        const Cpu_Registers regs = Call(0x3C00, name, attribute);
-        EXPECT_FALSE(regs.Carry) << name << " error " << regs.AX;
-        return regs.AX;
-    }
-    mode_t Mode(const std::string& name) {
-        struct stat info {};
-        EXPECT_EQ(::stat(Dir.File(name).c_str(), &info), 0);
-        return info.st_mode;
-    }
-    bool Directory_Empty() { return std::filesystem::is_empty(Dir.Path()); }
-
-    test_support::Temp_Dir Dir;
-    test_support::Current_Directory_Guard Cwd;
-    platform::Address_Space Memory;
-    platform::Faulty_Host_Files Files;
-    platform::DOS DOS;
-    uint16_t Segment = 0;
-    char Name[256] = {};
-    uint8_t Buffer[1024] = {};
-    uint16_t Name_Offset = 0;
-    uint16_t Buffer_Offset = 0;
-};
-
-void Expect_Error(const Cpu_Registers& regs, uint16_t error, const std::string& what = "") {
-    EXPECT_TRUE(regs.Carry) << what;
-    EXPECT_EQ(regs.AX, error) << what;
-}
+using platform_test::DOS_Files;
+using platform_test::Expect_Error;
 
 TEST_F(DOS_Files, Refused_Names_Never_Reach_The_Host) {
     const char* names[] = {"A\"B", "A+B", "A,B", "A;B", "A<B",   "A=B",  "A>B", "A[B",
@@ -189,6 +131,7 @@ TEST_F(DOS_Files, Full_Disk_Gives_Short_Counts) {
         EXPECT_EQ(regs.AX, count);
         EXPECT_EQ(DOS.Host_Error(), count == 512 ? 0 : ENOSPC);
     }
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
     EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 700u);
 }
 
@@ -204,6 +147,7 @@ TEST_F(DOS_Files, Write_Failures) {
     // The buffer must lie wholly inside a placed object.
     Expect_Error(Handle_Call(0x4000, handle, sizeof Buffer + 1), 9);
     EXPECT_EQ(Handle_Call(0x4000, handle, 0).AX, 0);
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
     EXPECT_EQ(std::filesystem::file_size(Dir.File("OUT")), 0u);
 }
 
@@ -238,15 +182,22 @@ TEST_F(DOS_Files, Directories_Are_Not_Files) {
     EXPECT_EQ(Call(0x4300, "SUB").CX, 0x10);
     EXPECT_EQ(Call(0x4300, "SUB\\..\\sub\\.").CX, 0x10);
     Expect_Error(Call(0x3C00, "NODIR\\X"), 3);
-    EXPECT_EQ(Create("sub\\New.Dat"), 5);
+    const uint16_t handle = Create("sub\\New.Dat");
+    EXPECT_EQ(handle, 5);
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
     EXPECT_TRUE(std::filesystem::exists(Dir.File("Sub/New.Dat")));
 }
 
+// The new file takes the old one's place, and its spelling, at the close: until then the
+// old file is there as it was.
 TEST_F(DOS_Files, Recreate_Empties_A_File) {
     test_support::Write_Host_File(Dir.File("Old.Txt"), {1, 2, 3});
-    Create("OLD.TXT");
+    const uint16_t handle = Create("OLD.TXT");
+    EXPECT_EQ(std::filesystem::file_size(Dir.File("Old.Txt")), 3u);
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
     EXPECT_EQ(std::filesystem::file_size(Dir.File("Old.Txt")), 0u);
     EXPECT_FALSE(std::filesystem::exists(Dir.File("OLD.TXT")));
+    EXPECT_TRUE(test_support::Unfinished_Files(Dir.Path()).empty());
 }
 
 TEST_F(DOS_Files, Current_Drive_And_Directory) {

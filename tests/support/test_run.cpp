@@ -77,6 +77,25 @@ std::string Missing_Real_Volume(const std::string& file) {
     return "";
 }
 
+std::vector<std::string> Unfinished_Files(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.find(".psconv-") != std::string::npos &&
+            name != ".psconv-image")
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<uint8_t> Unfinished_Output(const std::string& directory, const std::string& name) {
+    for (const std::string& file : Unfinished_Files(directory)) {
+        if (file.starts_with("." + name + ".psconv-"))
+            return Read_Host_File(directory + "/" + file);
+    }
+    return {};
+}
+
 std::vector<uint8_t> Real_Volume(const std::string& file) {
     const std::string command = "gzip -dc '" + Real_Volumes_Dir + "/" + file + "'";
     std::vector<uint8_t> bytes;

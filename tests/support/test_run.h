@@ -43,6 +43,12 @@ std::string Numbered_Name(std::string stem, int n);
 std::vector<uint8_t> Read_Host_File(const std::string& path);
 void Write_Host_File(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Host_File_Exists(const std::string& path);
+// The names in directory of files that DOS created and no close has finished (their
+// temporary names).
+std::vector<std::string> Unfinished_Files(const std::string& directory);
+// What has been written so far to the unfinished file that is to be name in directory;
+// empty when there is none.
+std::vector<uint8_t> Unfinished_Output(const std::string& directory, const std::string& name);
 
 // One of the real p-System volumes kept beside the project (realdisks/FILE, gzip'd),
 // decompressed into memory: logical block order, block n at 512 x n. Empty when missing.

@@ -101,20 +101,23 @@ TEST(Put_Byte, The_512th_Byte_Writes_The_Block) {
     for (int i = 0; i < 511; ++i)
         volume::Put_Byte(run.Volume, static_cast<uint8_t>(i));
     EXPECT_EQ(c.Out_Index, 512);
-    EXPECT_TRUE(run.Output("OUT.DAT").empty());
+    // Written so far: the file takes its name only at its close.
+    const auto written = [&] { return test_support::Unfinished_Output(run.Dir.Path(), "OUT.DAT"); };
+    EXPECT_TRUE(written().empty());
     volume::Put_Byte(run.Volume, 0xAB);
     EXPECT_EQ(c.Out_Index, 1);
     EXPECT_EQ(c.Bytes_Written, 512);
-    std::vector<uint8_t> out = run.Output("OUT.DAT");
+    std::vector<uint8_t> out = written();
     ASSERT_EQ(out.size(), 512u);
     EXPECT_EQ(out[510], 510 & 0xFF);
     EXPECT_EQ(out[511], 0xAB);
     volume::Put_Byte(run.Volume, 0xCD);
     EXPECT_EQ(c.Out_Index, 2);
     EXPECT_EQ(c.Out_Buffer[0], 0xCD);
-    EXPECT_EQ(run.Output("OUT.DAT").size(), 512u);
+    EXPECT_EQ(written().size(), 512u);
     EXPECT_FALSE(c.Write_Failed());
     run.Close_Output();
+    EXPECT_EQ(run.Output("OUT.DAT").size(), 512u);
 }
 
 TEST(Write_Out_Buffer, Writes_The_Pending_Bytes_Only) {

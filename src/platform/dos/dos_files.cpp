@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/code_page_437.h"
+#include "platform/dos/dos_entries.h"
 #include "platform/dos/dos_names.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ void Succeed(Cpu_Registers& regs) {
 }
 
 uint8_t Attribute_Of(const Host_Files::File_Status& status) {
-    uint8_t attribute = status.Is_Directory ? Attribute::Directory : Attribute::Archive;
+    uint8_t attribute = status.Is_Directory() ? Attribute::Directory : Attribute::Archive;
     if (!status.Owner_Writable)
         attribute |= Attribute::Read_Only;
     return attribute;
@@ -119,8 +120,6 @@ DOS::DOS(Address_Space& memory, Host_Files& files) : Memory_(memory), Files_(fil
     PSP_[1] = 0x20;
     PSP_[0x81] = 0x0D;  // an empty command tail
     DTA_Segment_ = PSP_Segment_;
-    for (int& fd : Host_Fd_)
-        fd = -1;
 }
 
 DOS::~DOS() {
@@ -128,11 +127,8 @@ DOS::~DOS() {
 }
 
 void DOS::Close_All() {
-    for (int& fd : Host_Fd_) {
-        if (fd >= 0)
-            Files_.Close(fd);
-        fd = -1;
-    }
+    for (New_File& file : Open_)
+        file.Discard(Files_);
 }
 
 int DOS::Host(int host_error) {
@@ -208,11 +204,11 @@ uint16_t DOS::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
     return resolved.DOS_Error;
 }
 
-int* DOS::Open_Handle(uint16_t handle) {
+New_File* DOS::Open_Handle(uint16_t handle) {
     if (handle < First_Handle || handle >= First_Handle + Handle_Count)
         return nullptr;
-    int& fd = Host_Fd_[handle - First_Handle];
-    return fd >= 0 ? &fd : nullptr;
+    New_File& file = Open_[handle - First_Handle];
+    return file.Is_Open() ? &file : nullptr;
 }
 
 void DOS::Create_File(Cpu_Registers& regs) {
@@ -221,14 +217,12 @@ void DOS::Create_File(Cpu_Registers& regs) {
         return Fail(regs, error);
 
     Host_Files::File_Status status;
-    if (Files_.Status(resolved.Host_Path, status) == 0) {
-        if (status.Is_Directory || !status.Owner_Writable) {
-            return Fail(regs, DOS_Error::Access_Denied);
-        }
-    }
+    const int look = Files_.Entry_Status(resolved.Host_Path, status);
+    if (look == 0 && !Create_May_Replace(status))
+        return Fail(regs, DOS_Error::Access_Denied);
     int slot = -1;
     for (int i = 0; i < Handle_Count; ++i) {
-        if (Host_Fd_[i] < 0) {
+        if (!Open_[i].Is_Open()) {
             slot = i;
             break;
         }
@@ -238,32 +232,33 @@ void DOS::Create_File(Cpu_Registers& regs) {
 
     // Hidden, system and archive bits have no host counterpart and are dropped.
     const unsigned mode = (regs.CL() & Attribute::Read_Only) ? 0444 : 0666;
-    int fd = -1;
-    if (const int host_error = Host(Files_.Create(resolved.Host_Path, mode, fd))) {
+    // A name that cannot be looked at cannot be made either, for the same reason.
+    int host_error = look == ENOENT ? 0 : Host(look);
+    if (host_error == 0)
+        host_error = Host(Open_[slot].Open(Files_, resolved.Directory, resolved.Host_Path, mode));
+    if (host_error != 0) {
         // A create that finds no file is missing a directory on the way: DOS says path.
         return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found
                                                : DOS_Error_From_Host(host_error));
     }
-    Host_Fd_[slot] = fd;
     regs.AX = static_cast<uint16_t>(First_Handle + slot);
     Succeed(regs);
 }
 
 void DOS::Close_File(Cpu_Registers& regs) {
-    int* fd = Open_Handle(regs.BX);
-    if (fd == nullptr)
+    New_File* file = Open_Handle(regs.BX);
+    if (file == nullptr)
         return Fail(regs, DOS_Error::Invalid_Handle);
-    const int host_error = Host(Files_.Close(*fd));
     // The handle is free again whatever the host says; the host descriptor is gone too.
-    *fd = -1;
+    const int host_error = Host(file->Close(Files_));
     if (host_error != 0)
         return Fail(regs, DOS_Error_From_Host(host_error));
     Succeed(regs);
 }
 
 void DOS::Write_File(Cpu_Registers& regs) {
-    int* fd = Open_Handle(regs.BX);
-    if (fd == nullptr)
+    New_File* file = Open_Handle(regs.BX);
+    if (file == nullptr)
         return Fail(regs, DOS_Error::Invalid_Handle);
     if (regs.CX == 0) {
         regs.AX = 0;
@@ -273,7 +268,7 @@ void DOS::Write_File(Cpu_Registers& regs) {
     if (bytes == nullptr)
         return Fail(regs, DOS_Error::Invalid_Memory_Address);
     std::size_t written = 0;
-    const int host_error = Host(Files_.Write(*fd, bytes, regs.CX, written));
+    const int host_error = Host(Files_.Write(file->Fd(), bytes, regs.CX, written));
     // DOS tells a full disk only by a short count, and so does any write that got part of
     // the way.
     if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT) {
@@ -288,16 +283,26 @@ void DOS::Delete_File(Cpu_Registers& regs) {
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
 
+    // The name of a file still being written: that file is the one deleted.
+    bool abandoned = false;
+    int host_error = 0;
+    for (New_File& file : Open_) {
+        if (file.Takes(resolved.Directory, resolved.Last)) {
+            abandoned = true;
+            if (const int error = Host(file.Abandon(Files_)))
+                host_error = error;
+        }
+    }
+    if (abandoned)
+        return host_error == 0 ? Succeed(regs) : Fail(regs, DOS_Error_From_Host(host_error));
+
     Host_Files::File_Status status;
-    if (const int host_error = Host(Files_.Status(resolved.Host_Path, status))) {
-        return Fail(regs, DOS_Error_From_Host(host_error));
-    }
-    if (status.Is_Directory || !status.Owner_Writable) {
+    if (const int error = Host(Files_.Entry_Status(resolved.Host_Path, status)))
+        return Fail(regs, DOS_Error_From_Host(error));
+    if (!Delete_May_Remove(status))
         return Fail(regs, DOS_Error::Access_Denied);
-    }
-    if (const int host_error = Host(Files_.Remove(resolved.Host_Path))) {
-        return Fail(regs, DOS_Error_From_Host(host_error));
-    }
+    if (const int error = Host(Files_.Remove(resolved.Host_Path)))
+        return Fail(regs, DOS_Error_From_Host(error));
     Succeed(regs);
 }
 
@@ -309,14 +314,14 @@ void DOS::File_Attributes(Cpu_Registers& regs) {
         return Fail(regs, error);
 
     Host_Files::File_Status status;
-    if (const int host_error = Host(Files_.Status(resolved.Host_Path, status))) {
+    if (const int host_error = Host(Files_.Entry_Status(resolved.Host_Path, status))) {
         return Fail(regs, DOS_Error_From_Host(host_error));
     }
     if (regs.AL() == 0) {
         regs.CX = Attribute_Of(status);
         return Succeed(regs);
     }
-    if (status.Is_Directory)
+    if (!Attributes_May_Change(status))
         return Fail(regs, DOS_Error::Access_Denied);
     // Only the read-only bit has a host counterpart; the others are taken and dropped.
     const bool writable = (regs.CL() & Attribute::Read_Only) == 0;
@@ -399,9 +404,9 @@ void DOS::Find_First(Cpu_Registers& regs) {
             path += '/';
         path += candidate;
         Host_Files::File_Status status;
-        if (Files_.Status(path, status) != 0)
+        if (Files_.Entry_Status(path, status) != 0)
             continue;
-        if (status.Is_Directory && !directories)
+        if (status.Is_Directory() && !directories)
             continue;
 
         std::fill(area, area + Transfer_Area_Size, uint8_t{0});

@@ -7,6 +7,7 @@
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/new_file.h"
 
 namespace platform {
 
@@ -16,10 +17,19 @@ namespace platform {
 //
 // Names resolve as Resolve_DOS_Name says; a name that DOS would refuse is path not found
 // for every function. Read-only is the owner's write permission, checked here rather than
-// left to the host, since a process with privileges writes anything. Only files and
-// directories are seen: no file is hidden or system, there are no volume labels, and the
-// archive bit is always set on files. Handles 0 to 4 (the standard devices) are not
-// modelled: any function on them fails with Invalid_Handle.
+// left to the host, since a process with privileges writes anything. The entry a name
+// leads to is looked at itself, a symbolic link never followed, and what each function
+// may do with it is dos_entries.h's: a link, FIFO, socket or device is found by a search
+// and never opened, written or changed through (a create over one is access denied; a
+// delete removes a link itself). No file is hidden or system, there are no volume labels,
+// and the archive bit is always set on files. Handles 0 to 4 (the standard devices) are
+// not modelled: any function on them fails with Invalid_Handle.
+//
+// A created file is a New_File: written under a temporary name, it takes its name at its
+// close, replacing what had the name. Until then the name shows what was there before;
+// a delete of the name abandons the new file (the old one, if any, stays), so that a
+// program that deletes an incomplete file before closing it never shows it under its
+// name. A close that cannot give the file its name fails, and the file is gone.
 //
 // Host names are UTF-8 and DOS names code page 437: names are converted both ways where
 // they cross (Resolve_DOS_Name; the directory of 47h and the names that 4Eh finds are
@@ -45,7 +55,8 @@ class DOS {
     // The segment of the program segment prefix; the default transfer area is at 80h in it.
     uint16_t PSP_Segment() const { return PSP_Segment_; }
 
-    // Closes every handle still open, as DOS does when a program ends.
+    // Closes every handle still open, as DOS does when a program ends; a file that was never
+    // closed is not known to be whole and is not kept.
     void Close_All();
 
     // The host errno behind the last call's failure, 0 when it had none from the host.
@@ -64,8 +75,8 @@ class DOS {
     // The name at DS:DX, resolved to a host path; 0 or the DOS error for the name.
     uint16_t Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
                            Resolved_Name& resolved);
-    // The host descriptor slot of an open DOS handle, or nullptr.
-    int* Open_Handle(uint16_t handle);
+    // The file of an open DOS handle, or nullptr.
+    New_File* Open_Handle(uint16_t handle);
     // Keeps a host call's error as the call's host error; gives it back.
     int Host(int host_error);
 
@@ -75,7 +86,7 @@ class DOS {
     uint16_t PSP_Segment_ = 0;
     uint16_t DTA_Segment_ = 0;
     uint16_t DTA_Offset_ = 0x80;
-    int Host_Fd_[Handle_Count];  // -1 for a free handle
+    New_File Open_[Handle_Count];
     int Host_Error_ = 0;
 };
 

@@ -13,16 +13,6 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool Same_Without_Case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool Is_Separator(char c) {
     return c == '\\' || c == '/';
 }
@@ -89,13 +79,23 @@ bool DOS_Refuses_Character(char c) {
     }
 }
 
+bool DOS_Same_Name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == typed) {
             return static_cast<int>(i);
         }
-        if (Same_Without_Case(names[i], typed) &&
+        if (DOS_Same_Name(names[i], typed) &&
             (best < 0 || names[i] < names[static_cast<std::size_t>(best)])) {
             best = static_cast<int>(i);
         }
@@ -183,7 +183,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
         Host_Files::File_Status status;
         if (const int error = files.Status(next, status); error != 0 && error != ENOENT)
             return Host_Failed(error);
-        if (!status.Is_Directory)
+        if (!status.Is_Directory())
             return Refused();
         directory = next;
         rest.remove_prefix(separator + 1);

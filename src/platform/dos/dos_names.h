@@ -44,6 +44,9 @@ bool DOS_Refuses_Character(char c);
 // that equals it without regard to case. Gives -1 when none does.
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed);
 
+// Whether two names are one to DOS: equal without regard to the case of a to z.
+bool DOS_Same_Name(std::string_view a, std::string_view b);
+
 // DOS wildcard match of a host name against a pattern with * and ?, without regard to case.
 bool DOS_Wildcard_Match(std::string_view pattern, std::string_view name);
 

@@ -5,14 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 namespace platform {
 
-int Posix_Host_Files::Create(const std::string& path, unsigned mode, int& fd) {
-    const int result = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+int Posix_Host_Files::Create_New(const std::string& path, unsigned mode, int& fd) {
+    const int result =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (result < 0)
         return errno;
     fd = result;
@@ -39,11 +41,29 @@ int Posix_Host_Files::Close(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
+int Posix_Host_Files::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 namespace {
 
+Host_Files::Kind Kind_Of(mode_t mode) {
+    using Kind = Host_Files::Kind;
+    if (S_ISDIR(mode))
+        return Kind::Directory;
+    if (S_ISLNK(mode))
+        return Kind::Link;
+    if (S_ISFIFO(mode))
+        return Kind::Fifo;
+    if (S_ISSOCK(mode))
+        return Kind::Socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Kind::Device;
+    return Kind::File;
+}
+
 void Fill(const struct stat& info, Host_Files::File_Status& status) {
-    status.Is_Directory = S_ISDIR(info.st_mode);
-    status.Is_Link = S_ISLNK(info.st_mode);
+    status.Type = Kind_Of(info.st_mode);
     status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;
     status.Size = static_cast<uint64_t>(info.st_size);
     status.Modified = info.st_mtime;
@@ -71,14 +91,26 @@ int Posix_Host_Files::Entry_Status(const std::string& path, File_Status& status)
 
 int Posix_Host_Files::Set_Writable(const std::string& path, bool writable) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0)
         return errno;
+    if (S_ISLNK(info.st_mode))
+        return ELOOP;
     mode_t mode = info.st_mode & 07777;
     if (writable) {
         mode |= S_IWUSR;
     } else {
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     }
+    // Not through a link that took the entry's place since the look above either.
+    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errno;
+    // The C library needs /proc for that; without it, only the look above guards.
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno;
+    if (S_ISLNK(info.st_mode))
+        return ELOOP;
     return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
 }
 
@@ -111,6 +143,37 @@ int Posix_Host_Files::List(const std::string& directory, std::vector<std::string
     }
     const int error = errno;
     ::closedir(dir);
+    return error;
+}
+
+int Posix_Host_Files::Read_File(const std::string& path, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    // Only a plain file is opened: a device may act on an open, a FIFO may hold it (and the
+    // open does not block, for what takes the file's place after the look).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
+    // Read straight into the string, sized once: images are read whole this way.
+    bytes.resize(error == 0 ? std::min(static_cast<std::size_t>(info.st_size), limit) : 0);
+    std::size_t have = 0;
+    while (error == 0 && have < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+    ::close(fd);
     return error;
 }
 

@@ -10,31 +10,38 @@
 namespace platform {
 
 // The host file system as the DOS services need it. Every operation gives 0 or a host
-// errno value; the DOS layer turns those into DOS error codes through one table. The
-// POSIX implementation is the real one; the test double wraps it and fails on demand.
+// errno value; the DOS layer turns those into DOS error codes through one table, and it
+// alone decides what an existing entry is to DOS (dos_entries.h). The POSIX implementation
+// is the real one; the test double wraps it and fails on demand.
 class Host_Files {
   public:
+    enum class Kind : uint8_t { File, Directory, Link, Fifo, Socket, Device };
+
     struct File_Status {
-        bool Is_Directory = false;
-        bool Is_Link = false;  // Entry_Status only: the entry is a symbolic link
+        Kind Type = Kind::File;  // Link only from Entry_Status
         bool Owner_Writable = true;
         uint64_t Size = 0;
         std::time_t Modified = 0;
+        bool Is_Directory() const { return Type == Kind::Directory; }
     };
 
     virtual ~Host_Files() = default;
 
-    // Creates path, or truncates it when it exists, for writing; mode gives the permission
-    // bits of a new file. Sets fd.
-    virtual int Create(const std::string& path, unsigned mode, int& fd) = 0;
+    // Makes path a new, empty file open for writing; mode gives its permission bits. Fails
+    // with EEXIST when anything has that name, a symbolic link too (never followed). Sets fd.
+    virtual int Create_New(const std::string& path, unsigned mode, int& fd) = 0;
     // Writes up to count bytes; written is what the host took (less on a full disk).
     virtual int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) = 0;
     virtual int Close(int fd) = 0;
+    // Gives the entry from the name to, in one step: what to named (a file, or a symbolic
+    // link itself) is replaced.
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
     // What path names, following a symbolic link to what it points at.
     virtual int Status(const std::string& path, File_Status& status) = 0;
     // The entry path itself: a symbolic link exists even when it points nowhere.
     virtual int Entry_Status(const std::string& path, File_Status& status) = 0;
-    // Gives or takes the owner's (and group's and others') write permission.
+    // Gives or takes the owner's (and group's and others') write permission of the entry
+    // itself: a symbolic link is refused, never followed.
     virtual int Set_Writable(const std::string& path, bool writable) = 0;
     virtual int Remove(const std::string& path) = 0;
     // Sets the time path was last modified, to the second; the time of last access stays.
@@ -42,6 +49,9 @@ class Host_Files {
     virtual int Make_Directory(const std::string& path) = 0;
     // The names in a directory, without "." and "..", in no particular order.
     virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
+    // The first limit bytes (or fewer) of a file (through a link); anything but a plain file
+    // is refused (EINVAL) without being opened.
+    virtual int Read_File(const std::string& path, std::size_t limit, std::string& bytes) = 0;
     // The directory that DOS takes as current, absolute.
     virtual int Current_Directory(std::string& path) = 0;
 };
@@ -54,9 +64,10 @@ class Posix_Host_Files : public Host_Files {
     // An absolute path; empty for the process's current directory again.
     void Set_Current_Directory(std::string absolute_path) { Current_ = std::move(absolute_path); }
 
-    int Create(const std::string& path, unsigned mode, int& fd) override;
+    int Create_New(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Close(int fd) override;
+    int Rename(const std::string& from, const std::string& to) override;
     int Status(const std::string& path, File_Status& status) override;
     int Entry_Status(const std::string& path, File_Status& status) override;
     int Set_Writable(const std::string& path, bool writable) override;
@@ -64,6 +75,7 @@ class Posix_Host_Files : public Host_Files {
     int Set_Modified(const std::string& path, std::time_t modified) override;
     int Make_Directory(const std::string& path) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
+    int Read_File(const std::string& path, std::size_t limit, std::string& bytes) override;
     int Current_Directory(std::string& path) override;
 
   private:

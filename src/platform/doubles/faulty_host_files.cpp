@@ -1,27 +1,49 @@
 #include "platform/doubles/faulty_host_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
 namespace platform {
+
+namespace {
+
+// 0, or error once the successes are used up.
+int Fault(int error, int& successes) {
+    if (error == 0)
+        return 0;
+    if (successes == 0)
+        return error;
+    --successes;
+    return 0;
+}
+
+}  // namespace
 
 void Faulty_Host_Files::Clear_Faults() {
     Limited_Space_ = false;
     Space_Left_ = 0;
     Create_Error_ = 0;
     Creates_Before_Failure_ = 0;
+    Rename_Error_ = 0;
+    Renames_Before_Failure_ = 0;
     Write_Error_ = 0;
     Set_Modified_Error_ = 0;
     List_Error_ = 0;
+    Hang_Notify_ = -1;
 }
 
-int Faulty_Host_Files::Create(const std::string& path, unsigned mode, int& fd) {
-    if (Create_Error_ != 0) {
-        if (Creates_Before_Failure_ == 0)
-            return Create_Error_;
-        --Creates_Before_Failure_;
-    }
-    return Posix_Host_Files::Create(path, mode, fd);
+void Faulty_Host_Files::Note(const std::string& path) {
+    if (Changes_ != nullptr)
+        Changes_->push_back(path);
+}
+
+int Faulty_Host_Files::Create_New(const std::string& path, unsigned mode, int& fd) {
+    Note(path);
+    if (const int error = Fault(Create_Error_, Creates_Before_Failure_))
+        return error;
+    return Posix_Host_Files::Create_New(path, mode, fd);
 }
 
 int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
@@ -29,6 +51,17 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     written = 0;
     if (Write_Error_ != 0)
         return Write_Error_;
+    if (Hang_Notify_ >= 0 && count >= Hang_Left_) {
+        std::size_t part = 0;
+        if (Hang_Left_ > 0)
+            Posix_Host_Files::Write(fd, bytes, Hang_Left_, part);
+        const char note = 'h';
+        (void)::write(Hang_Notify_, &note, 1);
+        for (;;)
+            ::pause();
+    }
+    if (Hang_Notify_ >= 0)
+        Hang_Left_ -= count;
     if (!Limited_Space_)
         return Posix_Host_Files::Write(fd, bytes, count, written);
     // A full disk takes what fits and then refuses the rest, as write(2) does.
@@ -54,6 +87,29 @@ int Faulty_Host_Files::List(const std::string& directory, std::vector<std::strin
         return List_Error_;
     }
     return Posix_Host_Files::List(directory, names);
+}
+
+int Faulty_Host_Files::Rename(const std::string& from, const std::string& to) {
+    Note(from);
+    Note(to);
+    if (const int error = Fault(Rename_Error_, Renames_Before_Failure_))
+        return error;
+    return Posix_Host_Files::Rename(from, to);
+}
+
+int Faulty_Host_Files::Set_Writable(const std::string& path, bool writable) {
+    Note(path);
+    return Posix_Host_Files::Set_Writable(path, writable);
+}
+
+int Faulty_Host_Files::Remove(const std::string& path) {
+    Note(path);
+    return Posix_Host_Files::Remove(path);
+}
+
+int Faulty_Host_Files::Make_Directory(const std::string& path) {
+    Note(path);
+    return Posix_Host_Files::Make_Directory(path);
 }
 
 }  // namespace platform

@@ -2,15 +2,17 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/dos/host_files.h"
 
 namespace platform {
 
 // The real host file system with faults on demand: a disk that holds only so many more
-// bytes, creates that fail with a chosen errno (every one, or after so many successes),
-// writes that fail, and directory listings that fail (as opendir does when the process
-// has no descriptor left).
+// bytes, creates and renames that fail with a chosen errno (every one, or after so many
+// successes), writes that fail, directory listings that fail (as opendir does when the
+// process has no descriptor left), and writes that stop for good after so many bytes (for
+// a signal to end the process there). It can also note every path it changed.
 class Faulty_Host_Files : public Posix_Host_Files {
   public:
     // Writes beyond this many bytes in all (from now on) are cut short, as a full disk does.
@@ -18,10 +20,15 @@ class Faulty_Host_Files : public Posix_Host_Files {
         Space_Left_ = bytes;
         Limited_Space_ = true;
     }
-    // Create fails with error after `successes` more creates that succeed.
+    // Create_New fails with error after `successes` more creates that succeed.
     void Fail_Create(int error, int successes = 0) {
         Create_Error_ = error;
         Creates_Before_Failure_ = successes;
+    }
+    // Rename fails with error after `successes` more renames that succeed.
+    void Fail_Rename(int error, int successes = 0) {
+        Rename_Error_ = error;
+        Renames_Before_Failure_ = successes;
     }
     // Write fails with error (after writing nothing) from now on.
     void Fail_Writes(int error) { Write_Error_ = error; }
@@ -29,21 +36,40 @@ class Faulty_Host_Files : public Posix_Host_Files {
     void Fail_Set_Modified(int error) { Set_Modified_Error_ = error; }
     // List fails with error from now on.
     void Fail_Lists(int error) { List_Error_ = error; }
+    // After this many more bytes the write in progress writes one byte to notify_fd and
+    // never returns: the process waits there for a signal.
+    void Hang_After(std::size_t bytes, int notify_fd) {
+        Hang_Left_ = bytes;
+        Hang_Notify_ = notify_fd;
+    }
     void Clear_Faults();
+    // Every path that a create, rename, removal, change of attributes or new directory
+    // named, appended to paths (nullptr: none noted).
+    void Note_Changes(std::vector<std::string>* paths) { Changes_ = paths; }
 
-    int Create(const std::string& path, unsigned mode, int& fd) override;
+    int Create_New(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Set_Modified(const std::string& path, std::time_t modified) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Set_Writable(const std::string& path, bool writable) override;
+    int Remove(const std::string& path) override;
+    int Make_Directory(const std::string& path) override;
 
   private:
+    void Note(const std::string& path);
     bool Limited_Space_ = false;
     std::size_t Space_Left_ = 0;
     int Create_Error_ = 0;
     int Creates_Before_Failure_ = 0;
+    int Rename_Error_ = 0;
+    int Renames_Before_Failure_ = 0;
     int Write_Error_ = 0;
     int Set_Modified_Error_ = 0;
     int List_Error_ = 0;
+    std::size_t Hang_Left_ = 0;
+    int Hang_Notify_ = -1;
+    std::vector<std::string>* Changes_ = nullptr;
 };
 
 }  // namespace platform

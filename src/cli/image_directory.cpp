@@ -1,0 +1,175 @@
+#include "cli/image_directory.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "cli/text_out.h"
+#include "platform/disk/disk_source.h"
+#include "platform/dos/dos_entries.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int Most_Names = 10000;
+
+// A subdirectory name for an image: its base name without the extension, made of safe
+// characters only.
+std::string Image_Directory_Name(const std::string& image) {
+    std::string base = std::filesystem::path(image).filename().string();
+    auto dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    std::string out;
+    for (unsigned char c : base) {
+        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+        out += safe ? static_cast<char>(c) : '_';
+    }
+    if (!out.empty() && out[0] == '.')
+        out[0] = '_';
+    if (out.empty())
+        out = "image";
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    return s;
+}
+
+class Hash {
+  public:
+    Hash() { EVP_DigestInit_ex(Context_.get(), EVP_sha256(), nullptr); }
+    void Add(const void* bytes, std::size_t count) {
+        EVP_DigestUpdate(Context_.get(), bytes, count);
+    }
+    std::string Hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(Context_.get(), digest, &length);
+        std::string hex;
+        for (unsigned i = 0; i < length; ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", digest[i]);
+            hex += digits;
+        }
+        return hex;
+    }
+
+  private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context_{EVP_MD_CTX_new(),
+                                                                     EVP_MD_CTX_free};
+};
+
+// The mark of what an image holds: the SHA-256 of the image file, read at once, and of how
+// it is read; of a drive (or a file too big to read at once), of every sector in order,
+// each as the status it read with and, when it read, its bytes.
+std::string Mark_Of(Session& s, const std::string& image, const platform::Image_Options& options) {
+    constexpr std::size_t Most_Bytes = std::size_t{64} << 20;
+    Hash hash;
+    std::string what = "file";
+    std::string bytes;
+    if (s.Files.Read_File(s.Absolute(image), Most_Bytes + 1, bytes) == 0 &&
+        bytes.size() <= Most_Bytes) {
+        hash.Add(bytes.data(), bytes.size());
+    } else {
+        what = "sectors";
+        platform::Disk_Source& disk = *s.Source();
+        uint8_t sector[platform::Sector_Bytes];
+        for (int cylinder = 0; cylinder < platform::Disk_Tracks; ++cylinder) {
+            for (int head = 0; head < platform::Disk_Heads; ++head) {
+                for (int number = 1; number <= platform::Disk_Sectors_Per_Track; ++number) {
+                    const uint8_t status = disk.Read_Sector(cylinder, head, number, sector);
+                    hash.Add(&status, 1);
+                    if (status == platform::BIOS_Status::Success)
+                        hash.Add(sector, sizeof sector);
+                }
+            }
+        }
+    }
+    return "sha256 " + hash.Hex() + " of the " + what + ", format " +
+           std::to_string(static_cast<int>(options.Format)) + ", sides " +
+           std::to_string(static_cast<int>(options.Sides)) + "\n";
+}
+
+// 0 or the host errno.
+int Write_Mark(platform::Host_Files& files, const std::string& directory, const std::string& mark) {
+    int fd = -1;
+    if (const int error = files.Create_New(directory + "/" + std::string(Image_Mark), 0666, fd))
+        return error;
+    std::size_t written = 0;
+    int error =
+        files.Write(fd, reinterpret_cast<const uint8_t*>(mark.data()), mark.size(), written);
+    if (error == 0 && written < mark.size())
+        error = ENOSPC;
+    const int closed = files.Close(fd);
+    return error != 0 ? error : closed;
+}
+
+std::string Error_Text(int error) {
+    return std::generic_category().message(error);
+}
+
+}  // namespace
+
+std::string Image_Directory(Session& s, const std::string& base, const std::string& image,
+                            const platform::Image_Options& options, std::set<std::string>& taken,
+                            std::string& why) {
+    const std::string mark = Mark_Of(s, image, options);
+    const std::string name = Image_Directory_Name(image);
+    for (int k = 1; k <= Most_Names; ++k) {
+        const std::string candidate = k == 1 ? name : name + "-" + std::to_string(k);
+        if (taken.count(Lower(candidate)))
+            continue;
+        const std::string path = (std::filesystem::path(base) / candidate).string();
+        platform::Host_Files::File_Status status;
+        const int look = s.Files.Entry_Status(path, status);
+        bool mark_it = false;
+        if (look == ENOENT) {
+            if (const int error = s.Files.Make_Directory(path)) {
+                why = "cannot make the directory " + Shown_Path(path) + ": " + Error_Text(error);
+                return {};
+            }
+            mark_it = true;
+        } else if (look != 0) {
+            why = "cannot use the directory " + Shown_Path(path) + ": " + Error_Text(look);
+            return {};
+        } else if (!status.Is_Directory()) {
+            why = Shown_Path(path) + " is " + std::string(platform::Describe_Entry(status)) +
+                  ", not a directory; nothing of this image is written";
+            return {};
+        } else {
+            std::string held;
+            const int read = s.Files.Read_File(path + "/" + std::string(Image_Mark), 200, held);
+            std::vector<std::string> names;
+            if (read == ENOENT && s.Files.List(path, names) == 0 && names.empty()) {
+                mark_it = true;  // made, say, by the user for it
+            } else if (read != 0 || held != mark) {
+                continue;  // another image's, or not made by psconv
+            }
+        }
+        if (mark_it) {
+            if (const int error = Write_Mark(s.Files, path, mark)) {
+                why = "cannot mark the directory " + Shown_Path(path) +
+                      " as this image's: " + Error_Text(error);
+                return {};
+            }
+        }
+        taken.insert(Lower(candidate));
+        return path;
+    }
+    why = "no free subdirectory name in " + Shown_Path(base);
+    return {};
+}
+
+}  // namespace cli

@@ -1,0 +1,100 @@
+#include "platform/dos/new_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos_entries.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host_signals.h"
+
+namespace platform {
+
+namespace {
+
+// So many bytes of the name go into the temporary's, which then stays within the host's
+// 255 for any name that fits there itself.
+constexpr std::size_t Name_Part = 200;
+constexpr int Tries = 100;
+
+}  // namespace
+
+int New_File::Open(Host_Files& files, const std::string& directory, const std::string& path,
+                   unsigned mode) {
+    static unsigned long Made = 0;
+    const std::size_t slash = path.rfind('/');
+    // Appended piece by piece: "." + a string trips a GCC 12 -Wrestrict false positive.
+    std::string stem = path.substr(0, slash + 1);
+    stem.append(".").append(path, slash + 1, Name_Part);
+    stem.append(".psconv-").append(std::to_string(::getpid())).append("-");
+    int error = EEXIST;
+    for (int i = 0; i < Tries && error == EEXIST; ++i) {
+        std::string temporary = stem + std::to_string(++Made);
+        // In the table before it exists, so that no moment passes with the file there and
+        // not in the table.
+        const bool remembered = Remember_Unfinished(temporary);
+        int fd = -1;
+        error = files.Create_New(temporary, mode, fd);
+        if (error == 0) {
+            Fd_ = fd;
+            Directory_ = directory;
+            Path_ = path;
+            Temporary_ = std::move(temporary);
+        } else if (remembered) {
+            Forget_Unfinished(temporary);
+        }
+    }
+    return error;
+}
+
+bool New_File::Takes(std::string_view directory, std::string_view name) const {
+    return Is_Open() && !Temporary_.empty() && directory == Directory_ &&
+           DOS_Same_Name(name, std::string_view(Path_).substr(Path_.rfind('/') + 1));
+}
+
+int New_File::Remove_Temporary(Host_Files& files) {
+    if (Temporary_.empty())
+        return 0;
+    const int error = files.Remove(Temporary_);
+    Forget_Unfinished(Temporary_);
+    Temporary_.clear();
+    return error;
+}
+
+int New_File::Abandon(Host_Files& files) {
+    return Remove_Temporary(files);
+}
+
+int New_File::Close(Host_Files& files) {
+    int error = files.Close(Fd_);
+    Fd_ = -1;
+    if (Temporary_.empty())
+        return error;
+    if (error == 0) {
+        Host_Files::File_Status there;
+        const int look = files.Entry_Status(Path_, there);
+        if (look == 0 && !Create_May_Replace(there))
+            error = EACCES;
+        else if (look != 0 && look != ENOENT)
+            error = look;
+    }
+    if (error == 0)
+        error = files.Rename(Temporary_, Path_);
+    if (error == 0) {
+        Forget_Unfinished(Temporary_);
+        Temporary_.clear();
+        return 0;
+    }
+    Remove_Temporary(files);
+    return error;
+}
+
+void New_File::Discard(Host_Files& files) {
+    if (!Is_Open())
+        return;
+    files.Close(Fd_);
+    Fd_ = -1;
+    Remove_Temporary(files);
+}
+
+}  // namespace platform
