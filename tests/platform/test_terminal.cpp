@@ -198,11 +198,10 @@ TEST(Fd_Line_Source, Gives_Typed_Lines_In_The_Code_Page) {
     close(fds[1]);
     platform::Fd_Line_Source input(fds[0]);
     std::string line;
-    const char* expected[] = {"caf\x82", "M\x9ALLER.TXT",
-                              "a\x82"
-                              "b",
-                              "na\x8Bve?"};
-    for (const char* e : expected) {
+    // "a\x82" "b" kept apart, so that the escape does not take the b.
+    const std::string expected[] = {"caf\x82", "M\x9ALLER.TXT", std::string("a\x82") + "b",
+                                    "na\x8Bve?"};
+    for (const std::string& e : expected) {
         ASSERT_TRUE(input.Read_Line(line));
         EXPECT_EQ(line, e);
     }
