@@ -9,8 +9,12 @@ namespace cli {
 
 namespace {
 
+// Appended, not put in front: GCC 12 warns falsely of "x" + std::string (-Wrestrict).
 std::string Quoted(std::string_view ascii) {
-    return "\"" + std::string(ascii) + "\"";
+    std::string out = "\"";
+    out += ascii;
+    out += '"';
+    return out;
 }
 
 std::string Problems_Json(const volume::Volume& v, const volume::Health_Report& r) {
