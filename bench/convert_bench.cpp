@@ -18,6 +18,7 @@
 #include "volume/block_reader.h"
 #include "volume/directory.h"
 #include "volume/emulated_run.h"
+#include "volume/open_volume.h"
 #include "volume/streams.h"
 #include "volume_builder.h"
 
@@ -102,10 +103,9 @@ struct Bench_Parts {
         Full_Volume(content).Write_Raw_Image(image);
         platform::Image_Options options;
         options.Format = platform::Image_Format::Raw;
-        auto opened = platform::Open_Image(image, options);
-        if (!opened.Source)
-            throw std::runtime_error(opened.Error);
-        Source = std::move(opened.Source);
+        Opened = volume::Open_Volume(image, options);
+        if (!Opened.Disk())
+            throw std::runtime_error(Opened.Error);
         Files.Set_Current_Directory(Dir);
     }
     static std::string Make_Dir() {
@@ -119,14 +119,14 @@ struct Bench_Parts {
     std::string Dir;
     platform::Posix_Host_Files Files;
     platform::Scripted_Input Input;
-    std::unique_ptr<platform::Disk_Source> Source;
+    volume::Opened_Volume Opened;
 };
 
 // One run of the program's lower layers over the image.
 struct Bench_Run : Bench_Parts, volume::Emulated_Run {
     explicit Bench_Run(Content content)
         : Bench_Parts(content),
-          Emulated_Run({.Files = Files, .Input = Input, .Drive_A = Source.get()}) {
+          Emulated_Run({.Files = Files, .Input = Input, .Drive_A = Opened.Disk()}) {
         Volume.Disk.Source_Drive = 0;
         volume::Read_Directory(Volume);
         Files_Count = volume::File_Count(Volume);

@@ -76,9 +76,9 @@ void Check_Health(fuzz::Run& run) {
             fuzz::Fail("a problem of no entry");
     }
     std::ostringstream text;
-    cli::Write_Check_Text(text, "image", v, r);
+    cli::Write_Check_Text(text, "image", v, r, "");
     cli::Write_Check_Map(text, v, r, true);
-    for (unsigned char c : cli::Check_Json("image", v, r)) {
+    for (unsigned char c : cli::Check_Json("image", v, r, "")) {
         if (c >= 0x80 || (c < 0x20 && c != '\n'))
             fuzz::Fail("the JSON holds a byte that is not printable ASCII");
     }

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets: the demo volume, damaged and crafted
 // variants of it, each followed by what the target reads after the disk.
-//   make_seeds DIRECTORY   writes DIRECTORY/{directory,convert,dialogue}/NAME
+//   make_seeds DIRECTORY   writes DIRECTORY/{directory,convert,dialogue,shape}/NAME
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    for (const char* target : {"directory", "convert", "dialogue"})
+    for (const char* target : {"directory", "convert", "dialogue", "shape"})
         std::filesystem::create_directories(root / target);
 
     // Dialogue tails: host fault, its parameter, disk faults (none), then the lines.
@@ -135,6 +135,29 @@ int main(int argc, char** argv) {
             Write(root / "dialogue" / (v.Name + "-" + name), v.Image, Bytes(tail));
             ++written;
         }
+    }
+    // Shapes: the order byte (0 found, 4 to 7 given), the name byte, then an image of each
+    // block order and a few sizes, the largest past the floppy's 640 blocks.
+    struct Shape_Seed {
+        const char* Name;
+        uint8_t Order, Name_Byte;
+        builder::Block_Order Built;
+        int Blocks;
+    };
+    const Shape_Seed shapes[] = {
+        {"alternating", 0, 0, builder::Block_Order::Alternating, 640},
+        {"sequential", 0, 0, builder::Block_Order::Sequential, 640},
+        {"out-and-back", 0, 0, builder::Block_Order::Out_And_Back, 640},
+        {"logical-644", 0, 3, builder::Block_Order::Logical, 644},
+        {"logical-280", 0, 2, builder::Block_Order::Logical, 280},
+        {"dos33", 0, 1, builder::Block_Order::Dos_33, 280},
+        {"given-sequential", 5, 0, builder::Block_Order::Alternating, 640},
+        {"given-dos33", 7, 3, builder::Block_Order::Logical, 280},
+    };
+    for (const Shape_Seed& s : shapes) {
+        const std::vector<uint8_t> image = builder::Demo_Volume(s.Blocks).Raw_Image(s.Built);
+        Write(root / "shape" / s.Name, {s.Order, s.Name_Byte}, image);
+        ++written;
     }
     std::printf("make_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;

@@ -25,7 +25,7 @@ artifacts=$root/build-fuzz/artifacts
 seeds=$root/build-fuzz/fuzz/seeds
 mkdir -p "$artifacts"
 status=0
-for target in directory convert dialogue; do
+for target in directory convert dialogue shape; do
     mkdir -p "$corpus/$target"
     log=$artifacts/$target.log
     echo "=== fuzz_$target, ${seconds}s ==="

@@ -86,13 +86,14 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             if (!f)
                 throw Usage_Error{"unknown image format '" + v + "'"};
             o.Image.Format = *f;
-        } else if (arg == "--sides") {
+        } else if (arg == "--order" || arg == "--sides") {
             auto v = value();
-            auto s = platform::Parse_Side_Order(v);
-            if (!s)
-                throw Usage_Error{"unknown side order '" + v + "'"};
-            o.Image.Sides = *s;
-            o.Image.Sides_Given = true;
+            auto order = platform::Parse_Block_Order(v);
+            if (!order) {
+                throw Usage_Error{"unknown block order '" + v +
+                                  "' (known: " + std::string(platform::Order_Names_Text()) + ")"};
+            }
+            o.Image.Order = *order;
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
         } else if (writes && arg == "--force") {

@@ -7,6 +7,7 @@
 
 #include "cli/check_report.h"
 #include "cli/commands.h"
+#include "cli/entry_facts.h"
 #include "cli/text_out.h"
 #include "volume/health_check.h"
 
@@ -17,7 +18,9 @@ int Run_Check(Session& s, const Options& o) {
     bool all_sound = true;
     for (const auto& image : o.Operands) {
         std::string error;
-        if (!s.Open(image, o.Image, error)) {
+        // A directory that is sound in no block order is what check is for: it is looked
+        // at as it is, not refused.
+        if (!s.Open(image, o.Image, error, true)) {
             s.Say_Image_Error(image, error);
             ++s.Counts.Images_Failed;
             if (o.Json)
@@ -27,10 +30,10 @@ int Run_Check(Session& s, const Options& o) {
         const volume::Health_Report report = volume::Check_Volume(s.Volume);
         all_sound = all_sound && report.Sound();
         if (o.Json) {
-            json.push_back(Check_Json(image, s.Volume, report));
+            json.push_back(Check_Json(image, s.Volume, report, Shape_Json(s.Loaded())));
             continue;
         }
-        Write_Check_Text(s.Out, image, s.Volume, report);
+        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()));
         if (o.Map)
             Write_Check_Map(s.Out, s.Volume, report, s.Out_Is_Terminal);
     }

@@ -46,16 +46,30 @@ std::string Location_Kind(const volume::Health_Report& r, const volume::Unreadab
     }
 }
 
+// The place on the medium, as the fields of its kind.
+std::string Place_Json(const volume::Medium_Place& p) {
+    switch (p.Kind) {
+        case volume::Layout_Kind::Pc_Floppy:
+            return ", \"cylinder\": " + std::to_string(p.Cylinder) +
+                   ", \"head\": " + std::to_string(p.Head) +
+                   ", \"sector\": " + std::to_string(p.Sector);
+        case volume::Layout_Kind::Apple_Disk:
+            return ", \"track\": " + std::to_string(p.Track) + ", \"sectors\": [" +
+                   std::to_string(p.Sectors[0]) + ", " + std::to_string(p.Sectors[1]) + "]";
+        case volume::Layout_Kind::Block_File:
+            return ", \"offset\": " + std::to_string(p.Offset);
+    }
+    return {};
+}
+
 std::string Unreadable_Json(const volume::Health_Report& r) {
     std::string out = "[";
     for (std::size_t i = 0; i < r.Unreadable.size(); ++i) {
         const auto& s = r.Unreadable[i];
         out += i ? ",\n      " : "\n      ";
-        out += "{\"block\": " + std::to_string(s.Block) +
-               ", \"cylinder\": " + std::to_string(s.Address.Track) +
-               ", \"head\": " + std::to_string(s.Address.Head) +
-               ", \"sector\": " + std::to_string(s.Address.Sector) +
+        out += "{\"block\": " + std::to_string(s.Block) + Place_Json(s.Place) +
                ", \"bios_status\": " + std::to_string(s.BIOS_Status) +
+               (s.Beyond_Image ? ", \"beyond_image\": true" : "") +
                ", \"in\": " + Quoted(Location_Kind(r, s)) + ", \"entries\": [";
         for (std::size_t k = 0; k < s.Entries.size(); ++k)
             out += (k ? ", " : "") + std::to_string(s.Entries[k]);
@@ -87,7 +101,7 @@ std::string Files_Json(const volume::Volume& v, const volume::Health_Report& r) 
 }  // namespace
 
 std::string Check_Json(const std::string& image, const volume::Volume& v,
-                       const volume::Health_Report& r) {
+                       const volume::Health_Report& r, std::string_view shape_json) {
     std::string out = "  {\"image\": " + Json_Host_String(image);
     out += ", \"sound\": " + std::string(r.Sound() ? "true" : "false");
     out += ", \"directory_read\": " + std::string(r.Directory_Read ? "true" : "false");
@@ -95,8 +109,9 @@ std::string Check_Json(const std::string& image, const volume::Volume& v,
         out += ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View());
     else
         out += ", \"directory_bios_status\": " + std::to_string(r.Directory_Status);
-    out += ",\n    \"blocks\": " + std::to_string(r.Usage.Layout.Blocks) +
-           ", \"files\": " + std::to_string(r.Files.size()) +
+    out += shape_json.empty() ? ", \"blocks\": " + std::to_string(r.Usage.Layout.Blocks)
+                              : std::string(shape_json);
+    out += ",\n    \"files\": " + std::to_string(r.Files.size()) +
            ", \"free_blocks\": " + std::to_string(r.Usage.Free_Blocks) +
            ", \"unused\": " + Json_Block_Ranges(r.Usage.Unused);
     out += ",\n    \"problems\": " + Problems_Json(v, r);

@@ -71,23 +71,77 @@ class Painter {
     std::string_view Current_;
 };
 
-// The blocks of each track of each side, from the one block-to-address mapping.
-struct Track_Grid {
-    int Heads = 0, Tracks = 0, Per_Track = 0;
-    std::vector<int> Block;  // [track][head][sector - 1], -1 where no block lies
-    int& At(int track, int head, int sector) {
-        return Block[(static_cast<std::size_t>(track) * Heads + head) * Per_Track + sector];
+// The rows of the picture: each row some segments (a side of a cylinder, a track, a run of
+// blocks) of cells, each cell the block that lies there, from the layout's one table of
+// places.
+struct Map_Grid {
+    std::string Title;       // what a row is
+    std::string Row_Header;  // over the rows' labels
+    std::vector<std::string> Segment_Names;
+    int Per_Segment = 0;
+    int Rows = 0;
+    std::vector<int> Row_Labels;
+    std::vector<int> Block;  // [row][segment][cell], -1 where no block lies
+    int& At(int row, int segment, int cell) {
+        return Block[(static_cast<std::size_t>(row) * Segment_Names.size() + segment) *
+                         Per_Segment +
+                     cell];
     }
 };
 
-Track_Grid Grid_Of(const volume::Volume_Layout& layout) {
-    Track_Grid grid{layout.Heads, layout.Tracks, layout.Blocks_Per_Track, {}};
-    grid.Block.assign(static_cast<std::size_t>(grid.Heads) * grid.Tracks * grid.Per_Track, -1);
-    for (int b = 0; b < layout.Blocks; ++b) {
-        const volume::Disk_Address a = volume::Block_Address(static_cast<int16_t>(b));
-        if (a.Head < grid.Heads && a.Track < grid.Tracks && a.Sector >= 1 &&
-            a.Sector <= grid.Per_Track)
-            grid.At(a.Track, a.Head, a.Sector - 1) = b;
+// A volume file has no tracks: its rows are runs of this many blocks.
+constexpr int Blocks_Per_Row = 32;
+constexpr int Apple_Track_Blocks = 8;
+
+Map_Grid Grid_Of(const volume::Volume_Layout& layout) {
+    Map_Grid grid;
+    const int blocks = layout.Blocks;
+    switch (layout.Kind) {
+        case volume::Layout_Kind::Pc_Floppy:
+            grid.Title = "a cell a block, a row a cylinder: its sides as they lie on the disk";
+            grid.Row_Header = "cyl";
+            grid.Segment_Names = {"side 0", "side 1"};
+            grid.Per_Segment = platform::Floppy_Geometry.Sectors;
+            grid.Rows = platform::Floppy_Geometry.Cylinders;
+            break;
+        case volume::Layout_Kind::Apple_Disk:
+            grid.Title = "a cell a block, a row a track of the Apple disk (its 16 sectors)";
+            grid.Row_Header = "track";
+            grid.Segment_Names = {""};
+            grid.Per_Segment = Apple_Track_Blocks;
+            grid.Rows = (blocks + Apple_Track_Blocks - 1) / Apple_Track_Blocks;
+            break;
+        case volume::Layout_Kind::Block_File:
+            grid.Title = "a cell a block, " + std::to_string(Blocks_Per_Row) +
+                         " blocks a row (a volume file has no tracks)";
+            grid.Row_Header = "block";
+            grid.Segment_Names = {""};
+            grid.Per_Segment = Blocks_Per_Row;
+            grid.Rows = (blocks + Blocks_Per_Row - 1) / Blocks_Per_Row;
+            break;
+    }
+    grid.Block.assign(
+        static_cast<std::size_t>(grid.Rows) * grid.Segment_Names.size() * grid.Per_Segment, -1);
+    grid.Row_Labels.resize(static_cast<std::size_t>(grid.Rows));
+    for (int row = 0; row < grid.Rows; ++row) {
+        const bool runs = layout.Kind == volume::Layout_Kind::Block_File;
+        grid.Row_Labels[static_cast<std::size_t>(row)] = runs ? row * Blocks_Per_Row : row;
+    }
+    for (int b = 0; b < blocks; ++b) {
+        const volume::Medium_Place p = volume::Place_Of(layout, b);
+        switch (layout.Kind) {
+            case volume::Layout_Kind::Pc_Floppy:
+                if (p.Cylinder < grid.Rows && p.Head < 2 && p.Sector >= 1 &&
+                    p.Sector <= grid.Per_Segment)
+                    grid.At(p.Cylinder, p.Head, p.Sector - 1) = b;
+                break;
+            case volume::Layout_Kind::Apple_Disk:
+                grid.At(b / Apple_Track_Blocks, 0, b % Apple_Track_Blocks) = b;
+                break;
+            case volume::Layout_Kind::Block_File:
+                grid.At(b / Blocks_Per_Row, 0, b % Blocks_Per_Row) = b;
+                break;
+        }
     }
     return grid;
 }
@@ -152,36 +206,36 @@ std::string Map_Cells(const volume::Health_Report& r) {
 
 void Write_Check_Map(std::ostream& out, const volume::Volume& v,
                      const volume::Health_Report& report, bool colour) {
-    const auto& layout = report.Usage.Layout;
     const std::string cells = Map_Cells(report);
-    Track_Grid grid = Grid_Of(layout);
-    const bool sides = grid.Heads > 1;
-    out << (sides ? "\n  a cell a block, a row a cylinder: its sides as they lie on the disk\n"
-                  : "\n  a cell a block, a row a track\n");
-    out << (sides ? "    cyl" : "  track");
-    for (int h = 0; h < grid.Heads; ++h) {
-        const std::string side = sides ? "side " + std::to_string(h) : "";
-        out << ' ' << side
-            << std::string(grid.Per_Track - std::min<int>(grid.Per_Track, side.size()), ' ');
+    Map_Grid grid = Grid_Of(report.Usage.Layout);
+    out << "\n  " << grid.Title << '\n';
+    char label[16];
+    std::snprintf(label, sizeof label, "  %5s", grid.Row_Header.c_str());
+    out << label;
+    for (const std::string& name : grid.Segment_Names) {
+        out << ' ' << name
+            << std::string(static_cast<std::size_t>(grid.Per_Segment) -
+                               std::min<std::size_t>(grid.Per_Segment, name.size()),
+                           ' ');
     }
     out << "  blocks\n";
     Painter paint(out, colour);
-    for (int t = 0; t < grid.Tracks; ++t) {
-        char label[16];
-        std::snprintf(label, sizeof label, "  %5d", t);
+    const int segments = static_cast<int>(grid.Segment_Names.size());
+    for (int row = 0; row < grid.Rows; ++row) {
+        std::snprintf(label, sizeof label, "  %5d", grid.Row_Labels[static_cast<std::size_t>(row)]);
         out << label;
         std::string ranges;
-        for (int h = 0; h < grid.Heads; ++h) {
+        for (int segment = 0; segment < segments; ++segment) {
             out << ' ';
             int low = -1, high = -1;
-            for (int s = 0; s < grid.Per_Track; ++s) {
-                const int b = grid.At(t, h, s);
+            for (int cell = 0; cell < grid.Per_Segment; ++cell) {
+                const int b = grid.At(row, segment, cell);
                 if (b < 0) {
                     paint.End();
                     out << ' ';
                     continue;
                 }
-                paint.Put(cells[b]);
+                paint.Put(cells[static_cast<std::size_t>(b)]);
                 low = low < 0 ? b : std::min(low, b);
                 high = std::max(high, b);
             }

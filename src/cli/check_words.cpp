@@ -60,10 +60,11 @@ std::string Problem_Text(const volume::Volume& v, const volume::Directory_Proble
     using volume::Problem_Kind;
     const auto e = volume::Entry(v, p.Entry);
     const auto other = volume::Entry(v, p.Other);
-    const auto layout = volume::Layout_Of(v);
+    const auto& layout = v.Layout;
     switch (p.Kind) {
         case Problem_Kind::Count_Above_Room:
-            return "the volume header counts " + std::to_string(volume::Stored_File_Count(v)) +
+            return "the volume header counts " +
+                   std::to_string(volume::Header(v.Directory).File_Count) +
                    " files; the directory holds 0 to 77 (the first 77 entries are looked at)";
         case Problem_Kind::Outside_Volume:
             return "its blocks " + Range_Text(e.First_Block, e.End_Block - 1) +
@@ -118,6 +119,26 @@ std::string Location_Text(const volume::Volume& v, const volume::Health_Report& 
         default:
             return "free space";
     }
+}
+
+std::string Place_Text(const volume::Medium_Place& place) {
+    char text[80];
+    switch (place.Kind) {
+        case volume::Layout_Kind::Pc_Floppy:
+            std::snprintf(text, sizeof text, "cylinder %2d head %d sector %2d", place.Cylinder,
+                          place.Head, place.Sector);
+            break;
+        case volume::Layout_Kind::Apple_Disk:
+            std::snprintf(text, sizeof text, "track %2d sectors %2d and %2d", place.Track,
+                          place.Sectors[0], place.Sectors[1]);
+            break;
+        case volume::Layout_Kind::Block_File:
+            std::snprintf(text, sizeof text, "bytes %lld to %lld of the image",
+                          static_cast<long long>(place.Offset),
+                          static_cast<long long>(place.Offset + 511));
+            break;
+    }
+    return text;
 }
 
 std::string Verdict_Text(const volume::Health_Report& report, const volume::File_Health& file) {

@@ -93,16 +93,23 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
         }
         Session s(io);
         s.Set_Dates = !o.No_Dates;
+        int status = Exit_Usage;
         switch (*which) {
             case Command::List:
-                return Run_List(s, o);
+                status = Run_List(s, o);
+                break;
             case Command::Get:
-                return Run_Get(s, o);
+                status = Run_Get(s, o);
+                break;
             case Command::Get_All:
-                return Run_Get_All(s, o);
+                status = Run_Get_All(s, o);
+                break;
             case Command::Check:
-                return Run_Check(s, o);
+                status = Run_Check(s, o);
+                break;
         }
+        // An image whose block order must be given is a want of arguments.
+        return s.Counts.Images_Ambiguous > 0 ? Exit_Usage : status;
     } catch (const Usage_Error& e) {
         io.Err << "psconv: " << Command_Name(*which) << ": " << e.Message << '\n'
                << "Try 'psconv " << Command_Name(*which) << " --help'.\n";

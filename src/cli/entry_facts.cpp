@@ -2,9 +2,29 @@
 
 #include <cstdio>
 
+#include "cli/text_out.h"
 #include "volume/p_date.h"
+#include "volume/shape.h"
 
 namespace cli {
+
+std::string Shape_Line(const volume::Opened_Volume& opened) {
+    const volume::Volume_Shape& shape = opened.Shape;
+    std::string line = std::to_string(shape.Blocks) + " blocks";
+    if (shape.Image_Blocks < shape.Blocks)
+        line += " (the image holds " + std::to_string(shape.Image_Blocks) + ")";
+    return line + ", " + volume::Reading_Text(opened.Image, shape.Reading) + ", " +
+           volume::Verdict_Text(shape);
+}
+
+std::string Shape_Json(const volume::Opened_Volume& opened) {
+    const volume::Volume_Shape& shape = opened.Shape;
+    return ", \"blocks\": " + std::to_string(shape.Blocks) +
+           ", \"image_blocks\": " + std::to_string(shape.Image_Blocks) + ", \"order\": \"" +
+           volume::Reading_Name(shape.Reading) + "\"" +
+           ", \"verified\": " + (shape.Verified ? "true" : "false") +
+           ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape));
+}
 
 std::string_view Class_Name(volume::File_Class c) {
     switch (c) {

@@ -8,8 +8,16 @@
 #include <string_view>
 
 #include "volume/directory.h"
+#include "volume/open_volume.h"
 
 namespace cli {
+
+// The volume's size, the reading it was read in and the verdict on it:
+// "640 blocks, alternating order, verified by the contents of 3 files".
+std::string Shape_Line(const volume::Opened_Volume& opened);
+// The same for JSON, as fields to follow others: , "blocks": 640, "image_blocks": 640,
+// "order": "alternating", "verified": true, "verdict": "...".
+std::string Shape_Json(const volume::Opened_Volume& opened);
 
 std::string_view Class_Name(volume::File_Class c);
 

@@ -3,7 +3,7 @@
 namespace cli {
 
 const std::string_view Overview_Help =
-    "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--sides ORDER]   (the menu program)\n"
+    "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--order ORDER]   (the menu program)\n"
     "       psconv list [-l] [--sort KEY] [--json] IMAGE...\n"
     "       psconv get IMAGE NAME [-o OUT] [--raw] [--no-dates] [--force | --skip-existing]\n"
     "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--no-dates]\n"
@@ -18,19 +18,23 @@ const std::string_view Overview_Help =
     "           with --raw copy every file as stored\n"
     "  check    read every block of each volume and tell which files its damage touches\n"
     "\n"
-    "Every command takes --format F and --sides ORDER for the images, as the menu\n"
-    "program does, and --help. Exit status: 0 all done (check: the volume is sound),\n"
-    "1 something failed (named on standard error; check: something is damaged or\n"
-    "suspect), 2 unusable arguments.\n";
+    "Every command takes --format F and --order ORDER (or --sides ORDER) for the images,\n"
+    "as the menu program does, and --help. Without --order, each raw image's block order\n"
+    "is found from what it holds. Orders: alternating, sequential (PC floppies), logical\n"
+    "(volume files; also out-and-back, prodos), dos33 (Apple disks in DOS 3.3 order).\n"
+    "Exit status: 0 all done (check: every volume sound), 1 something failed (named on\n"
+    "standard error; check: something damaged or suspect), 2 unusable arguments, or an\n"
+    "image whose block order is ambiguous (give --order).\n";
 
 namespace {
 
 constexpr std::string_view List_Help =
-    "Usage: psconv list [-l] [--sort KEY] [--json] [--format F] [--sides ORDER] IMAGE...\n"
+    "Usage: psconv list [-l] [--sort KEY] [--json] [--format F] [--order ORDER] IMAGE...\n"
     "\n"
-    "Lists the volume name and every file of each image: name, class (TEXT, SASU, SADA,\n"
-    "TASU, TADA, STSU, STDA, OTHER), kind, first and end block, bytes in the last block,\n"
-    "size in bytes and date.\n"
+    "Lists the volume name, its size, the block order it was read in and whether what\n"
+    "its files hold verified that order, and every file of each image: name, class\n"
+    "(TEXT, SASU, SADA, TASU, TADA, STSU, STDA, OTHER), kind, first and end block, bytes\n"
+    "in the last block, size in bytes and date.\n"
     "\n"
     "  -l, --long   also the volume's size, its free blocks and the unused regions\n"
     "               between the files, in block order\n"
@@ -53,7 +57,7 @@ constexpr std::string_view Get_Help =
     "                     date of the file)\n"
     "  --force            overwrite an existing output file\n"
     "  --skip-existing    leave an existing output file alone and count it as done\n"
-    "  --format F, --sides ORDER   how to read the image\n"
+    "  --format F, --order ORDER   how to read the image\n"
     "\n"
     "Derived names: RUN1.SASU gives RUN1.SAS, A.B.SADA gives AB.SAD, NOTES.TEXT gives\n"
     "NOTES.TXT, SYSTEM.SYNTAX (a TEXT file) gives SYSTEMSYNTAX.TXT.\n";
@@ -71,10 +75,10 @@ constexpr std::string_view Get_All_Help =
     "  --no-dates            leave the files the time they were written\n"
     "  --force               overwrite existing output files\n"
     "  --skip-existing       leave existing output files alone and count them as done\n"
-    "  --format F, --sides ORDER   how to read the images\n";
+    "  --format F, --order ORDER   how to read the images\n";
 
 constexpr std::string_view Check_Help =
-    "Usage: psconv check [--map | --json] [--format F] [--sides ORDER] IMAGE...\n"
+    "Usage: psconv check [--map | --json] [--format F] [--order ORDER] IMAGE...\n"
     "\n"
     "Reads every block of each volume once (three tries each) and its directory, and\n"
     "tells: the volume's name, size, files, free blocks and unused regions; the\n"
@@ -85,6 +89,7 @@ constexpr std::string_view Check_Help =
     "\n"
     "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
     "  --json   one JSON array with an object per image\n"
+    "  --format F, --order ORDER   how to read the images\n"
     "\n"
     "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that\n"
     "cannot be opened), 2 unusable arguments.\n";

@@ -84,7 +84,7 @@ std::string Mark_Of(Session& s, const std::string& image, const platform::Image_
         hash.Add(bytes.data(), bytes.size());
     } else {
         what = "sectors";
-        platform::Disk_Source& disk = *s.Source();
+        platform::Disk_Source& disk = *s.Loaded().Disk();
         uint8_t sector[platform::Sector_Bytes];
         for (int cylinder = 0; cylinder < platform::Disk_Tracks; ++cylinder) {
             for (int head = 0; head < platform::Disk_Heads; ++head) {
@@ -98,8 +98,8 @@ std::string Mark_Of(Session& s, const std::string& image, const platform::Image_
         }
     }
     return "sha256 " + hash.Hex() + " of the " + what + ", format " +
-           std::to_string(static_cast<int>(options.Format)) + ", sides " +
-           std::to_string(static_cast<int>(options.Sides)) + "\n";
+           std::to_string(static_cast<int>(options.Format)) + ", order " +
+           (options.Order ? std::string(platform::Order_Name(*options.Order)) : "found") + "\n";
 }
 
 // 0 or the host errno.

@@ -43,10 +43,8 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
     const uint16_t count = volume::File_Count(v);
     const volume::Volume_Usage usage = volume::Usage_Of(v);
     s.Out << Shown_Path(image) << ": volume " << Shown(volume::Volume_Name(v).View()) << ", "
-          << count << (count == 1 ? " file" : " files");
-    if (o.Long)
-        s.Out << ", " << usage.Layout.Blocks << " blocks, " << usage.Free_Blocks << " free";
-    s.Out << '\n';
+          << count << (count == 1 ? " file\n" : " files\n");
+    s.Out << "  " << Shown_Path(Shape_Line(s.Loaded())) << '\n';
     // The extended listing goes through the volume in block order, its gaps among its files.
     const Sort_Key key = o.Sort.value_or(o.Long ? Sort_Key::Block : Sort_Key::Directory);
     const bool gaps_among_files = o.Long && key == Sort_Key::Block;
@@ -83,7 +81,7 @@ std::string List_Json(Session& s, const std::string& image, const Options& o) {
     const volume::Volume_Usage usage = volume::Usage_Of(v);
     std::string out = "  {\"image\": " + Json_Host_String(image) +
                       ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View()) +
-                      ", \"blocks\": " + std::to_string(usage.Layout.Blocks) +
+                      Shape_Json(s.Loaded()) +
                       ", \"free_blocks\": " + std::to_string(usage.Free_Blocks) +
                       ", \"unused\": " + Json_Block_Ranges(usage.Unused) + ", \"files\": [";
     bool first = true;

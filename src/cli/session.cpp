@@ -43,17 +43,20 @@ void Session::Say_Image_Error(const std::string& image, const std::string& error
 }
 
 bool Session::Open(const std::string& image, const platform::Image_Options& options,
-                   std::string& error) {
+                   std::string& error, bool take_damaged) {
     Run.Insert(0, nullptr);
-    Source_.reset();
-    auto result = platform::Open_Image(image, options);
-    if (!result.Source) {
-        error = result.Error.empty() ? "cannot open the image" : result.Error;
+    Loaded_ = volume::Open_Volume(image, options, take_damaged);
+    if (!Loaded_.Disk()) {
+        if (Loaded_.Refusal == volume::Shape_Refusal::Ambiguous)
+            ++Counts.Images_Ambiguous;
+        error = Loaded_.Error.empty() ? "cannot open the image" : Loaded_.Error;
         return false;
     }
-    Source_ = std::move(result.Source);
-    Run.Insert(0, Source_.get());
+    if (!Loaded_.Notice.empty())
+        Say_Image_Error(image, Loaded_.Notice);
+    Run.Insert(0, Loaded_.Disk());
     Volume.Disk.Source_Drive = 0;
+    Volume.Layout = volume::Layout_Of(Loaded_);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dos/host_files.h"
 #include "platform/screen/console.h"
 #include "volume/emulated_run.h"
+#include "volume/open_volume.h"
 
 namespace cli {
 
@@ -30,6 +31,8 @@ struct Outcome_Counts {
     int Failed = 0;
     int Images_Failed = 0;
     int Images_Not_Written = 0;  // no output directory could be had for them
+    // Images refused because their block order is ambiguous: the command needs --order.
+    int Images_Ambiguous = 0;
 };
 
 class Session {
@@ -43,13 +46,17 @@ class Session {
     // An image's own error line, which may name the image already.
     void Say_Image_Error(const std::string& image, const std::string& error);
 
-    // Opens the image into drive A and reads its directory; false, with the reason in
-    // error, when either fails.
+    // Opens the image into drive A, its volume's shape found (a notice said when it is not
+    // verified), and reads its directory; false, with the reason in error, when either
+    // fails.
     bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
-    // Only opens the image into drive A, for a command that reads the directory itself.
-    bool Open(const std::string& image, const platform::Image_Options& options, std::string& error);
-    // The image loaded last.
-    platform::Disk_Source* Source() const { return Source_.get(); }
+    // Only opens the image into drive A, its volume's shape found, for a command that reads
+    // the directory itself; take_damaged opens a volume whose directory is sound in no
+    // block order as it is (volume::Open_Volume).
+    bool Open(const std::string& image, const platform::Image_Options& options, std::string& error,
+              bool take_damaged = false);
+    // The volume loaded last: its image and its shape.
+    const volume::Opened_Volume& Loaded() const { return Loaded_; }
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it.
@@ -82,7 +89,7 @@ class Session {
 
   private:
     std::string Start_Directory_;
-    std::unique_ptr<platform::Disk_Source> Source_;
+    volume::Opened_Volume Loaded_;
 };
 
 }  // namespace cli

@@ -3,7 +3,6 @@
 #include "convert/output_file.h"
 #include "volume/block_reader.h"
 #include "volume/directory.h"
-#include "volume/layout.h"
 #include "volume/streams.h"
 
 namespace convert {
@@ -20,7 +19,7 @@ void Convert_Raw_File(volume::Volume& v, const units::LString<80>& dos_name, uin
     // A file that takes no block is empty, whatever its last-block count says.
     const bool empty = e.End_Block == e.First_Block;
     if (e.End_Block < e.First_Block || e.First_Block < 0 ||
-        e.End_Block > volume::Layout_Of(v).Blocks) {
+        e.End_Block > v.Layout.Blocks) {
         Refuse(v, volume::Refusal::Bad_Extent);
         return;
     }

@@ -63,8 +63,9 @@ int Run_Menu_Program(volume::Volume& volume, std::string* stop_note = nullptr);
 namespace dialogue {
 
 // The menu program as the host starts it: psconv [-a IMAGE] [-b IMAGE] [--format F]
-// [--sides ORDER] [--help] [--version]. Images are opened before the screen is touched; a
-// refusal is one line on standard error and exit status 2.
+// [--order ORDER] [--help] [--version]. Images are opened, and their volumes' shapes found,
+// before the screen is touched; a refusal (a volume larger than the floppy among them) is
+// one line on standard error and exit status 2, a shape not verified one line too.
 int Menu_Program_Main(int argc, char** argv);
 
 }  // namespace dialogue

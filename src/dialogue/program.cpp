@@ -12,16 +12,17 @@
 #include "platform/dos/host_files.h"
 #include "platform/host_signals.h"
 #include "platform/screen/terminal.h"
-#include "psconv_version.h"
 #include "platform/screen/terminal_restore.h"
+#include "psconv_version.h"
 #include "volume/emulated_run.h"
+#include "volume/open_volume.h"
 
 namespace dialogue {
 
 namespace {
 
 constexpr const char* Usage =
-    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--sides ORDER] [-h|--help] "
+    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--order ORDER] [-h|--help] "
     "[--version]\n";
 
 constexpr const char* Help =
@@ -30,13 +31,17 @@ constexpr const char* Help =
     "  -a IMAGE         the disk image (or device) in drive A\n"
     "  -b IMAGE         the disk image (or device) in drive B\n"
     "  --format FORMAT  the format of the images: auto (the default: told by the file),\n"
-    "                   raw, imd, tele, dsk, edsk, copyqm, ldbs, qrst, ydsk, floppy\n"
-    "  --sides ORDER    how a raw image orders the two sides: alternating (the default),\n"
-    "                   sequential, out-and-back (other images keep their own order)\n"
+    "                   raw, imd, tele, dsk, edsk, copyqm, ldbs, qrst, ydsk, apridisk,\n"
+    "                   jv3, nanowasp, floppy\n"
+    "  --order ORDER    how a raw image lays out the volume's blocks (the default: found\n"
+    "                   from what it holds): alternating, sequential (PC floppies),\n"
+    "                   logical (volume files; also out-and-back, prodos), dos33 (Apple\n"
+    "                   disks in DOS 3.3 order); --sides is another name for it\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n"
     "\n"
-    "A drive given no image is empty. The screen needs a terminal of at least 80 x 25.\n"
+    "A drive given no image is empty. The menu reads volumes of up to 640 blocks; the\n"
+    "commands read every size. The screen needs a terminal of at least 80 x 25.\n"
     "\n"
     "Without the menu: psconv list|get|get-all ...; see psconv help.\n";
 
@@ -79,7 +84,8 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
                 has_value = true;
             }
         }
-        if (option != "-a" && option != "-b" && option != "--format" && option != "--sides") {
+        const bool order = option == "--order" || option == "--sides";
+        if (option != "-a" && option != "-b" && option != "--format" && !order) {
             return Bad_Arguments("unknown option " + std::string(arg));
         }
         if (!has_value) {
@@ -100,11 +106,12 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
                 return Bad_Arguments("unknown image format " + std::string(value));
             args.Options.Format = *format;
         } else {
-            auto sides = platform::Parse_Side_Order(value);
-            if (!sides)
-                return Bad_Arguments("unknown side order " + std::string(value));
-            args.Options.Sides = *sides;
-            args.Options.Sides_Given = true;
+            auto parsed = platform::Parse_Block_Order(value);
+            if (!parsed) {
+                return Bad_Arguments("unknown block order " + std::string(value) +
+                                     " (known: " + std::string(platform::Order_Names_Text()) + ")");
+            }
+            args.Options.Order = *parsed;
         }
     }
     return 0;
@@ -127,18 +134,28 @@ int Menu_Program_Main(int argc, char** argv) {
     if (int status = Parse(argc, argv, args, done); status != 0 || done)
         return status;
 
-    // Every disk is opened before the screen is touched, so a refusal stays readable.
-    std::unique_ptr<platform::Disk_Source> disks[2];
+    // Every disk is opened before the screen is touched, so a refusal or a notice stays
+    // readable.
+    volume::Opened_Volume disks[2];
     for (int drive = 0; drive < 2; ++drive) {
         if (args.Image[drive].empty())
             continue;
-        platform::Open_Result opened = platform::Open_Image(args.Image[drive], args.Options);
-        if (!opened.Source || !opened.Error.empty()) {
-            std::fprintf(stderr, "psconv: %s\n",
-                         opened.Error.empty() ? args.Image[drive].c_str() : opened.Error.c_str());
+        disks[drive] = volume::Open_Volume(args.Image[drive], args.Options);
+        const volume::Opened_Volume& opened = disks[drive];
+        if (!opened.Disk()) {
+            std::fprintf(stderr, "psconv: %s\n", opened.Error.c_str());
             return 2;
         }
-        disks[drive] = std::move(opened.Source);
+        if (opened.Shape.Blocks > platform::Floppy_Blocks) {
+            std::fprintf(stderr,
+                         "psconv: %s: a volume of %d blocks; the menu program reads volumes of "
+                         "up to 640 blocks (a floppy's), psconv list and psconv get-all read "
+                         "every size\n",
+                         args.Image[drive].c_str(), static_cast<int>(opened.Shape.Blocks));
+            return 2;
+        }
+        if (!opened.Notice.empty())
+            std::fprintf(stderr, "psconv: %s\n", opened.Notice.c_str());
     }
 
     bool output_is_terminal = isatty(1) != 0;
@@ -159,15 +176,15 @@ int Menu_Program_Main(int argc, char** argv) {
     bool terminal_echoes = output_is_terminal && isatty(0) != 0;
 
     platform::Fd_Line_Source input(0);
-    if (terminal_echoes && disks[0] == nullptr && disks[1] == nullptr)
+    if (terminal_echoes && disks[0].Disk() == nullptr && disks[1].Disk() == nullptr)
         Say_The_Drives_Are_Empty(input);
     platform::Posix_Host_Files files;
     volume::Emulated_Run run({.Files = files,
                               .Input = input,
                               .Renderer = renderer.get(),
                               .Terminal_Echoes = terminal_echoes,
-                              .Drive_A = disks[0].get(),
-                              .Drive_B = disks[1].get()});
+                              .Drive_A = disks[0].Disk(),
+                              .Drive_B = disks[1].Disk()});
     if (output_is_terminal) {
         auto& terminal = static_cast<platform::Terminal_Renderer&>(*renderer);
         input.On_Resize([&terminal, &run] {

@@ -10,27 +10,36 @@ namespace volume {
 namespace {
 
 constexpr int Tries = 3;
-constexpr int Blocks_Per_Side = 320;
-constexpr int Sectors_Per_Track = 8;
-constexpr int Last_Track = 39;
-constexpr int Volume_Blocks = 640;
 
 uint8_t Low_Byte(uint16_t value) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
+Disk_Address Address_Of(const platform::Drive_Address& a) {
+    return {static_cast<uint16_t>(a.Head), static_cast<uint16_t>(a.Track),
+            static_cast<uint16_t>(a.Sector)};
+}
+
+// Where a block lies on the drive in Source_Drive: the p-System's own places on the PC
+// floppy, the larger drive's for a larger volume (p-system-volume-notes.md).
+Disk_Address Drive_Address(const Volume& v, int16_t block) {
+    const platform::Drive_Geometry geometry = v.Units.Machine.Disk.Geometry_Of(v.Disk.Source_Drive);
+    if (geometry == platform::Floppy_Geometry)
+        return Block_Address(block);
+    return Address_Of(platform::Place_On_Drive(geometry, block));
+}
+
 }  // namespace
 
-// See p-system-volume-notes.md for the mapping. It is defined for blocks 0 to 639 only;
-// Read_Block never asks for an address outside them.
+// See p-system-volume-notes.md for the mapping; the floppy's table of places lives with the
+// other block orders (platform/disk/block_orders.h). It is defined for blocks 0 to 639
+// only; Read_Block never asks for an address outside them.
 Disk_Address Block_Address(int16_t block) {
-    if (block < Blocks_Per_Side) {
-        return {0, static_cast<uint16_t>(block / Sectors_Per_Track),
-                static_cast<uint16_t>(block % Sectors_Per_Track + 1)};
-    }
-    const int k = block - Blocks_Per_Side;
-    return {1, static_cast<uint16_t>(Last_Track - k / Sectors_Per_Track),
-            static_cast<uint16_t>(k % Sectors_Per_Track + 1)};
+    return Address_Of(platform::Place_On_Drive(platform::Floppy_Geometry, block));
+}
+
+int32_t Drive_Blocks(const Volume& v) {
+    return v.Units.Machine.Disk.Geometry_Of(v.Disk.Source_Drive).Blocks();
 }
 
 void Read_Sectors(Volume& v, uint16_t drive, uint16_t head, uint16_t track, uint16_t sector,
@@ -38,7 +47,10 @@ void Read_Sectors(Volume& v, uint16_t drive, uint16_t head, uint16_t track, uint
     platform::Cpu_Registers regs;
     regs.AX = static_cast<uint16_t>((0x02 << 8) | Low_Byte(count));
     regs.BX = buffer_offset;
-    regs.CX = static_cast<uint16_t>((Low_Byte(track) << 8) | Low_Byte(sector));
+    // Bits 8 and 9 of the track go to bits 6 and 7 of CL, as the BIOS takes them; a floppy's
+    // tracks never have them.
+    regs.CX = static_cast<uint16_t>((Low_Byte(track) << 8) | ((track >> 2) & 0xC0) |
+                                    (Low_Byte(sector) & 0x3F));
     regs.DX = static_cast<uint16_t>((Low_Byte(head) << 8) | Low_Byte(drive));
     regs.ES = v.Units.Suputl.Data_Segment;
     v.Units.Machine.Interrupt(0x13, regs);
@@ -50,16 +62,16 @@ void Read_Sectors(Volume& v, uint16_t drive, uint16_t head, uint16_t track, uint
 void Read_Block(Volume& v) {
     Disk_State& disk = v.Disk;
     Conversion_State& conversion = v.Conversion;
-    const Disk_Address address = Block_Address(conversion.Current_Block);
+    const Disk_Address address = Drive_Address(v, conversion.Current_Block);
     disk.Disk_Head = address.Head;
     disk.Disk_Track = address.Track;
     disk.Disk_Sector = address.Sector;
 
-    // Only the low 8 bits of the track reach the BIOS, so the address of a block outside the
-    // volume (from a damaged directory) can name a real sector of another track. Such a
+    // Only the low 10 bits of the track reach the BIOS, so the address of a block outside the
+    // drive (from a damaged directory) can name a real sector of another track. Such a
     // block is not asked for: it fails as a sector that is not there, with a cleared
     // buffer, as the BIOS answers for an address off the disk.
-    if (conversion.Current_Block < 0 || conversion.Current_Block >= Volume_Blocks) {
+    if (conversion.Current_Block < 0 || conversion.Current_Block >= Drive_Blocks(v)) {
         v.Io_Error = 1;
         disk.Disk_Status = platform::BIOS_Status::Sector_Not_Found;
         disk.Sectors_Read = 0;

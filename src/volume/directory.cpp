@@ -12,6 +12,7 @@ namespace {
 // Offsets in the directory; see p-system-volume-notes.md.
 constexpr int Volume_Name_Offset = 6;
 constexpr int Volume_Name_Capacity = 7;
+constexpr int Volume_Blocks_Offset = 14;
 constexpr int File_Count_Offset = 16;
 constexpr int First_Block_Offset = 0;
 constexpr int End_Block_Offset = 2;
@@ -55,26 +56,34 @@ Directory_Read Load_Directory(Volume& v) {
 }
 
 units::LString<7> Volume_Name(const Volume& v) {
-    return Name_At<Volume_Name_Capacity>(v.Directory.Bytes_ + Volume_Name_Offset);
-}
-
-int16_t Stored_File_Count(const Volume& v) {
-    return Signed_Word_At(v.Directory.Bytes_ + File_Count_Offset);
+    return Volume_Name(v.Directory);
 }
 
 uint16_t File_Count(const Volume& v) {
-    const int16_t count = Stored_File_Count(v);
+    return File_Count(v.Directory);
+}
+
+Directory_Entry Entry(const Volume& v, uint16_t index) {
+    return Entry(v.Directory, index);
+}
+
+units::LString<7> Volume_Name(const Directory_Buffer& d) {
+    return Name_At<Volume_Name_Capacity>(d.Bytes_ + Volume_Name_Offset);
+}
+
+uint16_t File_Count(const Directory_Buffer& d) {
+    const int16_t count = Signed_Word_At(d.Bytes_ + File_Count_Offset);
     if (count < 0)
         return 0;
     return static_cast<uint16_t>(std::min<int>(count, Directory_Buffer::Max_Files));
 }
 
 // Indexes beyond the 77 entries the buffer holds give an empty entry.
-Directory_Entry Entry(const Volume& v, uint16_t index) {
+Directory_Entry Entry(const Directory_Buffer& d, uint16_t index) {
     Directory_Entry entry;
     if (index > Directory_Buffer::Max_Files)
         return entry;
-    const uint8_t* at = v.Directory.Bytes_ + Directory_Buffer::Entry_Bytes * index;
+    const uint8_t* at = d.Bytes_ + Directory_Buffer::Entry_Bytes * index;
     entry.First_Block = Signed_Word_At(at + First_Block_Offset);
     entry.End_Block = Signed_Word_At(at + End_Block_Offset);
     entry.File_Kind = Signed_Word_At(at + File_Kind_Offset);
@@ -82,6 +91,17 @@ Directory_Entry Entry(const Volume& v, uint16_t index) {
     entry.Last_Block_Bytes = Signed_Word_At(at + Last_Block_Bytes_Offset);
     entry.Date = Word_At(at + Date_Offset);
     return entry;
+}
+
+Volume_Header Header(const Directory_Buffer& d) {
+    Volume_Header header;
+    header.First_Block = Signed_Word_At(d.Bytes_ + First_Block_Offset);
+    header.Directory_End = Signed_Word_At(d.Bytes_ + End_Block_Offset);
+    header.Kind = Signed_Word_At(d.Bytes_ + File_Kind_Offset);
+    header.Name_Length = d.Bytes_[Volume_Name_Offset];
+    header.Blocks = Signed_Word_At(d.Bytes_ + Volume_Blocks_Offset);
+    header.File_Count = Signed_Word_At(d.Bytes_ + File_Count_Offset);
+    return header;
 }
 
 // Only the last five characters count: a dot and one of the seven suffixes, case kept.

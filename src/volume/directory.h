@@ -59,10 +59,25 @@ units::LString<7> Volume_Name(const Volume& v);
 // A count above 77, which only a damaged directory holds, is taken as 77; a negative word
 // as 0.
 uint16_t File_Count(const Volume& v);
-// The file count word as stored, for a check that tells a damaged one.
-int16_t Stored_File_Count(const Volume& v);
 // Entry index counts from 1 to File_Count.
 Directory_Entry Entry(const Volume& v, uint16_t index);
+
+// The same of a directory read elsewhere (the start-up's look at an image).
+units::LString<7> Volume_Name(const Directory_Buffer& d);
+uint16_t File_Count(const Directory_Buffer& d);
+Directory_Entry Entry(const Directory_Buffer& d, uint16_t index);
+
+// The volume header's words as stored, which the dialogues do not read: they tell a
+// directory from other bytes.
+struct Volume_Header {
+    int16_t First_Block = 0;    // 0
+    int16_t Directory_End = 0;  // the block after the directory, 6
+    int16_t Kind = 0;           // 0
+    uint8_t Name_Length = 0;    // the length byte as stored
+    int16_t Blocks = 0;         // blocks on the volume
+    int16_t File_Count = 0;     // as stored
+};
+Volume_Header Header(const Directory_Buffer& d);
 
 File_Class Classify_Name(units::LString_Ref name);
 

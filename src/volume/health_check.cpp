@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "volume/block_reader.h"
 #include "volume/directory.h"
 #include "volume/p_date.h"
 
@@ -68,7 +69,8 @@ void Read_Every_Block(Volume& v, Health_Report& report) {
             continue;
         Unreadable_Sector sector;
         sector.Block = static_cast<int16_t>(b);
-        sector.Address = Block_Address(sector.Block);
+        sector.Place = Place_Of(report.Usage.Layout, sector.Block);
+        sector.Beyond_Image = Beyond_Image(report.Usage.Layout, b);
         sector.BIOS_Status = static_cast<uint8_t>(v.Disk.Disk_Status & 0xFF);
         report.Unreadable.push_back(sector);
     }
@@ -108,7 +110,7 @@ Health_Report Check_Volume(Volume& v) {
     report.Directory_Status = read.BIOS_Status;
     if (!read.Read)
         v.Directory = {};  // what failed reads left there is no directory
-    report.Stored_File_Count = Stored_File_Count(v);
+    report.Stored_File_Count = Header(v.Directory).File_Count;
     report.Usage = Usage_Of(v);
     if (read.Read)
         Find_Problems(v, report);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "volume/block_reader.h"
+#include "volume/layout.h"
 #include "volume/usage.h"
 #include "volume/volume.h"
 
@@ -32,8 +32,10 @@ struct Directory_Problem {
 
 struct Unreadable_Sector {
     int16_t Block = 0;
-    Disk_Address Address{};
+    Medium_Place Place;  // where on the medium: the floppy's sector, the Apple disk's two
     uint8_t BIOS_Status = 0;
+    // Past the end of an image cut short: no sector that failed, a block the dump lacks.
+    bool Beyond_Image = false;
     // The entries whose extent holds the block (more than one where extents overlap);
     // none for the boot blocks, the directory and free space (Usage.Owner says which).
     std::vector<uint16_t> Entries;

@@ -8,7 +8,6 @@ namespace volume {
 namespace {
 
 constexpr uint16_t Block_Bytes = 512;
-constexpr int16_t Last_Volume_Block = 639;
 
 // A short write is what a full disk gives; the converters stop on Write_Failed.
 void Write_Buffer(Volume& v, uint16_t buffer_offset, uint16_t count) {
@@ -45,14 +44,14 @@ void Write_Buffer(Volume& v, uint16_t buffer_offset, uint16_t count) {
 
 // An index outside 1 to 512 is only possible before a converter has opened the streams;
 // it is taken as a used-up block rather than read outside the buffer. No file goes on
-// outside the volume, whatever its directory entry says: an End_Block of -32768 gives a
+// outside the drive, whatever its directory entry says: an End_Block of -32768 gives a
 // Last_Block of 32767, which Current_Block never passes (it wraps to -32768), and a layout
 // that counts its records from the file would then read and write gigabytes.
 uint8_t Get_Byte(Volume& v) {
     Conversion_State& c = v.Conversion;
     if (c.In_Index < 1 || c.In_Index > Block_Bytes) {
         if (c.Current_Block <= c.Last_Block && c.Current_Block >= 0 &&
-            c.Current_Block <= Last_Volume_Block) {
+            c.Current_Block < Drive_Blocks(v)) {
             Read_Block(v);
         } else {
             Died_In_Get_Byte(v);

@@ -14,7 +14,7 @@ constexpr int16_t Boot_Blocks = 2;
 }  // namespace
 
 bool Claimed_Range(const Volume& v, uint16_t index, Block_Range& range) {
-    const Volume_Layout layout = Layout_Of(v);
+    const Volume_Layout& layout = v.Layout;
     const Directory_Entry e = Entry(v, index);
     const int first = std::max<int>(e.First_Block, layout.First_File_Block);
     const int end = std::min<int>(e.End_Block, layout.Blocks);
@@ -26,7 +26,7 @@ bool Claimed_Range(const Volume& v, uint16_t index, Block_Range& range) {
 
 Volume_Usage Usage_Of(const Volume& v) {
     Volume_Usage usage;
-    usage.Layout = Layout_Of(v);
+    usage.Layout = v.Layout;
     const int blocks = usage.Layout.Blocks;
     usage.Owner.assign(static_cast<std::size_t>(blocks), Free_Block);
     for (int b = 0; b < std::min<int>(usage.Layout.First_File_Block, blocks); ++b)

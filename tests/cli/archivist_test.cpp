@@ -43,7 +43,7 @@ std::vector<uint8_t> Pc_Image_Of(const std::vector<uint8_t>& logical) {
         const builder::Physical_Sector p = builder::Block_To_Sector(b);
         std::copy_n(logical.begin() + b * 512, 512,
                     raw.begin() + builder::Raw_Offset(p.Track, p.Head, p.Sector,
-                                                      builder::Side_Order::Alternating));
+                                                      builder::Block_Order::Alternating));
     }
     return raw;
 }
@@ -151,38 +151,48 @@ TEST_F(Archivist, RawCopiesOfAStoredNameThatIsNotSafeFailAlone) {
         << r.Err;
 }
 
-// A real p-System II system disk: every file copied as its blocks, and SYSTEM.SYNTAX, a
-// TEXT file whose name does not end in TEXT, converted as text.
-TEST_F(Archivist, TheFilesOfARealVolumeComeOutAsStored) {
-    const std::string real = "vm-system.vol.gz";
-    if (const std::string missing = test_support::Missing_Real_Volume(real); !missing.empty())
-        GTEST_SKIP() << missing;
-    const auto logical = test_support::Real_Volume(real);
-    ASSERT_EQ(logical.size(), 512u * 512);
-    test_support::Write_Host_File(Dir.File("system.img"), Pc_Image_Of(logical));
-    const auto files = Files_Of(logical);
-    ASSERT_EQ(files.size(), 8u);
-
-    auto r = Psconv({"get-all", "--raw", "system.img", "-C", "raw"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    int code = 0;
-    for (const auto& f : files) {
-        EXPECT_EQ(Read_Host_File(Dir.File("raw/" + f.Name)), f.Bytes) << f.Name;
-        code += f.Kind == builder::Kind::Code;
+// The real volumes, as the files they are: every file copied as its blocks, CODE and
+// SYSTEM files of every kind among them, and SYSTEM.SYNTAX, a TEXT file whose name does not
+// end in TEXT, converted as text.
+TEST_F(Archivist, TheFilesOfTheRealVolumesComeOutAsStored) {
+    struct Real {
+        const char* File;
+        const char* Image;
+        std::size_t Files;
+    };
+    for (const Real& real : {Real{"vm-system.vol.gz", "system.vol", 8},
+                             Real{"apple-pascal-1.3.po.gz", "pascal.po", 35}}) {
+        SCOPED_TRACE(real.File);
+        if (const std::string missing = test_support::Missing_Real_Volume(real.File);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        const auto logical = test_support::Real_Volume(real.File);
+        test_support::Write_Host_File(Dir.File(real.Image), logical);
+        const auto files = Files_Of(logical);
+        ASSERT_EQ(files.size(), real.Files);
+        const std::string out = std::string("raw-") + real.Image;
+        auto r = Psconv({"get-all", "--raw", real.Image, "-C", out});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        int code = 0;
+        for (const auto& f : files) {
+            EXPECT_EQ(Read_Host_File(Dir.File(out + "/" + f.Name)), f.Bytes) << f.Name;
+            code += f.Kind == builder::Kind::Code;
+        }
+        EXPECT_GT(code, 2);
     }
-    EXPECT_GT(code, 2);
 
     // Its files were written in 2011, stored as year 11.
-    r = Psconv({"list", "system.img"});
+    auto r = Psconv({"list", "system.vol"});
     EXPECT_NE(r.Out.find("SYSTEM.SYNTAX   OTHER TEXT"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("2011-05-18"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("1911-"), std::string::npos) << r.Out;
 
-    r = Psconv({"get", "system.img", "system.syntax"});
+    r = Psconv({"get", "system.vol", "system.syntax"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const auto converted = Read_Host_File(Dir.File("SYSTEMSYNTAX.TXT"));
+    // What the TEXT converter makes of the same blocks, laid on a PC floppy.
     test_support::Test_Run run;
-    run.Disk = platform::Memory_Disk(Pc_Image_Of(logical));
+    run.Disk = platform::Memory_Disk(Pc_Image_Of(test_support::Real_Volume("vm-system.vol.gz")));
     volume::Read_Directory(run.Volume);
     uint16_t syntax = 0;
     for (uint16_t i = 1; i <= volume::File_Count(run.Volume); ++i)
@@ -266,9 +276,10 @@ TEST_F(Archivist, WrittenFilesTakeThePSystemDate) {
     refusing.Fail_Set_Modified(EPERM);
     r = Psconv({"get", "--raw", "dates.img", "OLD.SASU", "-o", "old.raw"}, false, &refusing);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Err,
-              "psconv: dates.img: OLD.SASU: old.raw was written, but its date could not be set: "
-              "Operation not permitted\n");
+    EXPECT_NE(r.Err.find("psconv: dates.img: OLD.SASU: old.raw was written, but its date could "
+                         "not be set: Operation not permitted\n"),
+              std::string::npos)
+        << r.Err;
     EXPECT_TRUE(Host_File_Exists(Dir.File("old.raw")));
 }
 

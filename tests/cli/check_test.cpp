@@ -55,8 +55,9 @@ TEST_F(Check, ASoundVolumeIsSoundAndExitsZero) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "demo.img: volume DEMO, 640 blocks, 10 files, 590 free blocks");
-    EXPECT_EQ(lines[2], "    blocks 50 to 639 (590 blocks)");
+    EXPECT_EQ(lines[0], "demo.img: volume DEMO, 10 files, 590 free blocks");
+    EXPECT_EQ(lines[1], "  640 blocks, alternating order, verified by the contents of 9 files");
+    EXPECT_EQ(lines[3], "    blocks 50 to 639 (590 blocks)");
     EXPECT_NE(r.Out.find("    PROG.CODE        48 to 49        sound\n"), std::string::npos);
     EXPECT_EQ(lines.back(), "  sound");
 }
@@ -87,8 +88,9 @@ TEST_F(Check, JsonHoldsTheWholeReport) {
     EXPECT_EQ(r.Status, 1);
     for (const char* part :
          {"{\"image\": \"damaged.imd\", \"sound\": false, \"directory_read\": true, \"volume\": "
-          "\"DEMO\",\n    \"blocks\": 640, \"files\": 10, \"free_blocks\": 590, \"unused\": "
-          "[{\"first\": 50, \"last\": 639}]",
+          "\"DEMO\", \"blocks\": 640, \"image_blocks\": 640, \"order\": \"recorded\", "
+          "\"verified\": true, \"verdict\": \"verified by the contents of 8 files\",\n    "
+          "\"files\": 10, \"free_blocks\": 590, \"unused\": [{\"first\": 50, \"last\": 639}]",
           "\"problems\": [],",
           "{\"block\": 12, \"cylinder\": 1, \"head\": 0, \"sector\": 5, \"bios_status\": 4, "
           "\"in\": \"file\", \"entries\": [2]}",
@@ -158,12 +160,78 @@ TEST_F(Check, AnUnreadableDirectoryIsReportedNotRefused) {
     auto r = Psconv({"check", "nodir.imd"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out,
-              "nodir.imd: the directory cannot be read (BIOS status 04h), 640 blocks\n"
+              "nodir.imd: the directory cannot be read (BIOS status 04h)\n"
+              "  640 blocks, the sectors as an ImageDisk image records them, not verified: the "
+              "directory cannot be read (BIOS status 04h)\n"
               "  unreadable sectors (2):\n"
               "    block    3  cylinder  0 head 0 sector  4  BIOS status 04h  in the directory\n"
               "    block  100  cylinder 12 head 0 sector  5  BIOS status 04h  in free space\n"
               "  not sound: the directory cannot be read, 2 unreadable sectors, 0 directory "
               "problems; 0 files damaged, 0 files suspect\n");
+}
+
+// Volumes that are no PC floppy: the Apple disk drawn a track a row, a volume file a run
+// of blocks a row, and the blocks a dump cut short lacks told in one line.
+TEST_F(Check, EveryLayoutIsDrawnInItsOwnRows) {
+    builder::Volume_Builder apple("APPLE", 280);
+    apple.Add_Text_File("A.TEXT", "a\n");
+    apple.Add_Code_File("C.CODE", {{"MAIN", 2500}});
+    ASSERT_TRUE(apple.Write_Raw_Image(Dir.File("apple.do"), builder::Block_Order::Dos_33));
+    auto r = Psconv({"check", "--map", "apple.do"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    for (const char* line :
+         {"  280 blocks, dos33 order, verified by the contents of",
+          "\n  a cell a block, a row a track of the Apple disk (its 16 sectors)\n"
+          "  track           blocks\n"
+          "      0 ==####aa  0-7\n"
+          "      1 aabbbbbb  8-15\n",
+          "\n     34 ........  272-279\n\n"}) {
+        EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
+    }
+
+    builder::Volume_Builder big("BIG", 1600);
+    big.Add_Text_File("A.TEXT", "a\n");
+    big.Add_File("LATE.DATA", builder::Kind::Data, std::vector<uint8_t>(512 * 60, 1));
+    std::vector<uint8_t> cut = big.Raw_Image(builder::Block_Order::Logical);
+    cut.resize(40 * 512);
+    test_support::Write_Host_File(Dir.File("big.vol"), cut);
+    r = Psconv({"check", "--map", "big.vol"});
+    EXPECT_EQ(r.Status, 1);
+    for (const char* line :
+         {"  unreadable sectors (1560):\n"
+          "    blocks 40 to 1599  not in the image (a dump cut short)  in LATE.DATA and free "
+          "space\n",
+          "    LATE.DATA        10 to 69        damaged (blocks 40 to 69 unreadable)\n",
+          "\n  a cell a block, 32 blocks a row (a volume file has no tracks)\n"
+          "  block                                   blocks\n"
+          "      0 ==####aaaabbbbbbbbbbbbbbbbbbbbbb  0-31\n"
+          "     32 bbbbbbbbXXXXXXXXXXXXXXXXXXXXXXXX  32-63\n",
+          "\n   1568 XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX  1568-1599\n"}) {
+        EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
+    }
+    r = Psconv({"check", "--json", "big.vol"});
+    EXPECT_NE(r.Out.find("{\"block\": 40, \"offset\": 20480, \"bios_status\": 4, "
+                         "\"beyond_image\": true, \"in\": \"file\", \"entries\": [2]}"),
+              std::string::npos)
+        << r.Out;
+}
+
+// A directory that is sound in no block order is looked at as it is, where the other
+// commands refuse it.
+TEST_F(Check, ADirectorySoundInNoOrderIsCheckedAsItIs) {
+    builder::Volume_Builder v = builder::Demo_Volume();
+    v.Entry_At(2).First_Block = 8;  // inside HELLO.TEXT
+    ASSERT_TRUE(v.Write_Raw_Image(Dir.File("bad.img")));
+    EXPECT_EQ(Psconv({"list", "bad.img"}).Status, 1);
+    auto r = Psconv({"check", "bad.img"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Out.find("  640 blocks, alternating order, not verified: the directory is sound in "
+                         "no order, and is read as it is (entry 2 (SORT.TEXT, blocks 8 to 14)"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("    SORT.TEXT        8 to 13         suspect (overlap)\n"),
+              std::string::npos)
+        << r.Out;
 }
 
 TEST_F(Check, UnusableArgumentsGiveTwo) {

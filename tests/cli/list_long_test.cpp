@@ -2,6 +2,7 @@
 // the files, and the orders of a listing, in text and JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ builder::Volume_Builder Gapped() {
     v.Add_Text_File("ZED.TEXT", "z\n");
     v.Add_Text_File("alpha.TEXT", "a\n");
     v.Add_File("MID.CODE", builder::Kind::Code, std::vector<uint8_t>(700, 1));
+    // The files' blocks moved with their entries, so that they still hold what they say.
+    for (int b = 15; b >= 10; --b)
+        std::copy_n(v.Block(b), 512, v.Block(b < 14 ? b + 10 : b + 16));
     v.Entry_At(2).First_Block = 20;
     v.Entry_At(2).End_Block = 24;
     v.Entry_At(2).Date = 1 | 2 << 4 | 11 << 9;  // 2 January 2011
@@ -39,7 +43,8 @@ TEST_F(List, LongShowsTheUnusedRegionsAmongTheFiles) {
     auto r = Psconv({"list", "-l", "gaps.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out,
-              "gaps.img: volume GAPS, 3 files, 640 blocks, 624 free\n"
+              "gaps.img: volume GAPS, 3 files\n"
+              "  640 blocks, alternating order, verified by the contents of 2 files\n"
               "  NAME            CLASS KIND     FIRST    END  LAST    BYTES  DATE\n"
               "  ZED.TEXT        TEXT  TEXT         6     10   512     2048  1984-12-13\n"
               "  < UNUSED >                        10     20                 10 blocks\n"
@@ -91,10 +96,12 @@ TEST_F(List, SortsByEachKey) {
 TEST_F(List, JsonGivesTheKindsNameAndTheVolumesSize) {
     auto r = Psconv({"list", "--json", "gaps.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("\"volume\": \"GAPS\", \"blocks\": 640, \"free_blocks\": 624, \"unused\": "
-                         "[{\"first\": 10, \"last\": 19}, {\"first\": 24, \"last\": 29}, "
-                         "{\"first\": 32, \"last\": 639}], \"files\": ["),
-              std::string::npos)
+    EXPECT_NE(
+        r.Out.find("\"order\": \"alternating\", \"verified\": true, \"verdict\": \"verified by "
+                   "the contents of 2 files\", \"free_blocks\": 624, \"unused\": "
+                   "[{\"first\": 10, \"last\": 19}, {\"first\": 24, \"last\": 29}, "
+                   "{\"first\": 32, \"last\": 639}], \"files\": ["),
+        std::string::npos)
         << r.Out;
     EXPECT_NE(
         r.Out.find("\"name\": \"MID.CODE\", \"class\": \"OTHER\", \"kind\": 2, \"kind_name\": "

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogue/menu_run.h"
+#include "volume/open_volume.h"
 
 namespace dialogue_test {
 namespace {
@@ -36,6 +37,23 @@ INSTANTIATE_TEST_SUITE_P(Letters, Drive_Answer,
                          testing::Values(Drive_Case{"a", "ADISK"}, Drive_Case{"A", "ADISK"},
                                          Drive_Case{"b", "BDISK"}, Drive_Case{"B", "BDISK"},
                                          Drive_Case{"bravo", "BDISK"}));
+
+// A volume of another order and size, in drive B as the start-up presents it: the menu
+// lists it as it lists a PC floppy.
+TEST(Drive_Question, An_Apple_Disk_In_DOS_33_Order_Is_Listed_Like_A_Floppy) {
+    builder::Volume_Builder apple("APPLE", 280);
+    apple.Add_Text_File("ONE.TEXT", "x\n");
+    apple.Add_Data_File("TWO.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+    volume::Opened_Volume opened = volume::Open_Volume(
+        platform::Raw_Image_Of(apple.Raw_Image(builder::Block_Order::Dos_33), "apple.do"), {});
+    ASSERT_TRUE(opened.Disk()) << opened.Error;
+    ASSERT_EQ(opened.Shape.Reading.Order, platform::Block_Order::Dos_33);
+    Menu_Run run(Named("ADISK"));
+    run.Machine.Disk.Bind(1, opened.Disk());
+    run.Run({"4", "b"});
+    EXPECT_EQ(run.Last().Row_Text(0), Heading + "APPLE");
+    EXPECT_TRUE(Shows(run.Last(), 2, 0, "ONE.TEXT            TWO.SASU")) << run.Last().Row_Text(2);
+}
 
 TEST(Drive_Question, RejectedAnswersPutTheCursorBackAndAskAgain) {
     Menu_Run run(Named("ADISK"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,8 @@ TEST(Start_Up, ArgumentsThatWouldBeIgnoredAreRefused) {
         {{"-b", raw, "--format=raw", "-b", raw}, "psconv: -b given twice: one image a drive\n"},
         {{"-a", imd, "--sides", "sequential"},
          "psconv: " + imd +
-             ": --sides is for raw images; this is an ImageDisk image, which keeps its own "
-             "order\n"},
+             ": --order (--sides) is for raw images; this is an ImageDisk image, which keeps "
+             "its own order\n"},
     };
     for (const Case& c : cases) {
         std::string errors;
@@ -74,6 +75,46 @@ TEST(Start_Up, ImageThatCannotBeOpenedIsOneLineAndStatusTwo) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     EXPECT_TRUE(errors.starts_with("psconv: ")) << errors;
+}
+
+// The menu program reads volumes of up to 640 blocks in every order; a larger one, and one
+// whose order must be given, are refused before the screen is touched.
+TEST(Start_Up, A_Volume_The_Menu_Cannot_Read_Is_Refused_At_Start) {
+    test_support::Temp_Dir dir;
+    builder::Volume_Builder large("LARGE", 1600);
+    large.Add_Text_File("A.TEXT", "X\n");
+    const std::string large_image = dir.File("large.vol");
+    large.Write_Raw_Image(large_image, builder::Block_Order::Logical);
+    std::string errors;
+    EXPECT_EQ(Start({"-a", large_image}, errors), 2);
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    for (const char* says : {"1600 blocks", "up to 640", "psconv list", "psconv get-all"})
+        EXPECT_NE(errors.find(says), std::string::npos) << errors;
+    EXPECT_EQ(Start({"-b", large_image, "--order", "sideways"}, errors), 2);
+    EXPECT_NE(errors.find("unknown block order sideways"), std::string::npos) << errors;
+}
+
+// A volume whose order the contents cannot tell: the menu program goes on, after one line
+// on standard error written before the first screen.
+TEST(Start_Up, An_Order_Not_Verified_Is_Told_Before_The_Screen) {
+    test_support::Temp_Dir dir;
+    builder::Volume_Builder untyped("BIN", 280);
+    untyped.Add_File("A.BIN", builder::Kind::Untyped, std::vector<uint8_t>(9000, 1));
+    const std::string image = dir.File("bin.vol");
+    untyped.Write_Raw_Image(image, builder::Block_Order::Logical);
+    const std::string command = std::string(PSCONV_BINARY) + " -a '" + image + "' </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    const std::string first_line = output.substr(0, output.find('\n'));
+    EXPECT_TRUE(first_line.starts_with("psconv: " + image + ": the block order is not verified"))
+        << output;
+    EXPECT_NE(output.find("UCSD p-System to DOS file conversion"), std::string::npos)
+        << "the menu went on";
 }
 
 TEST(Start_Up, HelpAndVersionEndAtOnce) {

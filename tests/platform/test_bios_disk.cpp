@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/disk/bios_disk.h"
+#include "platform/disk/volume_drive.h"
 #include "platform/doubles/memory_disk.h"
 
 namespace {
@@ -136,6 +137,28 @@ TEST_F(BIOS_Disk_Test, BufferOutsideTheProgramsDataIsRefusedUntouched) {
     regs = Read(0, 0, 0, 1, 1);
     EXPECT_EQ(regs.AH(), Dma_Boundary);
     EXPECT_EQ(Floppy.Requests(), 0);
+}
+
+// A drive of a larger volume: its cylinders above 255 come from CL's bits 6 and 7, and its
+// own geometry bounds the addresses.
+TEST_F(BIOS_Disk_Test, A_Larger_Drive_Reads_By_Its_Own_Geometry) {
+    std::vector<uint8_t> bytes(10000 * 512);
+    for (std::size_t i = 0; i < bytes.size(); i += 512)
+        bytes[i] = static_cast<uint8_t>(i / 512 / 32);  // the cylinder, low byte
+    auto image = platform::Raw_Image_Of(bytes, "big");
+    auto blocks = platform::Open_Reading(image, {false, platform::Block_Order::Logical});
+    platform::Volume_Drive drive(*blocks, 10000);
+    Disk.Bind(1, &drive);
+    EXPECT_EQ(Disk.Geometry_Of(1).Cylinders, 313);
+    EXPECT_EQ(Disk.Geometry_Of(0), platform::Floppy_Geometry);
+    auto regs = Read(1, 300, 3, 1, 8);
+    EXPECT_FALSE(regs.Carry);
+    EXPECT_EQ(Buffer[0], 300 & 0xFF);
+    EXPECT_EQ(Read(1, 313, 0, 1, 1).AH(), Sector_Not_Found) << "past the last cylinder";
+    EXPECT_EQ(Read(1, 0, 4, 1, 1).AH(), Sector_Not_Found) << "past the last head";
+    EXPECT_EQ(Read(1, 0, 0, 9, 1).AH(), Sector_Not_Found) << "past the last sector";
+    EXPECT_FALSE(Read(1, 312, 1, 8, 1).Carry) << "the volume's last block";
+    EXPECT_EQ(Read(1, 312, 2, 1, 1).AH(), Sector_Not_Found) << "past the volume's last block";
 }
 
 TEST(Memory_Disk, FailsOnDemandAndCountsRequests) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,14 +9,14 @@
 #include <vector>
 
 #include "platform/disk/disk_images.h"
+#include "platform/disk/volume_drive.h"
 #include "support/test_run.h"
 
 namespace {
 
+using platform::Block_Order;
 using platform::Image_Format;
-using platform::Image_Options;
 using platform::Open_Image;
-using platform::Side_Order;
 using test_support::Temp_Dir;
 using test_support::Write_Host_File;
 
@@ -31,7 +32,9 @@ std::vector<uint8_t> Sector_Pattern(int c, int h, int s, int bytes = 512) {
     return sector;
 }
 
-std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
+// A raw image of the test disk with its sides in the order: alternating, sequential, or
+// out and back (which is the logical order of the p-System's blocks).
+std::vector<uint8_t> Raw_Image(Block_Order order = Block_Order::Alternating) {
     std::vector<uint8_t> image;
     auto add_track = [&](int c, int h) {
         for (int s = 1; s <= 8; ++s) {
@@ -39,7 +42,7 @@ std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
             image.insert(image.end(), sector.begin(), sector.end());
         }
     };
-    if (order == Side_Order::Alternating) {
+    if (order == Block_Order::Alternating) {
         for (int c = 0; c < 40; ++c) {
             for (int h = 0; h < 2; ++h)
                 add_track(c, h);
@@ -48,7 +51,7 @@ std::vector<uint8_t> Raw_Image(Side_Order order = Side_Order::Alternating) {
         for (int c = 0; c < 40; ++c)
             add_track(c, 0);
         for (int c = 0; c < 40; ++c)
-            add_track(order == Side_Order::Sequential ? c : 39 - c, 1);
+            add_track(order == Block_Order::Sequential ? c : 39 - c, 1);
     }
     return image;
 }
@@ -106,6 +109,15 @@ std::vector<uint8_t> Imd_Image(const Imd_Layout& layout) {
     return image;
 }
 
+// The floppy a raw image presents when its bytes are read in an order.
+struct Raw_Floppy {
+    Raw_Floppy(platform::Opened_Image& image, Block_Order order)
+        : Blocks(platform::Open_Reading(image, {false, order})),
+          Drive(*Blocks, platform::Floppy_Blocks) {}
+    std::unique_ptr<platform::Block_Source> Blocks;
+    platform::Volume_Drive Drive;
+};
+
 // Reads every sector and checks it against the pattern; the number of sectors that differ.
 int Sectors_Differing(platform::Disk_Source& source) {
     int differing = 0;
@@ -132,38 +144,62 @@ void Convert(const std::string& raw, const std::string& type, const std::string&
 
 TEST(Disk_Images, RawSideOrdersAllGiveTheSameSectors) {
     Temp_Dir dir;
-    for (Side_Order order :
-         {Side_Order::Alternating, Side_Order::Sequential, Side_Order::Out_And_Back}) {
+    for (Block_Order order :
+         {Block_Order::Alternating, Block_Order::Sequential, Block_Order::Logical}) {
         const std::string path = dir.File("disk.img");
         Write_Host_File(path, Raw_Image(order));
-        auto opened = Open_Image(path, {Image_Format::Automatic, order, true});
-        ASSERT_TRUE(opened.Source) << opened.Error;
-        EXPECT_EQ(Sectors_Differing(*opened.Source), 0) << static_cast<int>(order);
+        auto opened = Open_Image(path, Image_Format::Automatic);
+        ASSERT_TRUE(opened.Bytes) << opened.Error;
+        EXPECT_FALSE(opened.Sectors);
+        Raw_Floppy floppy(opened, order);
+        EXPECT_EQ(Sectors_Differing(floppy.Drive), 0) << platform::Order_Name(order);
     }
-    // Any other image keeps its own order: a side order asked for it is refused, not
-    // silently ignored.
-    const std::string imd = dir.File("disk.imd");
-    Write_Host_File(imd, Imd_Image({}));
-    EXPECT_TRUE(Open_Image(imd, {}).Source);
-    const auto opened = Open_Image(imd, {Image_Format::Automatic, Side_Order::Alternating, true});
-    EXPECT_FALSE(opened.Source);
-    EXPECT_EQ(opened.Error, imd +
-                                ": --sides is for raw images; this is an ImageDisk image, which "
-                                "keeps its own order");
+}
+
+// An ApriDisk image as its description has it (/usr/share/doc/libdsk4/apridisk.html): a
+// 128-byte header, then a record per sector (item type, compression, header size, data
+// size, head, sector, cylinder) and its data. dsktrans crashes writing one of this disk.
+std::vector<uint8_t> Apridisk_Image(const std::vector<uint8_t>& raw) {
+    const char signature[] = "ACT Apricot disk image\x1a\x04";
+    std::vector<uint8_t> image(128, 0);
+    std::copy(signature, signature + sizeof signature - 1, image.begin());
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            image.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    for (int c = 0; c < 40; ++c) {
+        for (int h = 0; h < 2; ++h) {
+            for (int s = 1; s <= 8; ++s) {
+                put(0xE31D0001, 4);  // a sector
+                put(0x9E90, 2);      // not compressed
+                put(16, 2);
+                put(512, 4);
+                put(static_cast<uint32_t>(h), 1);
+                put(static_cast<uint32_t>(s), 1);
+                put(static_cast<uint32_t>(c), 2);
+                const auto at = raw.begin() + ((c * 2 + h) * 8 + s - 1) * 512;
+                image.insert(image.end(), at, at + 512);
+            }
+        }
+    }
+    return image;
 }
 
 TEST(Disk_Images, EveryLibdskFormatReadsLikeTheRawImage) {
     Temp_Dir dir;
     const std::string raw = dir.File("disk.img");
     Write_Host_File(raw, Raw_Image());
-    for (const char* type : {"imd", "tele", "dsk", "edsk", "copyqm", "ldbs", "qrst", "ydsk"}) {
+    Write_Host_File(dir.File("disk.apridisk"), Apridisk_Image(Raw_Image()));
+    for (const char* type : {"imd", "tele", "dsk", "edsk", "copyqm", "ldbs", "qrst", "ydsk", "jv3",
+                             "nanowasp", "apridisk"}) {
         const std::string converted = dir.File(std::string("disk.") + type);
-        Convert(raw, type, converted);
+        if (std::string(type) != "apridisk")
+            Convert(raw, type, converted);
         // Found by its signature, and by the name of its format.
         for (Image_Format format : {Image_Format::Automatic, *platform::Parse_Image_Format(type)}) {
-            auto opened = Open_Image(converted, {format, Side_Order::Alternating});
-            ASSERT_TRUE(opened.Source) << type << ": " << opened.Error;
-            EXPECT_EQ(Sectors_Differing(*opened.Source), 0) << type;
+            auto opened = Open_Image(converted, format);
+            ASSERT_TRUE(opened.Sectors) << type << ": " << opened.Error;
+            EXPECT_EQ(Sectors_Differing(*opened.Sectors), 0) << type;
         }
     }
 }
@@ -174,16 +210,17 @@ TEST(Disk_Images, DamagedImageDiskSectorsGiveTheirStatus) {
     Imd_Layout layout;
     layout.Specials = {{12, 1, 5, 0}, {20, 0, 1, 5}, {39, 1, 8, -1}};
     Write_Host_File(path, Imd_Image(layout));
-    auto opened = Open_Image(path, {});
-    ASSERT_TRUE(opened.Source) << opened.Error;
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Sectors) << opened.Error;
     uint8_t sector[512];
-    EXPECT_EQ(opened.Source->Read_Sector(12, 1, 5, sector), platform::BIOS_Status::Sector_Not_Found)
+    EXPECT_EQ(opened.Sectors->Read_Sector(12, 1, 5, sector),
+              platform::BIOS_Status::Sector_Not_Found)
         << "unavailable data";
-    EXPECT_EQ(opened.Source->Read_Sector(20, 0, 1, sector), platform::BIOS_Status::Crc_Error);
-    EXPECT_EQ(opened.Source->Read_Sector(39, 1, 8, sector),
+    EXPECT_EQ(opened.Sectors->Read_Sector(20, 0, 1, sector), platform::BIOS_Status::Crc_Error);
+    EXPECT_EQ(opened.Sectors->Read_Sector(39, 1, 8, sector),
               platform::BIOS_Status::Address_Mark_Not_Found)
         << "missing from its track";
-    EXPECT_EQ(Sectors_Differing(*opened.Source), 3);
+    EXPECT_EQ(Sectors_Differing(*opened.Sectors), 3);
 }
 
 TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
@@ -205,8 +242,12 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
     Imd_Layout small;
     small.Size_Code = 1;
     Write_Host_File(dir.File("small.imd"), Imd_Image(small));
-    Write_Host_File(dir.File("plain.txt"), std::vector<uint8_t>(4000, 'x'));
+    Write_Host_File(dir.File("plain.txt"), std::vector<uint8_t>(4001, 'x'));
     ::mkdir(dir.File("folder").c_str(), 0755);
+    // Containers that libdsk writes for this disk but cannot give back.
+    Write_Host_File(dir.File("disk.img"), Raw_Image());
+    for (const char* type : {"sap", "cfi", "myz80", "simh"})
+        Convert(dir.File("disk.img"), type, dir.File(std::string("disk.") + type));
 
     struct Case {
         std::string File;
@@ -216,8 +257,14 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
     const Case cases[] = {
         {"missing.img", Image_Format::Automatic, {"no such file"}},
         {"folder", Image_Format::Automatic, {"directory"}},
-        {"short.img", Image_Format::Automatic, {"327680", "1000"}},
-        {"short.raw", Image_Format::Raw, {"327680", "327679"}},
+        {"short.img", Image_Format::Automatic, {"327680", "1000", "whole number of 512-byte"}},
+        {"short.raw", Image_Format::Raw, {"327680", "327679", "whole number of 512-byte"}},
+        {"disk.sap", Image_Format::Automatic, {"SAP", "sectors of 256 bytes"}},
+        {"disk.cfi", Image_Format::Automatic, {"CFI", "cannot read back"}},
+        {"disk.cfi", Image_Format::Cfi, {"CFI", "cannot read back"}},
+        {"disk.myz80", Image_Format::Automatic, {"MYZ80", "cannot hold this floppy"}},
+        {"disk.simh", Image_Format::Automatic, {"SIMH", "137 bytes"}},
+        {"disk.img", Image_Format::Simh, {"SIMH", "137 bytes"}},
         {"damaged.imd", Image_Format::Automatic, {"ImageDisk", "damaged"}},
         {"nine.imd", Image_Format::Automatic, {"ImageDisk", "sector 9"}},
         {"eighty.imd", Image_Format::Automatic, {"ImageDisk", "cylinder 40", "40 tracks"}},
@@ -228,8 +275,8 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.File);
-        const auto opened = Open_Image(path, {c.Format, Side_Order::Alternating});
-        EXPECT_FALSE(opened.Source) << c.File;
+        const auto opened = Open_Image(path, c.Format);
+        EXPECT_FALSE(opened.Bytes || opened.Sectors) << c.File;
         EXPECT_EQ(opened.Error.find('\n'), std::string::npos) << opened.Error;
         EXPECT_EQ(opened.Error.rfind(path + ": ", 0), 0u) << opened.Error;
         for (const std::string& text : c.Says) {
@@ -237,6 +284,56 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
                 << c.File << ": \"" << opened.Error << "\" lacks \"" << text << "\"";
         }
     }
+}
+
+// A raw image of any whole number of blocks opens; the drive over it presents the volume's
+// blocks and nothing past them: blocks the volume lacks (past its size, or missing from a
+// file cut short) are not there, never another block's bytes.
+TEST(Disk_Images, A_Volume_Drive_Presents_The_Volume_And_Nothing_Else) {
+    struct Case {
+        int File_Blocks, Volume_Blocks;
+    };
+    for (const Case c : {Case{280, 280}, Case{200, 280}, Case{1600, 1600}, Case{700, 1600}}) {
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(c.File_Blocks) * 512);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i / 512 * 7 + i);
+        auto image = platform::Raw_Image_Of(bytes, "v.vol");
+        auto blocks = platform::Open_Reading(image, {false, Block_Order::Logical});
+        platform::Volume_Drive drive(*blocks, c.Volume_Blocks);
+        const platform::Drive_Geometry g = drive.Geometry();
+        EXPECT_EQ(g == platform::Floppy_Geometry, c.Volume_Blocks <= 640);
+        uint8_t sector[512];
+        for (int32_t b = 0; b < g.Blocks(); ++b) {
+            const platform::Drive_Address a = platform::Place_On_Drive(g, b);
+            std::memset(sector, 0xEE, sizeof sector);
+            const uint8_t status = drive.Read_Sector(a.Track, a.Head, a.Sector, sector);
+            if (b < c.File_Blocks && b < c.Volume_Blocks) {
+                ASSERT_EQ(status, 0) << b;
+                ASSERT_EQ(std::memcmp(sector, bytes.data() + b * 512, 512), 0) << b;
+            } else {
+                ASSERT_EQ(status, platform::BIOS_Status::Sector_Not_Found) << b;
+                ASSERT_EQ(sector[0], 0) << "the buffer is cleared";
+            }
+        }
+    }
+}
+
+// A raw file is read as it is asked for: what it lost after it was opened is not there.
+TEST(Disk_Images, A_Raw_File_That_Shrinks_Lacks_What_It_Lost) {
+    Temp_Dir dir;
+    const std::string path = dir.File("disk.img");
+    Write_Host_File(path, Raw_Image());
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Bytes) << opened.Error;
+    uint8_t block[512];
+    ASSERT_EQ(opened.Bytes->Read(0, 512, block), 0);
+    ASSERT_EQ(::truncate(path.c_str(), 100000), 0);
+    EXPECT_EQ(opened.Bytes->Read(99840, 512, block), platform::BIOS_Status::Sector_Not_Found);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(opened.Bytes->Read(327680 - 512, 512, block),
+              platform::BIOS_Status::Sector_Not_Found);
+    EXPECT_EQ(opened.Bytes->Read(512, 512, block), 0) << "what was read before stays";
+    EXPECT_EQ(std::memcmp(block, Raw_Image().data() + 512, 512), 0);
 }
 
 TEST(Disk_Images, RawSizedFileWithALooseTelediskSignatureIsRaw) {
@@ -247,10 +344,10 @@ TEST(Disk_Images, RawSizedFileWithALooseTelediskSignatureIsRaw) {
     raw[2] = 0;  // the header CRC that follows does not match
     const std::string path = dir.File("td.img");
     Write_Host_File(path, raw);
-    auto opened = Open_Image(path, {});
-    ASSERT_TRUE(opened.Source) << opened.Error;
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Bytes) << opened.Error;
     uint8_t sector[512];
-    ASSERT_EQ(opened.Source->Read_Sector(0, 0, 1, sector), 0);
+    ASSERT_EQ(opened.Bytes->Read(0, 512, sector), 0);
     EXPECT_EQ(std::memcmp(sector, raw.data(), 512), 0);
 }
 
@@ -269,9 +366,14 @@ TEST(Disk_Images, SourceImageIsNeverModified) {
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
         const auto before = test_support::Read_Host_File(path);
         {
-            auto opened = Open_Image(path, {});
-            ASSERT_TRUE(opened.Source) << opened.Error;
-            EXPECT_EQ(Sectors_Differing(*opened.Source), 0);
+            auto opened = Open_Image(path, Image_Format::Automatic);
+            ASSERT_TRUE(opened.Bytes || opened.Sectors) << opened.Error;
+            if (opened.Sectors) {
+                EXPECT_EQ(Sectors_Differing(*opened.Sectors), 0);
+            } else {
+                Raw_Floppy floppy(opened, Block_Order::Alternating);
+                EXPECT_EQ(Sectors_Differing(floppy.Drive), 0);
+            }
         }
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -288,16 +390,22 @@ TEST(Disk_Images, ParsesFormatAndSideOrderNames) {
         {"dsk", Image_Format::Dsk},        {"edsk", Image_Format::Edsk},
         {"copyqm", Image_Format::Copyqm},  {"ldbs", Image_Format::Ldbs},
         {"qrst", Image_Format::Qrst},      {"ydsk", Image_Format::Ydsk},
-        {"floppy", Image_Format::Floppy},
+        {"floppy", Image_Format::Floppy},  {"apridisk", Image_Format::Apridisk},
+        {"jv3", Image_Format::Jv3},        {"nanowasp", Image_Format::Nanowasp},
     };
     for (const auto& [name, format] : formats)
         EXPECT_EQ(platform::Parse_Image_Format(name), format);
     EXPECT_EQ(platform::Parse_Image_Format("IMD"), std::nullopt);
     EXPECT_EQ(platform::Parse_Image_Format("fork"), std::nullopt);
-    EXPECT_EQ(platform::Parse_Side_Order("alternating"), Side_Order::Alternating);
-    EXPECT_EQ(platform::Parse_Side_Order("sequential"), Side_Order::Sequential);
-    EXPECT_EQ(platform::Parse_Side_Order("out-and-back"), Side_Order::Out_And_Back);
-    EXPECT_EQ(platform::Parse_Side_Order("outback"), std::nullopt);
+    const std::pair<const char*, Block_Order> orders[] = {
+        {"alternating", Block_Order::Alternating}, {"sequential", Block_Order::Sequential},
+        {"logical", Block_Order::Logical},         {"out-and-back", Block_Order::Logical},
+        {"prodos", Block_Order::Logical},          {"dos33", Block_Order::Dos_33},
+    };
+    for (const auto& [name, order] : orders)
+        EXPECT_EQ(platform::Parse_Block_Order(name), order) << name;
+    EXPECT_EQ(platform::Parse_Block_Order("outback"), std::nullopt);
+    EXPECT_EQ(platform::Parse_Block_Order("DOS33"), std::nullopt);
 }
 
 }  // namespace

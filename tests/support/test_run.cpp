@@ -110,6 +110,7 @@ std::vector<uint8_t> Real_Volume(const std::string& file) {
     return bytes;
 }
 
+
 Test_Run::Test_Run() : Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {}
 
 Test_Run::Test_Run(const builder::Volume_Builder& volume) : Test_Run() {

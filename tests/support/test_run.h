@@ -51,7 +51,7 @@ std::vector<std::string> Unfinished_Files(const std::string& directory);
 std::vector<uint8_t> Unfinished_Output(const std::string& directory, const std::string& name);
 
 // One of the real p-System volumes kept beside the project (realdisks/FILE, gzip'd),
-// decompressed into memory: logical block order, block n at 512 x n. Empty when missing.
+// decompressed into memory, in the order the folder's README gives. Empty when missing.
 std::vector<uint8_t> Real_Volume(const std::string& file);
 // Empty when the real volume FILE is there; otherwise a reason to skip that names the
 // missing folder or file (a clone without the shared folder beside it).

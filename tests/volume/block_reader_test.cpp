@@ -5,7 +5,9 @@
 #include <set>
 #include <tuple>
 
+#include "platform/disk/volume_drive.h"
 #include "support/test_run.h"
+#include "volume/streams.h"
 
 namespace {
 
@@ -160,6 +162,55 @@ TEST(Read_Block, Writes_The_Message_At_The_Cursor) {
     volume::Read_Block(run.Volume);
     EXPECT_EQ(run.Machine.Screen.Row_Text(12).substr(18), "*** Error  ***  00000000000002");
     EXPECT_EQ(run.Machine.Screen.Cursor_Row(), 13);
+}
+
+// A volume larger than the floppy sits on a larger drive, in drive B here: every block is
+// read where that drive's geometry puts it, cylinders above 255 among them, with the same
+// one request a block; past the drive's last block the reader asks for nothing.
+TEST(Read_Block, Reaches_Every_Block_Of_A_Larger_Volume) {
+    builder::Volume_Builder volume("BIG", 9000);
+    for (int b = 6; b < 9000; ++b) {
+        volume.Block(b)[0] = static_cast<uint8_t>(b);
+        volume.Block(b)[1] = static_cast<uint8_t>(b >> 8);
+    }
+    auto image = platform::Raw_Image_Of(volume.Raw_Image(builder::Block_Order::Logical), "big");
+    auto blocks = platform::Open_Reading(image, {false, platform::Block_Order::Logical});
+    platform::Volume_Drive drive(*blocks, 9000);
+    Test_Run run;
+    run.Machine.Disk.Bind(1, &drive);
+    run.Volume.Disk.Source_Drive = 1;
+    EXPECT_EQ(volume::Drive_Blocks(run.Volume), 9024) << "282 cylinders of 32 blocks";
+    volume::Conversion_State& c = run.Volume.Conversion;
+    for (int b : {6, 639, 640, 641, 8191, 8192, 8999}) {
+        c.Current_Block = static_cast<int16_t>(b);
+        volume::Read_Block(run.Volume);
+        ASSERT_EQ(run.Volume.Io_Error, 0) << b;
+        EXPECT_EQ(c.In_Buffer[0] | c.In_Buffer[1] << 8, b);
+        EXPECT_EQ(run.Volume.Disk.Disk_Track, b / 32);
+    }
+    // Past the volume but on the drive: the drive has no such block; past the drive: not
+    // asked for. Both fail as a sector that is not there.
+    for (int b : {9000, 9023, 9024, 32767}) {
+        c.Current_Block = static_cast<int16_t>(b);
+        volume::Read_Block(run.Volume);
+        EXPECT_EQ(run.Volume.Io_Error, 1) << b;
+        EXPECT_EQ(run.Volume.Disk.Disk_Status, platform::BIOS_Status::Sector_Not_Found) << b;
+    }
+    // The byte stream reads on past block 639 and stops at the drive's end.
+    c.Start_Block = 8990;
+    c.Last_Block = 32767;
+    c.Current_Block = 8990;
+    volume::Read_Block(run.Volume);
+    int bytes = 0;
+    EXPECT_THROW(
+        {
+            for (;;) {
+                volume::Get_Byte(run.Volume);
+                ++bytes;
+            }
+        },
+        volume::Fatal_Stop);
+    EXPECT_EQ(bytes, (9024 - 8990) * 512);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ TEST(Volume_Builder, Raw_Image_Side_Orders_Hold_The_Same_Blocks) {
     for (int b = 0; b < 640; ++b)
         volume.Block(b)[100] = static_cast<uint8_t>(b);
     const std::vector<uint8_t> logical = volume.Logical_Blocks();
-    for (auto sides : {builder::Side_Order::Alternating, builder::Side_Order::Sequential,
-                       builder::Side_Order::Out_And_Back}) {
+    for (auto sides : {builder::Block_Order::Alternating, builder::Block_Order::Sequential,
+                       builder::Block_Order::Out_And_Back}) {
         const std::vector<uint8_t> raw = volume.Raw_Image(sides);
         ASSERT_EQ(raw.size(), 640u * 512);
         for (int b = 0; b < 640; ++b) {
@@ -25,7 +25,7 @@ TEST(Volume_Builder, Raw_Image_Side_Orders_Hold_The_Same_Blocks) {
         }
     }
     // Side 1 runs from track 39 down, so out-and-back order is the logical order.
-    EXPECT_EQ(volume.Raw_Image(builder::Side_Order::Out_And_Back), logical);
+    EXPECT_EQ(volume.Raw_Image(builder::Block_Order::Out_And_Back), logical);
     // Alternating: block 320 (head 1, track 39, sector 1) is the 8th track of cylinder 39.
     const std::vector<uint8_t> raw = volume.Raw_Image();
     EXPECT_EQ(raw[(39 * 2 + 1) * 8 * 512 + 100], 320 & 0xFF);

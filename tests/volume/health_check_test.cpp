@@ -207,9 +207,9 @@ TEST(Health_Check, Names_The_File_Each_Unreadable_Sector_Lies_In) {
         const auto& e = expected[i];
         SCOPED_TRACE(e.Block);
         EXPECT_EQ(s.Block, e.Block);
-        EXPECT_EQ(s.Address.Head, e.Head);
-        EXPECT_EQ(s.Address.Track, e.Track);
-        EXPECT_EQ(s.Address.Sector, e.Sector);
+        EXPECT_EQ(s.Place.Head, e.Head);
+        EXPECT_EQ(s.Place.Cylinder, e.Track);
+        EXPECT_EQ(s.Place.Sector, e.Sector);
         EXPECT_EQ(s.BIOS_Status, e.Status);
         EXPECT_EQ(s.Entries, e.Entries);
         EXPECT_EQ(r.Usage.Owner[s.Block], e.Owner);

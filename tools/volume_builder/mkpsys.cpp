@@ -1,7 +1,9 @@
 // mkpsys: writes p-System volume images. The build runs "mkpsys demo OUT.img" for the
 // demo disk that the README's run command opens.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "volume_builder.h"
@@ -10,15 +12,41 @@ namespace {
 
 void Usage(FILE* to) {
     std::fputs(
-        "Usage: mkpsys demo OUT.img [--sides alternating|sequential|out-and-back]\n"
+        "Usage: mkpsys demo OUT.img [--order ORDER] [--blocks N]\n"
         "       mkpsys --help\n"
         "\n"
-        "Writes the demo p-System volume DEMO (640 blocks: TEXT files, one file of each\n"
-        "data and setup class, one CODE file) as a raw image of a double-sided floppy of\n"
-        "40 tracks and 8 sectors of 512 bytes. Block b lies at the sector the p-System's\n"
-        "mapping gives it; --sides chooses the order of the sides in the file (default:\n"
-        "alternating, cylinder by cylinder, head 0 then head 1).\n",
+        "Writes the demo p-System volume DEMO (TEXT files, one file of each data and setup\n"
+        "class, one CODE file) of N blocks (640 unless told) as an image file in the block\n"
+        "order ORDER (--sides is another name for --order):\n"
+        "  alternating   a PC floppy of 2 x 40 x 8 x 512, block b at the sector the\n"
+        "                p-System's mapping gives, cylinder by cylinder, head 0 then head 1\n"
+        "                (the default; at most 640 blocks)\n"
+        "  sequential    the same floppy, all of side 0, then side 1\n"
+        "  out-and-back  the same floppy, side 0 up, then side 1 from cylinder 39 down\n"
+        "  logical       block n at byte 512 n, any size\n"
+        "  dos33         an Apple 5.25\" disk in DOS 3.3 sector order (at most 320 blocks)\n",
         to);
+}
+
+bool Parse_Order(const std::string& value, builder::Block_Order& order) {
+    struct Name {
+        const char* Text;
+        builder::Block_Order Order;
+    };
+    static constexpr Name Names[] = {
+        {"alternating", builder::Block_Order::Alternating},
+        {"sequential", builder::Block_Order::Sequential},
+        {"out-and-back", builder::Block_Order::Out_And_Back},
+        {"logical", builder::Block_Order::Logical},
+        {"dos33", builder::Block_Order::Dos_33},
+    };
+    for (const Name& name : Names) {
+        if (value == name.Text) {
+            order = name.Order;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -28,32 +56,35 @@ int main(int argc, char** argv) {
         Usage(stdout);
         return 0;
     }
-    if ((argc != 3 && argc != 5) || std::strcmp(argv[1], "demo") != 0) {
+    if (argc < 3 || argc % 2 == 0 || std::strcmp(argv[1], "demo") != 0) {
         Usage(stderr);
         return 2;
     }
-    builder::Side_Order sides = builder::Side_Order::Alternating;
-    if (argc == 5) {
-        const std::string option = argv[3], value = argv[4];
-        if (option != "--sides") {
+    builder::Block_Order order = builder::Block_Order::Alternating;
+    int blocks = builder::Volume_Blocks;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--order" || option == "--sides") {
+            if (!Parse_Order(value, order)) {
+                std::fprintf(stderr, "mkpsys: unknown block order %s\n", value.c_str());
+                return 2;
+            }
+        } else if (option == "--blocks") {
+            blocks = std::atoi(value.c_str());
+        } else {
             Usage(stderr);
             return 2;
         }
-        if (value == "alternating") {
-            sides = builder::Side_Order::Alternating;
-        } else if (value == "sequential") {
-            sides = builder::Side_Order::Sequential;
-        } else if (value == "out-and-back") {
-            sides = builder::Side_Order::Out_And_Back;
-        } else {
-            std::fprintf(stderr, "mkpsys: unknown side order %s\n", value.c_str());
-            return 2;
-        }
     }
-    const builder::Volume_Builder volume = builder::Demo_Volume();
-    if (!volume.Write_Raw_Image(argv[2], sides)) {
-        std::fprintf(stderr, "mkpsys: cannot write %s\n", argv[2]);
-        return 1;
+    try {
+        const builder::Volume_Builder volume = builder::Demo_Volume(blocks);
+        if (!volume.Write_Raw_Image(argv[2], order)) {
+            std::fprintf(stderr, "mkpsys: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "mkpsys: %s\n", e.what());
+        return 2;
     }
     return 0;
 }

@@ -77,9 +77,13 @@ std::vector<uint8_t> Encode_Line(std::string_view line) {
 
 }  // namespace
 
-Volume_Builder::Volume_Builder(std::string volume_name)
+Volume_Builder::Volume_Builder(std::string volume_name, int blocks)
     : Volume_Name_(std::move(volume_name)),
-      Blocks_(static_cast<size_t>(Volume_Blocks) * Block_Bytes, 0) {}
+      Blocks_Count_(blocks),
+      Blocks_(static_cast<size_t>(blocks) * Block_Bytes, 0) {
+    if (blocks < First_File_Block || blocks > 32767)
+        throw std::runtime_error("a volume has 6 to 32767 blocks");
+}
 
 int Volume_Builder::Add_File(std::string_view name, int16_t kind,
                              const std::vector<uint8_t>& bytes) {
@@ -87,7 +91,7 @@ int Volume_Builder::Add_File(std::string_view name, int16_t kind,
         throw std::runtime_error("volume directory is full");
     }
     const int blocks = static_cast<int>((bytes.size() + Block_Bytes - 1) / Block_Bytes);
-    if (Next_Block_ + blocks > Volume_Blocks)
+    if (Next_Block_ + blocks > Blocks_Count_)
         throw std::runtime_error("volume is full");
     std::copy(bytes.begin(), bytes.end(),
               Blocks_.begin() + static_cast<long>(Next_Block_) * Block_Bytes);
@@ -146,6 +150,28 @@ int Volume_Builder::Add_Data_File(std::string_view name, uint8_t version,
     return Add_File(name, Kind::Data, bytes);
 }
 
+int Volume_Builder::Add_Code_File(std::string_view name, const std::vector<Segment>& segments) {
+    constexpr int Dictionary_Segments = 16;
+    if (segments.size() > Dictionary_Segments)
+        throw std::runtime_error("a segment dictionary holds 16 segments");
+    std::vector<uint8_t> bytes(Block_Bytes, 0);
+    for (int i = 0; i < Dictionary_Segments; ++i)
+        std::fill_n(bytes.begin() + 64 + 8 * i, 8, ' ');
+    Filler fill(static_cast<uint32_t>(name.size() * 31 + segments.size()));
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const int address = static_cast<int>(bytes.size() / Block_Bytes);
+        Put_Word(&bytes[4 * i], address);
+        Put_Word(&bytes[4 * i + 2], segments[i].Bytes);
+        const std::string& segment_name = segments[i].Name;
+        std::copy_n(segment_name.begin(), std::min<size_t>(segment_name.size(), 8),
+                    bytes.begin() + 64 + 8 * static_cast<long>(i));
+        Put_Word(&bytes[256 + 2 * i], static_cast<int>(i));  // segment number
+        const int blocks = (segments[i].Bytes + Block_Bytes - 1) / Block_Bytes;
+        fill.Append(bytes, blocks * Block_Bytes);
+    }
+    return Add_File(name, Kind::Code, bytes);
+}
+
 std::vector<uint8_t> Volume_Builder::Logical_Blocks() const {
     std::vector<uint8_t> blocks = Blocks_;
     uint8_t* directory = &blocks[static_cast<size_t>(Directory_First_Block) * Block_Bytes];
@@ -155,7 +181,7 @@ std::vector<uint8_t> Volume_Builder::Logical_Blocks() const {
     Put_Word(directory + 2, First_File_Block);
     Put_Word(directory + 4, 0);
     Put_Name(directory + 6, Volume_Name_, Volume_Name_Length_Byte_, 7);
-    Put_Word(directory + 14, Volume_Blocks);
+    Put_Word(directory + 14, Blocks_Count_);
     Put_Word(directory + 16,
              Has_Count_Override_ ? File_Count_Override_ : static_cast<int>(Entries_.size()));
     Put_Word(directory + 20, Demo_Date);
@@ -180,36 +206,65 @@ Physical_Sector Block_To_Sector(int block) {
     return {1, 39 - k / 8, k % 8 + 1};
 }
 
-long Raw_Offset(int cylinder, int head, int sector, Side_Order sides) {
+long Raw_Offset(int cylinder, int head, int sector, Block_Order order) {
     long index = 0;
-    switch (sides) {
-        case Side_Order::Alternating:
+    switch (order) {
+        case Block_Order::Alternating:
             index = (long{cylinder} * 2 + head) * 8 + (sector - 1);
             break;
-        case Side_Order::Sequential:
+        case Block_Order::Sequential:
             index = (long{head} * 40 + cylinder) * 8 + (sector - 1);
             break;
-        case Side_Order::Out_And_Back:
+        case Block_Order::Out_And_Back:
+        case Block_Order::Logical:
+        case Block_Order::Dos_33:
             index = (head == 0 ? long{cylinder} : 40 + (39 - long{cylinder})) * 8 + (sector - 1);
             break;
     }
     return index * Block_Bytes;
 }
 
-std::vector<uint8_t> Volume_Builder::Raw_Image(Side_Order sides) const {
+// Block i of an Apple track is the physical sectors 2i and 2i + 1, which DOS 3.3 numbers
+// backwards from 15, but for sectors 0 and 15.
+std::pair<long, long> Dos_33_Offsets(int block) {
+    const long track = block / 8;
+    auto dos_sector = [](int physical) {
+        return physical == 0 || physical == 15 ? physical : 15 - physical;
+    };
+    const int first = 2 * (block % 8);
+    return {track * 4096 + dos_sector(first) * 256L, track * 4096 + dos_sector(first + 1) * 256L};
+}
+
+std::vector<uint8_t> Volume_Builder::Raw_Image(Block_Order order) const {
     const std::vector<uint8_t> blocks = Logical_Blocks();
-    std::vector<uint8_t> raw(blocks.size(), 0);
-    for (int block = 0; block < Volume_Blocks; ++block) {
+    if (order == Block_Order::Logical)
+        return blocks;
+    if (order == Block_Order::Dos_33) {
+        if (Blocks_Count_ > 320)
+            throw std::runtime_error("an Apple disk holds at most 40 tracks of 8 blocks");
+        std::vector<uint8_t> image(static_cast<size_t>((Blocks_Count_ + 7) / 8) * 4096, 0);
+        for (int block = 0; block < Blocks_Count_; ++block) {
+            const auto [first, second] = Dos_33_Offsets(block);
+            const auto from = blocks.begin() + static_cast<long>(block) * Block_Bytes;
+            std::copy_n(from, 256, image.begin() + first);
+            std::copy_n(from + 256, 256, image.begin() + second);
+        }
+        return image;
+    }
+    if (Blocks_Count_ > Volume_Blocks)
+        throw std::runtime_error("a PC floppy holds at most 640 blocks");
+    std::vector<uint8_t> raw(static_cast<size_t>(Volume_Blocks) * Block_Bytes, 0);
+    for (int block = 0; block < Blocks_Count_; ++block) {
         const Physical_Sector place = Block_To_Sector(block);
-        const long offset = Raw_Offset(place.Track, place.Head, place.Sector, sides);
+        const long offset = Raw_Offset(place.Track, place.Head, place.Sector, order);
         std::copy_n(blocks.begin() + static_cast<long>(block) * Block_Bytes, Block_Bytes,
                     raw.begin() + offset);
     }
     return raw;
 }
 
-bool Volume_Builder::Write_Raw_Image(const std::string& path, Side_Order sides) const {
-    const std::vector<uint8_t> raw = Raw_Image(sides);
+bool Volume_Builder::Write_Raw_Image(const std::string& path, Block_Order order) const {
+    const std::vector<uint8_t> raw = Raw_Image(order);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -316,8 +371,8 @@ constexpr std::string_view Notes_Source =
 
 }  // namespace
 
-Volume_Builder Demo_Volume() {
-    Volume_Builder volume("DEMO");
+Volume_Builder Demo_Volume(int blocks) {
+    Volume_Builder volume("DEMO", blocks);
     volume.Add_Text_File("HELLO.TEXT", Hello_Source);
     volume.Add_Text_File("SORT.TEXT", Sort_Source);
     volume.Add_Text_File("NOTES.TEXT", Notes_Source);

@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// Writes p-System volumes of 640 blocks for the demo image and the test fixtures: a
-// volume header, directory entries, TEXT files with DLE indentation, and data and setup
-// files with chosen headers and bodies. Independent of the program's own code, so that a
+// Writes p-System volumes of any size (640 blocks unless told) for the demo image and the
+// test fixtures: a volume header, directory entries, TEXT files with DLE indentation, CODE
+// files with a segment dictionary, and data and setup files with chosen headers and
+// bodies, as images in every block order. Independent of the program's own code, so that a
 // fixture never shares a mistake with the reader it tests.
 namespace builder {
 
 inline constexpr int Block_Bytes = 512;
-inline constexpr int Volume_Blocks = 640;
+inline constexpr int Volume_Blocks = 640;   // the PC floppy's
 inline constexpr int First_File_Block = 6;  // after boot blocks 0-1 and the directory 2-5
 
 // p-System file kinds.
@@ -39,12 +41,15 @@ struct Entry {
     uint16_t Date = 0;
 };
 
-// The side orders of a raw image file, as disk archives hold them.
-enum class Side_Order { Alternating, Sequential, Out_And_Back };
+// The orders in which image files hold a volume's blocks. The first three are PC floppies
+// (2 x 40 x 8 x 512, the p-System's block mapping, the sides in this order in the file);
+// Logical is block n at byte 512 n; Dos_33 an Apple 5.25" disk of 16 sectors of 256 bytes a
+// track in DOS 3.3 order.
+enum class Block_Order { Alternating, Sequential, Out_And_Back, Logical, Dos_33 };
 
 class Volume_Builder {
   public:
-    explicit Volume_Builder(std::string volume_name = "DEMO");
+    explicit Volume_Builder(std::string volume_name = "DEMO", int blocks = Volume_Blocks);
 
     // Adds a file with these bytes at the next free block; End_Block and Last_Block_Bytes
     // follow from the length (an empty file takes no block and has 512 bytes in its last).
@@ -59,6 +64,14 @@ class Volume_Builder {
     // A data or setup file: a 512-byte header with version at offset 10, then body.
     int Add_Data_File(std::string_view name, uint8_t version, const std::vector<uint8_t>& body);
 
+    // A CODE file: the segment dictionary block (each segment's block address and length
+    // in bytes, its name of 8 characters), then each segment's code (deterministic filler).
+    struct Segment {
+        std::string Name;
+        int Bytes = 0;
+    };
+    int Add_Code_File(std::string_view name, const std::vector<Segment>& segments);
+
     // Direct access for damaged directories.
     Entry& Entry_At(int index) { return Entries_.at(index - 1); }
     int Entry_Count() const { return static_cast<int>(Entries_.size()); }
@@ -71,16 +84,21 @@ class Volume_Builder {
     // The bytes of a block of the volume, for direct damage.
     uint8_t* Block(int block) { return &Blocks_.at(static_cast<size_t>(block) * Block_Bytes); }
 
-    // The volume in block order, 640 x 512 bytes, directory written.
+    int Blocks() const { return Blocks_Count_; }
+
+    // The volume in block order, blocks x 512 bytes, directory written.
     std::vector<uint8_t> Logical_Blocks() const;
-    // The volume as a raw image of the 2 x 40 x 8 floppy: block b lies at the physical
-    // sector that the p-System's block mapping gives, and the sectors are in the file
-    // order of sides.
-    std::vector<uint8_t> Raw_Image(Side_Order sides = Side_Order::Alternating) const;
-    bool Write_Raw_Image(const std::string& path, Side_Order sides = Side_Order::Alternating) const;
+    // The volume as an image file of the order. A PC floppy order gives the 2 x 40 x 8
+    // floppy (327680 bytes) with block b at the physical sector that the p-System's block
+    // mapping gives, the rest zero (a volume of at most 640 blocks); Logical the blocks;
+    // Dos_33 the volume's tracks (at most 40), each block two sectors of its track.
+    std::vector<uint8_t> Raw_Image(Block_Order order = Block_Order::Alternating) const;
+    bool Write_Raw_Image(const std::string& path,
+                         Block_Order order = Block_Order::Alternating) const;
 
   private:
     std::string Volume_Name_;
+    int Blocks_Count_ = Volume_Blocks;
     int Volume_Name_Length_Byte_ = -1;
     std::vector<Entry> Entries_;
     std::vector<uint8_t> Blocks_;
@@ -94,8 +112,10 @@ struct Physical_Sector {
     int Head, Track, Sector;
 };
 Physical_Sector Block_To_Sector(int block);
-// Byte offset of cylinder/head/sector in a raw image file of the given side order.
-long Raw_Offset(int cylinder, int head, int sector, Side_Order sides);
+// Byte offset of cylinder/head/sector in a raw image file of a PC floppy order.
+long Raw_Offset(int cylinder, int head, int sector, Block_Order order);
+// Byte offsets of the two 256-byte halves of block in an Apple disk image in DOS 3.3 order.
+std::pair<long, long> Dos_33_Offsets(int block);
 
 // Sample bodies of well-formed data and setup files, for the demo and the tests. The
 // values in them are arbitrary but deterministic (from seed); structure words are chosen
@@ -106,7 +126,7 @@ std::vector<uint8_t> Sa_Data_Body(uint8_t version, int16_t first, int16_t last, 
 std::vector<uint8_t> Ta_Setup_Body(uint32_t seed);
 std::vector<uint8_t> Ta_Data_Body(uint32_t seed);
 
-// The demo volume that the README's run command opens.
-Volume_Builder Demo_Volume();
+// The demo volume that the README's run command opens (of 640 blocks unless told).
+Volume_Builder Demo_Volume(int blocks = Volume_Blocks);
 
 }  // namespace builder

@@ -6,12 +6,12 @@ namespace platform {
 
 namespace {
 
-// Whether count sectors from sector on (cylinder, head) lie on one track of the geometry.
-// The sources are never asked for anything outside it: the libdsk raw driver, for one,
-// checks no bounds and would hand back a neighbouring track's sector.
-bool Inside_Geometry(int cylinder, int head, int sector, int count) {
-    return head >= 0 && head < Disk_Heads && cylinder >= 0 && cylinder < Disk_Tracks &&
-           sector >= 1 && count >= 1 && sector + count - 1 <= Disk_Sectors_Per_Track;
+// Whether count sectors from sector on (cylinder, head) lie on one track of the drive's
+// geometry. The sources are never asked for anything outside it: the libdsk raw driver,
+// for one, checks no bounds and would hand back a neighbouring track's sector.
+bool Inside_Geometry(const Drive_Geometry& g, int cylinder, int head, int sector, int count) {
+    return head >= 0 && head < g.Heads && cylinder >= 0 && cylinder < g.Cylinders && sector >= 1 &&
+           count >= 1 && sector + count - 1 <= g.Sectors;
 }
 
 void Finish(Cpu_Registers& regs, uint8_t status, uint8_t transferred) {
@@ -25,6 +25,11 @@ void Finish(Cpu_Registers& regs, uint8_t status, uint8_t transferred) {
 void BIOS_Disk::Bind(int drive, Disk_Source* source) {
     if (drive >= 0 && drive < 2)
         Drives_[drive] = source;
+}
+
+Drive_Geometry BIOS_Disk::Geometry_Of(int drive) const {
+    const Disk_Source* source = drive >= 0 && drive < 2 ? Drives_[drive] : nullptr;
+    return source != nullptr ? source->Geometry() : Floppy_Geometry;
 }
 
 void BIOS_Disk::Interrupt(Cpu_Registers& regs) {
@@ -54,7 +59,7 @@ void BIOS_Disk::Interrupt(Cpu_Registers& regs) {
     Disk_Source* source = drive < 2 ? Drives_[drive] : nullptr;
     if (source == nullptr) {
         status = BIOS_Status::Not_Ready;
-    } else if (!Inside_Geometry(cylinder, head, sector, count)) {
+    } else if (!Inside_Geometry(source->Geometry(), cylinder, head, sector, count)) {
         status = BIOS_Status::Sector_Not_Found;
     } else {
         for (int i = 0; i < count && status == BIOS_Status::Success; ++i) {

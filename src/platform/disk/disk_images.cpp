@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,105 +19,13 @@
 
 namespace platform {
 
-namespace images {
-
-const char* Format_Description(Image_Format format) {
-    switch (format) {
-        case Image_Format::Raw:
-            return "a raw image";
-        case Image_Format::Imd:
-            return "an ImageDisk image";
-        case Image_Format::Teledisk:
-            return "a TeleDisk image";
-        case Image_Format::Dsk:
-            return "a CPCEMU image";
-        case Image_Format::Edsk:
-            return "an extended CPCEMU image";
-        case Image_Format::Copyqm:
-            return "a CopyQM image";
-        case Image_Format::Ldbs:
-            return "an LDBS image";
-        case Image_Format::Qrst:
-            return "a QRST image";
-        case Image_Format::Ydsk:
-            return "a YAZE image";
-        case Image_Format::Floppy:
-            return "a floppy drive";
-        case Image_Format::Automatic:
-            break;
-    }
-    return "a disk image";
-}
-
-}  // namespace images
-
 namespace {
 
-// A format of its own geometry: a side order given for it would be ignored.
-Open_Result Refuse_Side_Order(const std::string& path, Image_Format format) {
-    return {nullptr, path + ": --sides is for raw images; this is " +
-                         images::Format_Description(format) + ", which keeps its own order"};
-}
-
-constexpr std::size_t Header_Bytes = 16;
 constexpr unsigned Floppy_Major = 2;
-
-struct Signature {
-    const char* Bytes;
-    std::size_t Length;
-    Image_Format Format;
-};
-
-// Signatures of the formats libdsk reads for us, at the start of the file.
-constexpr Signature Signatures[] = {
-    {"IMD ", 4, Image_Format::Imd},      {"TD\0", 3, Image_Format::Teledisk},  // normal compression
-    {"td\0", 3, Image_Format::Teledisk},  // advanced compression
-    {"MV - CPC", 8, Image_Format::Dsk},  {"EXTENDED CPC DSK", 16, Image_Format::Edsk},
-    {"CQ\x14", 3, Image_Format::Copyqm}, {"LBS\x01", 4, Image_Format::Ldbs},
-    {"QRST", 4, Image_Format::Qrst},     {"<CPM_Disk>", 10, Image_Format::Ydsk},
-};
-
-// The CRC of a TeleDisk header (polynomial A097h, from 0), stored little-endian after the
-// first 10 bytes.
-bool Teledisk_Header_Sound(const uint8_t* header) {
-    unsigned crc = 0;
-    for (int i = 0; i < 10; ++i) {
-        crc ^= unsigned{header[i]} << 8;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x8000) ? ((crc << 1) ^ 0xA097) : (crc << 1);
-            crc &= 0xFFFF;
-        }
-    }
-    return crc == (header[10] | (unsigned{header[11]} << 8));
-}
-
-// The format whose signature the file carries, or Automatic for none.
-Image_Format Signed_Format(const uint8_t* header, std::size_t length) {
-    for (const Signature& s : Signatures) {
-        if (length >= s.Length && std::memcmp(header, s.Bytes, s.Length) == 0)
-            return s.Format;
-    }
-    return Image_Format::Automatic;
-}
-
-// Automatic detection, the one place that decides a file's format. The order matters: a
-// raw image has no signature, so any 327680-byte file would pass for one, and the signed
-// formats must be tried first (libdsk's own detection likewise ends with raw, which takes
-// anything). TeleDisk's signature is two letters and a zero, which the first sector of a
-// raw disk may well begin with, so for a file of raw size the header's CRC must agree too.
-// Automatic as the answer: not an image we recognise.
-Image_Format Detect_Format(const uint8_t* header, std::size_t length, off_t size) {
-    const Image_Format signed_format = Signed_Format(header, length);
-    if (signed_format == Image_Format::Teledisk && size == Raw_Image_Bytes &&
-        (length < 12 || !Teledisk_Header_Sound(header))) {
-        return Image_Format::Raw;
-    }
-    if (signed_format != Image_Format::Automatic)
-        return signed_format;
-    if (size == Raw_Image_Bytes)
-        return Image_Format::Raw;
-    return Image_Format::Automatic;
-}
+// Enough of a file to tell every format whose size is a whole number of blocks (a JV3
+// header is the longest); the others are read whole to be told (and libdsk gets them whole).
+constexpr uint64_t Header_Bytes = 2901 * 3 + 1;
+using images::Max_Read_Bytes;
 
 // Closes a descriptor at the end of a scope unless it was handed on.
 struct Descriptor {
@@ -132,142 +41,218 @@ struct Descriptor {
     }
 };
 
-Open_Result Refuse(const std::string& text) {
-    return {nullptr, text};
+Opened_Image Refuse(const std::string& path, const std::string& text) {
+    Opened_Image image;
+    image.Path = path;
+    image.Error = text;
+    return image;
 }
 
-std::string Raw_Size_Error(const std::string& name, off_t size) {
-    return name + ": a raw image must be " + std::to_string(Raw_Image_Bytes) +
-           " bytes, this file has " + std::to_string(size);
+const std::string Raw_Rule =
+    "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
+
+// The formats libdsk writes for this disk but cannot give back, never handed to it.
+bool Never_Read(Image_Format format) {
+    return format == Image_Format::Cfi || format == Image_Format::Myz80 ||
+           format == Image_Format::Simh;
 }
 
-Open_Result Open_Block_Device(Descriptor& file, const struct stat& info, const std::string& path,
-                              const Image_Options& options) {
+std::string Why_Not_Read(Image_Format format) {
+    if (format == Image_Format::Simh) {
+        return "a SIMH (Altair) image, whose sectors of 137 bytes cannot hold this disk's "
+               "512-byte sectors (libdsk keeps the first 137 bytes of each)";
+    }
+    if (format == Image_Format::Cfi) {
+        return "a CFI (FDCOPY compressed) image, which libdsk cannot read back (its reader "
+               "stops on a division by zero on images of this disk), so psconv does not; "
+               "FDCOPY expands it to a raw image";
+    }
+    return "a MYZ80 hard disk image, whose fixed geometry cannot hold this floppy (libdsk "
+           "reads other sectors back from one than were written to it)";
+}
+
+// The first bytes of the file, up to limit; false with errno set on failure.
+bool Read_Content(int fd, uint64_t limit, std::vector<uint8_t>& content) {
+    content.resize(static_cast<std::size_t>(limit));
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t got =
+            ::pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;  // the file shrank meanwhile: what is left reads as missing
+        done += static_cast<std::size_t>(got);
+    }
+    content.resize(done);
+    return true;
+}
+
+Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const std::string& path,
+                               Image_Format format) {
     const bool floppy = major(info.st_rdev) == Floppy_Major;
-    Image_Format format = options.Format;
     if (format == Image_Format::Automatic)
         format = floppy ? Image_Format::Floppy : Image_Format::Raw;
+    Opened_Image image;
+    image.Path = path;
+    image.Device = true;
     if (format == Image_Format::Floppy) {
         if (!floppy) {
-            return Refuse(path +
-                          ": expected a floppy drive (block device of major 2), but this "
-                          "device has major " +
-                          std::to_string(major(info.st_rdev)));
+            return Refuse(path, path +
+                                    ": expected a floppy drive (block device of major 2), but "
+                                    "this device has major " +
+                                    std::to_string(major(info.st_rdev)));
         }
-        if (options.Sides_Given)
-            return Refuse_Side_Order(path, format);
         // libdsk opens the drive itself, always by its absolute path and explicit driver.
         char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) == nullptr) {
-            return Refuse(path + ": cannot be opened (" + std::strerror(errno) + ")");
-        }
+        if (::realpath(path.c_str(), resolved) == nullptr)
+            return Refuse(path, path + ": cannot be opened (" + std::strerror(errno) + ")");
         ::close(file.Release());
-        return images::Open_Floppy(resolved, path);
+        images::Sectors_Result drive = images::Open_Floppy(resolved, path);
+        if (!drive.Source)
+            return Refuse(path, drive.Error);
+        image.Recorded_Format = Image_Format::Floppy;
+        image.Sectors = std::move(drive.Source);
+        return image;
     }
     if (format != Image_Format::Raw) {
-        return Refuse(path + ": expected " + images::Format_Description(format) +
-                      " in a file, but this is a block device");
+        return Refuse(path, path + ": expected " + Format_Description(format) +
+                                " in a file, but this is a block device");
     }
     uint64_t bytes = 0;
     if (::ioctl(file.Fd, BLKGETSIZE64, &bytes) != 0) {
-        return Refuse(path + ": cannot tell the size of this device (" + std::strerror(errno) +
-                      ")");
+        return Refuse(
+            path, path + ": cannot tell the size of this device (" + std::strerror(errno) + ")");
     }
-    // A device may be larger than the disk (a card the image was written to): its start
-    // is read as the disk.
-    if (bytes < static_cast<uint64_t>(Raw_Image_Bytes)) {
-        return Refuse(path + ": a raw disk must hold " + std::to_string(Raw_Image_Bytes) +
-                      " bytes, this device holds " + std::to_string(bytes));
+    if (bytes < Block_Bytes)
+        return Refuse(path,
+                      path + ": the device holds no block (" + std::to_string(bytes) + " bytes)");
+    image.Bytes = images::Bytes_Read_As_Asked(file.Release(), bytes, {});
+    return image;
+}
+
+Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::string& path,
+                       Image_Format format) {
+    const auto size = static_cast<uint64_t>(info.st_size);
+    const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
+    std::vector<uint8_t> content;
+    if (!Read_Content(file.Fd, std::min(size, whole_blocks ? Header_Bytes : Max_Read_Bytes),
+                      content)) {
+        return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
     }
-    return {images::Open_Raw(file.Release(), options.Sides), {}};
+
+    images::Detection found{format, false};
+    if (format == Image_Format::Automatic) {
+        found = images::Detect_Format(content.data(), content.size(), size);
+        if (found.Format == Image_Format::Automatic) {
+            return Refuse(path, path +
+                                    ": not an image format this program knows (no known "
+                                    "signature), and " +
+                                    Raw_Rule + ", this file has " + std::to_string(size));
+        }
+    }
+    Opened_Image image;
+    image.Path = path;
+    const bool raw = found.Format == Image_Format::Raw || found.Also_Raw;
+    if (found.Format == Image_Format::Raw && (size == 0 || size % Block_Bytes != 0)) {
+        return Refuse(path, path +
+                                ": a raw image must be a whole number of 512-byte blocks (a "
+                                "PC floppy's 327680 bytes), this file has " +
+                                std::to_string(size));
+    }
+    if (Never_Read(found.Format))
+        return Refuse(path, path + ": " + Why_Not_Read(found.Format));
+
+    if (found.Format != Image_Format::Raw) {
+        if (content.size() < std::min(size, Max_Read_Bytes) &&
+            !Read_Content(file.Fd, std::min(size, Max_Read_Bytes), content)) {
+            return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
+        }
+        images::Sectors_Result sectors = images::Open_Libdsk_Image(
+            content, size, found.Format,
+            images::Carries_Signature(found.Format, content.data(), content.size()), path);
+        if (sectors.Source) {
+            image.Recorded_Format = found.Format;
+            image.Sectors = std::move(sectors.Source);
+        } else if (!raw) {
+            return Refuse(path, sectors.Error);
+        }
+    }
+    if (raw) {
+        content.resize(std::min<std::size_t>(content.size(), Header_Bytes));
+        image.Bytes = images::Bytes_Read_As_Asked(file.Release(), size, std::move(content));
+    }
+    return image;
 }
 
 }  // namespace
 
-Open_Result Open_Image(const std::string& path, const Image_Options& options) {
+Opened_Image Open_Image(const std::string& path, Image_Format format) {
     if (path.empty())
-        return Refuse("no disk image named");
+        return Refuse(path, "no disk image named");
     // Non-blocking, so that a FIFO or a device named by mistake cannot hang the open.
     Descriptor file;
     file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (file.Fd < 0) {
         if (errno == ENOENT)
-            return Refuse(path + ": no such file");
-        return Refuse(path + ": cannot be opened (" + std::strerror(errno) + ")");
+            return Refuse(path, path + ": no such file");
+        return Refuse(path, path + ": cannot be opened (" + std::strerror(errno) + ")");
     }
     struct stat info {};
-    if (::fstat(file.Fd, &info) != 0) {
-        return Refuse(path + ": cannot be read (" + std::strerror(errno) + ")");
-    }
+    if (::fstat(file.Fd, &info) != 0)
+        return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
     if (S_ISDIR(info.st_mode))
-        return Refuse(path + ": is a directory, not a disk image");
+        return Refuse(path, path + ": is a directory, not a disk image");
     if (S_ISBLK(info.st_mode)) {
         ::fcntl(file.Fd, F_SETFL, 0);
-        return Open_Block_Device(file, info, path, options);
+        return Open_Block_Device(file, info, path, format);
     }
     if (!S_ISREG(info.st_mode)) {
-        return Refuse(path + ": is neither a file nor a block device, so not a disk image");
+        return Refuse(path, path + ": is neither a file nor a block device, so not a disk image");
     }
-    if (options.Format == Image_Format::Floppy) {
-        return Refuse(path + ": expected a floppy drive, but this is a file");
-    }
-
-    uint8_t header[Header_Bytes] = {};
-    const ssize_t got = ::pread(file.Fd, header, sizeof header, 0);
-    if (got < 0)
-        return Refuse(path + ": cannot be read (" + std::strerror(errno) + ")");
-    const auto length = static_cast<std::size_t>(got);
-
-    Image_Format format = options.Format;
-    if (format == Image_Format::Automatic) {
-        format = Detect_Format(header, length, info.st_size);
-        if (format == Image_Format::Automatic) {
-            return Refuse(path +
-                          ": not an image format this program knows (no known signature), "
-                          "and a raw image must be " +
-                          std::to_string(Raw_Image_Bytes) + " bytes, this file has " +
-                          std::to_string(info.st_size));
-        }
-    }
-    if (format == Image_Format::Raw) {
-        if (info.st_size != Raw_Image_Bytes)
-            return Refuse(Raw_Size_Error(path, info.st_size));
-        return {images::Open_Raw(file.Release(), options.Sides), {}};
-    }
-    if (options.Sides_Given)
-        return Refuse_Side_Order(path, format);
-    return images::Open_Libdsk_Image(file.Fd, format, Signed_Format(header, length) == format,
-                                     path);
+    if (format == Image_Format::Floppy)
+        return Refuse(path, path + ": expected a floppy drive, but this is a file");
+    return Open_File(file, info, path, format);
 }
 
-std::optional<Image_Format> Parse_Image_Format(std::string_view name) {
-    struct Name {
-        std::string_view Text;
-        Image_Format Format;
-    };
-    static constexpr Name Names[] = {
-        {"auto", Image_Format::Automatic}, {"raw", Image_Format::Raw},
-        {"imd", Image_Format::Imd},        {"tele", Image_Format::Teledisk},
-        {"dsk", Image_Format::Dsk},        {"edsk", Image_Format::Edsk},
-        {"copyqm", Image_Format::Copyqm},  {"ldbs", Image_Format::Ldbs},
-        {"qrst", Image_Format::Qrst},      {"ydsk", Image_Format::Ydsk},
-        {"floppy", Image_Format::Floppy},
-    };
-    for (const Name& n : Names) {
-        if (n.Text == name)
-            return n.Format;
-    }
-    return std::nullopt;
+Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name) {
+    Opened_Image image;
+    image.Path = name;
+    const uint64_t size = bytes.size();
+    image.Bytes = images::Bytes_Read_As_Asked(-1, size, std::move(bytes));
+    return image;
 }
 
-std::optional<Side_Order> Parse_Side_Order(std::string_view name) {
-    if (name == "alternating")
-        return Side_Order::Alternating;
-    if (name == "sequential")
-        return Side_Order::Sequential;
-    if (name == "out-and-back")
-        return Side_Order::Out_And_Back;
-    return std::nullopt;
+std::vector<Reading> Readings_To_Try(const Opened_Image& image, std::optional<Block_Order> order) {
+    if (order && image.Bytes)
+        return {{false, *order}};
+    std::vector<Reading> readings;
+    if (image.Sectors)
+        readings.push_back({true, Block_Order::Alternating});
+    if (image.Bytes) {
+        for (Block_Order o : Orders_To_Try(image.Bytes->Size(), image.Device, image.Path))
+            readings.push_back({false, o});
+    }
+    return readings;
+}
+
+int32_t Medium_Blocks(const Opened_Image& image, const Reading& reading) {
+    if (reading.Recorded)
+        return image.Sectors ? Floppy_Blocks : 0;
+    if (!image.Bytes)
+        return 0;
+    const uint64_t bytes = image.Bytes->Size();
+    if (const int32_t medium = Medium_Blocks(reading.Order, bytes, image.Device))
+        return medium;
+    // An order asked for that the size does not suggest: the start of the image holds the
+    // PC floppy, an Apple disk's DOS 3.3 order runs track by track to its end.
+    if (reading.Order == Block_Order::Dos_33) {
+        const uint64_t tracks = (bytes + 16 * Half_Block_Bytes - 1) / (16 * Half_Block_Bytes);
+        return static_cast<int32_t>(std::min<uint64_t>(tracks * 8, Max_Volume_Blocks));
+    }
+    return Floppy_Blocks;
 }
 
 }  // namespace platform

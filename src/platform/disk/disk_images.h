@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/disk/block_orders.h"
 #include "platform/disk/disk_source.h"
 
 namespace platform {
 
-// Image formats the program reads. Raw is read by our own positioned reader; the others
-// and real drives go through libdsk, always with an explicit driver and an absolute path.
+// Image formats the program knows. Raw is read by our own reader, in any block order; the
+// formats that record a floppy's sectors, and real drives, go through libdsk, always with
+// an explicit driver and an absolute path. SAP, CFI, MYZ80 and SIMH are known only to be
+// refused with the reason. image-formats-notes.md says which is which and why.
 enum class Image_Format {
     Automatic,
     Raw,
@@ -22,35 +27,80 @@ enum class Image_Format {
     Ldbs,
     Qrst,
     Ydsk,
+    Apridisk,
+    Jv3,
+    Nanowasp,
+    Simh,
+    Sap,
+    Cfi,
+    Myz80,
     Floppy
-};
-
-// How a raw image orders the two sides of the disk.
-enum class Side_Order {
-    Alternating,   // cylinder by cylinder, head 0 then head 1 (a dd of a PC floppy)
-    Sequential,    // all of side 0, then all of side 1
-    Out_And_Back,  // side 0 from cylinder 0 up, then side 1 from cylinder 39 down
 };
 
 struct Image_Options {
     Image_Format Format = Image_Format::Automatic;
-    Side_Order Sides = Side_Order::Alternating;
-    // The side order was asked for: only a raw image has one to choose, so any other image
-    // is then refused rather than read as if it had been followed.
-    bool Sides_Given = false;
+    // How a raw image lays out the volume's blocks; none: found from what the image holds.
+    std::optional<Block_Order> Order;
 };
 
-// The outcome of opening an image: a source, or one line that says what was expected and
-// what was found ("demo.img: a raw image must be 327680 bytes, this file has 1000").
-struct Open_Result {
-    std::unique_ptr<Disk_Source> Source;
+// The bytes of a raw image (or of a block device read as one).
+class Image_Bytes {
+  public:
+    virtual ~Image_Bytes() = default;
+    // length bytes from offset into buffer, and the BIOS status: Sector_Not_Found for bytes
+    // the image does not hold (beyond its end), which are then zero.
+    virtual uint8_t Read(int64_t offset, int length, uint8_t* buffer) = 0;
+    virtual uint64_t Size() const = 0;
+};
+
+// An image as it was opened: the bytes of a raw image, the sectors of an image that records
+// them, or both for a file that may be either (a NanoWasp image has no signature and is a
+// whole number of blocks).
+struct Opened_Image {
+    std::string Path;
+    Image_Format Recorded_Format = Image_Format::Automatic;  // the format of Sectors
+    std::unique_ptr<Image_Bytes> Bytes;
+    std::unique_ptr<Disk_Source> Sectors;
+    bool Device = false;
+    // One line that says what was expected and what was found, when nothing could be
+    // opened ("demo.img: a raw image must be a whole number of 512-byte blocks, ...").
     std::string Error;
 };
 
-Open_Result Open_Image(const std::string& path, const Image_Options& options);
+Opened_Image Open_Image(const std::string& path, Image_Format format);
+// A raw image whose bytes are at hand already (the fuzz targets', a test's); name is what
+// messages call it, and its ending hints at the usual order as a file's would.
+Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name);
 
-// The names of the formats and side orders as the command line spells them.
+// One way of reading an opened image as a volume: a raw image in a block order, or the
+// sectors as the image records them (the p-System's own places on the PC floppy).
+struct Reading {
+    bool Recorded = false;
+    Block_Order Order = Block_Order::Alternating;  // of a raw reading
+    bool operator==(const Reading&) const = default;
+};
+
+// The readings worth trying, the usual one first. An order given is the only reading of a
+// raw image; an image that only records sectors has no order to give.
+std::vector<Reading> Readings_To_Try(const Opened_Image& image, std::optional<Block_Order> order);
+// How many blocks of a volume the image holds in the reading (Medium_Blocks of the order; a
+// recorded floppy's 640).
+int32_t Medium_Blocks(const Opened_Image& image, const Reading& reading);
+
+// A volume's blocks as one reading of an image gives them.
+class Block_Source {
+  public:
+    virtual ~Block_Source() = default;
+    // Block block into 512 bytes at buffer, and the BIOS status; a block the image does
+    // not hold is Sector_Not_Found.
+    virtual uint8_t Read_Block(int32_t block, uint8_t* buffer) = 0;
+};
+// The image must outlive the source.
+std::unique_ptr<Block_Source> Open_Reading(Opened_Image& image, const Reading& reading);
+
+// The names of the formats as the command line spells them.
 std::optional<Image_Format> Parse_Image_Format(std::string_view name);
-std::optional<Side_Order> Parse_Side_Order(std::string_view name);
+// What the formats are called in messages ("an ImageDisk image").
+const char* Format_Description(Image_Format format);
 
 }  // namespace platform

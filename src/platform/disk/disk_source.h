@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/disk/block_orders.h"
+
 namespace platform {
 
 // The one floppy geometry the program reads: 2 sides, 40 tracks, 8 sectors of 512 bytes.
@@ -28,12 +30,15 @@ inline constexpr uint8_t Seek_Failure = 0x40;
 inline constexpr uint8_t Not_Ready = 0x80;
 }  // namespace BIOS_Status
 
-// A floppy in a drive: one sector at a time by physical address. Implementations: the raw
-// image reader, the libdsk reader (other image formats and real drives), and the in-memory
-// test double. The caller has checked the address against the geometry above.
+// A disk in a drive: one sector at a time by physical address. Implementations: the drive
+// that presents a volume read from an image (volume_drive.h), the libdsk reader (image
+// formats that record sectors, and real drives), and the in-memory test double. The caller
+// has checked the address against the geometry.
 class Disk_Source {
   public:
     virtual ~Disk_Source() = default;
+    // The PC floppy above, unless the source presents a larger volume.
+    virtual Drive_Geometry Geometry() const { return Floppy_Geometry; }
     // Reads cylinder, head, sector (sector counts from 1) into 512 bytes at buffer and gives
     // the BIOS status byte: BIOS_Status::Success or the reason it failed.
     virtual uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) = 0;

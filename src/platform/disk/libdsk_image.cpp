@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <libdsk.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,11 +43,18 @@ uint8_t Status_Of(dsk_err_t error) {
 
 // Images of every format are larger than the disk they hold by little (headers, track
 // records, comments); anything far larger is not one of ours and is not copied.
-constexpr off_t Max_Image_Bytes = 8 * 1024 * 1024;
+constexpr uint64_t Max_Image_Bytes = 8 * 1024 * 1024;
 
-// A YAZE image is a 128-byte header and the sectors in raw order, with no track records to
-// check, so its size is its geometry.
-constexpr off_t Ydsk_Header_Bytes = 128;
+// Formats with no track records to check, whose size is their geometry: the size libdsk
+// writes for this disk (measured with dsktrans -format ibm320).
+struct Fixed_Size {
+    Image_Format Format;
+    uint64_t Bytes;
+};
+constexpr Fixed_Size Fixed_Sizes[] = {
+    {Image_Format::Ydsk, 128 + Raw_Image_Bytes},  // a 128-byte header, the sectors in raw order
+    {Image_Format::Nanowasp, 409600},             // 2 sides of 40 tracks of 10 sectors of 512 bytes
+};
 
 const char* Driver_Name(Image_Format format) {
     switch (format) {
@@ -68,10 +74,21 @@ const char* Driver_Name(Image_Format format) {
             return "qrst";
         case Image_Format::Ydsk:
             return "ydsk";
+        case Image_Format::Apridisk:
+            return "apridisk";
+        case Image_Format::Jv3:
+            return "jv3";
+        case Image_Format::Nanowasp:
+            return "nanowasp";
+        case Image_Format::Sap:
+            return "sap";
         case Image_Format::Floppy:
             return "floppy";
         case Image_Format::Automatic:
         case Image_Format::Raw:
+        case Image_Format::Cfi:
+        case Image_Format::Myz80:
+        case Image_Format::Simh:
             break;
     }
     return nullptr;
@@ -106,7 +123,7 @@ class Libdsk_Image : public Disk_Source {
     }
 
     DSK_PDRIVER Driver() const { return Driver_; }
-    const DSK_GEOMETRY& Geometry() const { return Geometry_; }
+    const DSK_GEOMETRY& Libdsk_Geometry() const { return Geometry_; }
 
   private:
     DSK_PDRIVER Driver_;
@@ -126,7 +143,7 @@ Track_Ids Read_Track_Ids(const Libdsk_Image& image, int cylinder, int head) {
     DSK_FORMAT* ids = nullptr;
     dsk_psect_t count = 0;
     result.Error =
-        dsk_ptrackids(image.Driver(), &image.Geometry(), static_cast<dsk_pcyl_t>(cylinder),
+        dsk_ptrackids(image.Driver(), &image.Libdsk_Geometry(), static_cast<dsk_pcyl_t>(cylinder),
                       static_cast<dsk_phead_t>(head), &count, &ids);
     if (result.Error == DSK_ERR_OK && ids != nullptr) {
         result.Count = count;
@@ -205,28 +222,17 @@ struct Temporary_File {
     }
 };
 
-// Copies the source into a new private file; false with errno set on failure.
-bool Copy_Into(int from, int to) {
-    uint8_t buffer[64 * 1024];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR)
+// Writes the content into a new private file; false with errno set on failure.
+bool Copy_Into(const std::vector<uint8_t>& content, int to) {
+    for (std::size_t put = 0; put < content.size();) {
+        const ssize_t n = ::write(to, content.data() + put, content.size() - put);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (n < 0)
             return false;
-        if (got == 0)
-            return true;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::write(to, buffer + put, static_cast<std::size_t>(got - put));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            put += n;
-        }
-        offset += got;
+        put += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 std::string Temporary_Directory() {
@@ -239,22 +245,22 @@ std::string Temporary_Directory() {
 
 }  // namespace
 
-Open_Result Open_Libdsk_Image(int fd, Image_Format format, bool signed_file,
-                              const std::string& name) {
+Sectors_Result Open_Libdsk_Image(const std::vector<uint8_t>& content, uint64_t size,
+                                 Image_Format format, bool signed_file, const std::string& name) {
     const std::string what = Format_Description(format);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return {nullptr, name + ": cannot be read"};
-    if (info.st_size > Max_Image_Bytes) {
+    if (Driver_Name(format) == nullptr)
+        return {nullptr, name + ": " + what + " is not read through libdsk"};
+    if (size > Max_Image_Bytes) {
         return {nullptr, name + ": expected " + what + " of a 320K disk, but the file has " +
-                             std::to_string(info.st_size) + " bytes"};
+                             std::to_string(size) + " bytes"};
     }
-    if (format == Image_Format::Ydsk && info.st_size != Ydsk_Header_Bytes + Raw_Image_Bytes) {
-        return {nullptr, name + ": expected " + what + " of " +
-                             std::to_string(Ydsk_Header_Bytes + Raw_Image_Bytes) +
-                             " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), but the "
-                             "file has " +
-                             std::to_string(info.st_size)};
+    for (const Fixed_Size& fixed : Fixed_Sizes) {
+        if (fixed.Format == format && size != fixed.Bytes) {
+            return {nullptr, name + ": expected " + what + " of " + std::to_string(fixed.Bytes) +
+                                 " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
+                                 "but the file has " +
+                                 std::to_string(size)};
+        }
     }
 
     // libdsk opens image files read-write and some drivers write on close (LDBS rewrites its
@@ -267,7 +273,7 @@ Open_Result Open_Libdsk_Image(int fd, Image_Format format, bool signed_file,
         return {nullptr, name + ": cannot make a private copy to read (" +
                              std::string(std::strerror(errno)) + ")"};
     }
-    if (!Copy_Into(fd, copy.Fd)) {
+    if (!Copy_Into(content, copy.Fd)) {
         return {nullptr, name + ": cannot be read (" + std::string(std::strerror(errno)) + ")"};
     }
     ::close(copy.Fd);
@@ -289,7 +295,7 @@ Open_Result Open_Libdsk_Image(int fd, Image_Format format, bool signed_file,
     return {std::move(image), {}};
 }
 
-Open_Result Open_Floppy(const std::string& device, const std::string& name) {
+Sectors_Result Open_Floppy(const std::string& device, const std::string& name) {
     DSK_PDRIVER driver = nullptr;
     const dsk_err_t error = dsk_open(&driver, device.c_str(), "floppy", nullptr);
     if (error != DSK_ERR_OK) {

@@ -1,8 +1,13 @@
-// Raw images by our own positioned reads: why not libdsk, see image-formats-notes.md.
+// Raw images by our own reads: why not libdsk, see image-formats-notes.md. The image is
+// read as it is asked for, a chunk at a time, and each chunk kept: finding the block order
+// looks at the same blocks in several places, and the start-up must stay cheap, while a
+// drive is slow and may be larger than the volume.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/disk/image_readers.h"
 
@@ -10,25 +15,82 @@ namespace platform::images {
 
 namespace {
 
-class Raw_Image : public Disk_Source {
-  public:
-    Raw_Image(int fd, Side_Order sides) : Fd_(fd), Sides_(sides) {}
-    ~Raw_Image() override { ::close(Fd_); }
-    Raw_Image(const Raw_Image&) = delete;
-    Raw_Image& operator=(const Raw_Image&) = delete;
+constexpr int64_t Chunk_Bytes = 32 * 1024;
 
-    uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) override {
-        const off_t offset =
-            Track_Index(cylinder, head) * off_t{Disk_Sectors_Per_Track} * Sector_Bytes +
-            off_t{sector - 1} * Sector_Bytes;
-        int done = 0;
-        while (done < Sector_Bytes) {
-            const ssize_t got = ::pread(Fd_, buffer + done, Sector_Bytes - done, offset + done);
+class Chunked_Bytes : public Image_Bytes {
+  public:
+    // fd: an open descriptor the reader owns (or -1 when content holds all there is);
+    // content: the start of the image read already.
+    Chunked_Bytes(int fd, uint64_t size, std::vector<uint8_t> content)
+        : Fd_(fd), Size_(size), Content_(std::move(content)) {
+        const uint64_t readable = std::min<uint64_t>(size, Max_Read_Bytes);
+        Chunks_.resize(static_cast<std::size_t>((readable + Chunk_Bytes - 1) / Chunk_Bytes));
+    }
+    ~Chunked_Bytes() override {
+        if (Fd_ >= 0)
+            ::close(Fd_);
+    }
+    Chunked_Bytes(const Chunked_Bytes&) = delete;
+    Chunked_Bytes& operator=(const Chunked_Bytes&) = delete;
+
+    uint8_t Read(int64_t offset, int length, uint8_t* buffer) override {
+        std::memset(buffer, 0, static_cast<std::size_t>(length));
+        if (offset < 0 || static_cast<uint64_t>(offset) + length > Size_)
+            return BIOS_Status::Sector_Not_Found;
+        for (int done = 0; done < length;) {
+            const int64_t at = offset + done;
+            if (static_cast<uint64_t>(at) + (length - done) <= Content_.size()) {
+                std::memcpy(buffer + done, Content_.data() + at,
+                            static_cast<std::size_t>(length - done));
+                return BIOS_Status::Success;
+            }
+            const std::size_t index = static_cast<std::size_t>(at / Chunk_Bytes);
+            if (index >= Chunks_.size())
+                return Fail(buffer, length, BIOS_Status::Sector_Not_Found);
+            Chunk& chunk = Chunks_[index];
+            if (!chunk.Read) {
+                chunk.Status = Load(chunk, index * Chunk_Bytes);
+                chunk.Read = true;
+            }
+            const int64_t within = at - static_cast<int64_t>(index) * Chunk_Bytes;
+            const int take =
+                static_cast<int>(std::min<int64_t>(length - done, Chunk_Bytes - within));
+            if (chunk.Status != BIOS_Status::Success || within + take > chunk.Length)
+                return Fail(buffer, length,
+                            chunk.Status != 0 ? chunk.Status : BIOS_Status::Sector_Not_Found);
+            std::memcpy(buffer + done, chunk.Bytes.get() + within, static_cast<std::size_t>(take));
+            done += take;
+        }
+        return BIOS_Status::Success;
+    }
+    uint64_t Size() const override { return Size_; }
+
+  private:
+    struct Chunk {
+        bool Read = false;
+        uint8_t Status = 0;
+        int64_t Length = 0;  // bytes the chunk holds: less at the end, or when the file shrank
+        std::unique_ptr<uint8_t[]> Bytes;
+    };
+
+    static uint8_t Fail(uint8_t* buffer, int length, uint8_t status) {
+        std::memset(buffer, 0, static_cast<std::size_t>(length));
+        return status;
+    }
+
+    uint8_t Load(Chunk& chunk, int64_t offset) {
+        chunk.Bytes = std::make_unique<uint8_t[]>(Chunk_Bytes);
+        if (Fd_ < 0)
+            return BIOS_Status::Sector_Not_Found;
+        const int64_t wanted = std::min<int64_t>(Chunk_Bytes, static_cast<int64_t>(Size_) - offset);
+        while (chunk.Length < wanted) {
+            const ssize_t got =
+                ::pread(Fd_, chunk.Bytes.get() + chunk.Length,
+                        static_cast<std::size_t>(wanted - chunk.Length), offset + chunk.Length);
             if (got > 0) {
-                done += static_cast<int>(got);
+                chunk.Length += got;
             } else if (got == 0) {
-                // The file shrank since it was opened: the sector is not there.
-                return BIOS_Status::Sector_Not_Found;
+                break;  // the file shrank since it was opened: the rest is not there
             } else if (errno != EINTR) {
                 return errno == ENOMEDIUM ? BIOS_Status::Not_Ready
                                           : BIOS_Status::Controller_Failure;
@@ -37,28 +99,81 @@ class Raw_Image : public Disk_Source {
         return BIOS_Status::Success;
     }
 
-  private:
-    // Position of the track among the 80 tracks of the file, in the file's side order.
-    off_t Track_Index(int cylinder, int head) const {
-        switch (Sides_) {
-            case Side_Order::Sequential:
-                return off_t{head} * Disk_Tracks + cylinder;
-            case Side_Order::Out_And_Back:
-                return head == 0 ? cylinder : Disk_Tracks + (Disk_Tracks - 1 - cylinder);
-            case Side_Order::Alternating:
-                break;
+    int Fd_;
+    uint64_t Size_;
+    std::vector<uint8_t> Content_;
+    std::vector<Chunk> Chunks_;
+};
+
+// A raw image in one block order: each block from its two places in the image.
+class Raw_Reading : public Block_Source {
+  public:
+    Raw_Reading(Image_Bytes& bytes, Block_Order order) : Bytes_(bytes), Order_(order) {}
+
+    uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
+        if (block < 0 || block >= Max_Volume_Blocks) {
+            std::memset(buffer, 0, Block_Bytes);
+            return BIOS_Status::Sector_Not_Found;
         }
-        return off_t{cylinder} * Disk_Heads + head;
+        const Block_Place place = Place_In_Image(Order_, block);
+        if (place.Offset[1] == place.Offset[0] + Half_Block_Bytes)
+            return Bytes_.Read(place.Offset[0], Block_Bytes, buffer);
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t status =
+                Bytes_.Read(place.Offset[half], Half_Block_Bytes, buffer + half * Half_Block_Bytes);
+            if (status != BIOS_Status::Success) {
+                std::memset(buffer, 0, Block_Bytes);
+                return status;
+            }
+        }
+        return BIOS_Status::Success;
     }
 
-    int Fd_;
-    Side_Order Sides_;
+  private:
+    Image_Bytes& Bytes_;
+    Block_Order Order_;
+};
+
+// The sectors of a recorded floppy, each block at the p-System's place for it.
+class Recorded_Reading : public Block_Source {
+  public:
+    explicit Recorded_Reading(Disk_Source& sectors) : Sectors_(sectors) {}
+
+    uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
+        std::memset(buffer, 0, Block_Bytes);
+        if (block < 0 || block >= Floppy_Blocks)
+            return BIOS_Status::Sector_Not_Found;
+        const Drive_Address a = Place_On_Drive(Floppy_Geometry, block);
+        const uint8_t status = Sectors_.Read_Sector(a.Track, a.Head, a.Sector, buffer);
+        if (status != BIOS_Status::Success)
+            std::memset(buffer, 0, Block_Bytes);
+        return status;
+    }
+
+  private:
+    Disk_Source& Sectors_;
 };
 
 }  // namespace
 
-std::unique_ptr<Disk_Source> Open_Raw(int fd, Side_Order sides) {
-    return std::make_unique<Raw_Image>(fd, sides);
+std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size,
+                                                 std::vector<uint8_t> start) {
+    return std::make_unique<Chunked_Bytes>(fd, size, std::move(start));
 }
 
 }  // namespace platform::images
+
+namespace platform {
+
+std::unique_ptr<Block_Source> Open_Reading(Opened_Image& image, const Reading& reading) {
+    if (reading.Recorded) {
+        if (!image.Sectors)
+            return nullptr;
+        return std::make_unique<images::Recorded_Reading>(*image.Sectors);
+    }
+    if (!image.Bytes)
+        return nullptr;
+    return std::make_unique<images::Raw_Reading>(*image.Bytes, reading.Order);
+}
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+#include "platform/disk/block_orders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+// The tables and the reasons behind them: block-orders-notes.md.
+
+namespace platform {
+
+namespace {
+
+struct Order_Name_Entry {
+    std::string_view Name;
+    Block_Order Order;
+};
+// The first name of each order is the one it is shown by.
+constexpr Order_Name_Entry Order_Names[] = {
+    {"alternating", Block_Order::Alternating}, {"sequential", Block_Order::Sequential},
+    {"logical", Block_Order::Logical},         {"out-and-back", Block_Order::Logical},
+    {"prodos", Block_Order::Logical},          {"dos33", Block_Order::Dos_33},
+};
+
+constexpr int Floppy_Side_Blocks = 320;
+constexpr int Floppy_Last_Track = 39;
+
+constexpr int Large_Heads = 4;
+constexpr int Large_Sectors = 8;
+
+// Apple 5.25" disks: 16 sectors of 256 bytes a track, 8 blocks a track; 35 tracks, or 40.
+constexpr int Apple_Track_Bytes = 16 * Half_Block_Bytes;
+constexpr int Apple_Track_Blocks = 8;
+constexpr uint64_t Apple_35_Track_Bytes = 35 * Apple_Track_Bytes;  // 143360
+constexpr uint64_t Apple_40_Track_Bytes = 40 * Apple_Track_Bytes;  // 163840
+// The DOS 3.3 sector of each 256-byte half of the blocks of a track: block i of the track
+// is the sectors Dos_Sector[2i] and Dos_Sector[2i + 1] (the published ProDOS-block-to-DOS-
+// sector table).
+constexpr int Dos_Sector[16] = {0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15};
+
+constexpr uint64_t Floppy_Bytes = uint64_t{Floppy_Blocks} * Block_Bytes;
+
+// Position of a floppy track among the 80 tracks of a raw image of the order.
+int64_t Track_Index(Block_Order order, int cylinder, int head) {
+    if (order == Block_Order::Sequential)
+        return int64_t{head} * Floppy_Geometry.Cylinders + cylinder;
+    return int64_t{cylinder} * Floppy_Geometry.Heads + head;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+}  // namespace
+
+std::string_view Order_Name(Block_Order order) {
+    for (const Order_Name_Entry& entry : Order_Names) {
+        if (entry.Order == order)
+            return entry.Name;
+    }
+    return "?";
+}
+
+std::optional<Block_Order> Parse_Block_Order(std::string_view name) {
+    for (const Order_Name_Entry& entry : Order_Names) {
+        if (entry.Name == name)
+            return entry.Order;
+    }
+    return std::nullopt;
+}
+
+std::string_view Order_Names_Text() {
+    return "alternating, sequential, logical (also called out-and-back or prodos), dos33";
+}
+
+Drive_Geometry Large_Geometry(int32_t blocks) {
+    const int per_cylinder = Large_Heads * Large_Sectors;
+    const int32_t wanted = std::clamp<int32_t>(blocks, 1, Max_Volume_Blocks);
+    return {static_cast<int>((wanted + per_cylinder - 1) / per_cylinder), Large_Heads,
+            Large_Sectors};
+}
+
+Drive_Geometry Geometry_For(int32_t blocks) {
+    return blocks <= Floppy_Blocks ? Floppy_Geometry : Large_Geometry(blocks);
+}
+
+Drive_Address Place_On_Drive(const Drive_Geometry& geometry, int32_t block) {
+    const int sectors = geometry.Sectors;
+    if (geometry == Floppy_Geometry) {
+        if (block < Floppy_Side_Blocks)
+            return {0, block / sectors, block % sectors + 1};
+        const int32_t k = block - Floppy_Side_Blocks;
+        return {1, Floppy_Last_Track - k / sectors, k % sectors + 1};
+    }
+    const int32_t track = block / sectors;
+    return {static_cast<int>(track % geometry.Heads), static_cast<int>(track / geometry.Heads),
+            static_cast<int>(block % sectors + 1)};
+}
+
+int32_t Block_On_Drive(const Drive_Geometry& geometry, int cylinder, int head, int sector) {
+    if (cylinder < 0 || cylinder >= geometry.Cylinders || head < 0 || head >= geometry.Heads ||
+        sector < 1 || sector > geometry.Sectors) {
+        return -1;
+    }
+    const int sectors = geometry.Sectors;
+    if (geometry == Floppy_Geometry) {
+        if (head == 0)
+            return cylinder * sectors + sector - 1;
+        return Floppy_Side_Blocks + (Floppy_Last_Track - cylinder) * sectors + sector - 1;
+    }
+    return (int32_t{cylinder} * geometry.Heads + head) * sectors + sector - 1;
+}
+
+Block_Place Place_In_Image(Block_Order order, int32_t block) {
+    Block_Place place;
+    switch (order) {
+        case Block_Order::Alternating:
+        case Block_Order::Sequential: {
+            const Drive_Address a = Place_On_Drive(Floppy_Geometry, block);
+            place.Offset[0] =
+                (Track_Index(order, a.Track, a.Head) * Floppy_Geometry.Sectors + a.Sector - 1) *
+                Block_Bytes;
+            place.Offset[1] = place.Offset[0] + Half_Block_Bytes;
+            break;
+        }
+        case Block_Order::Logical:
+            place.Offset[0] = int64_t{block} * Block_Bytes;
+            place.Offset[1] = place.Offset[0] + Half_Block_Bytes;
+            break;
+        case Block_Order::Dos_33: {
+            const int64_t track = block / Apple_Track_Blocks;
+            const int within = block % Apple_Track_Blocks;
+            for (int half = 0; half < 2; ++half) {
+                place.Offset[half] = track * Apple_Track_Bytes +
+                                     int64_t{Dos_Sector[2 * within + half]} * Half_Block_Bytes;
+            }
+            break;
+        }
+    }
+    return place;
+}
+
+int32_t Medium_Blocks(Block_Order order, uint64_t bytes, bool device) {
+    switch (order) {
+        case Block_Order::Alternating:
+        case Block_Order::Sequential:
+            return device || bytes <= Floppy_Bytes ? Floppy_Blocks : 0;
+        case Block_Order::Logical:
+            return static_cast<int32_t>(
+                std::min<uint64_t>(bytes / Block_Bytes, uint64_t{Max_Volume_Blocks}));
+        case Block_Order::Dos_33:
+            if (bytes <= Apple_35_Track_Bytes)
+                return 35 * Apple_Track_Blocks;
+            return bytes <= Apple_40_Track_Bytes ? 40 * Apple_Track_Blocks : 0;
+    }
+    return 0;
+}
+
+std::vector<Block_Order> Orders_To_Try(uint64_t bytes, bool device, std::string_view path) {
+    const std::string name = Lower(path);
+    const bool prodos_name = name.ends_with(".po");
+    const bool dos_name = name.ends_with(".do") || name.ends_with(".dsk");
+    const bool apple_size = bytes == Apple_35_Track_Bytes || bytes == Apple_40_Track_Bytes;
+
+    std::vector<Block_Order> usual;
+    if (bytes == Floppy_Bytes && !prodos_name) {
+        usual = {Block_Order::Alternating, Block_Order::Sequential, Block_Order::Logical};
+    } else if ((apple_size || dos_name) && !prodos_name) {
+        usual = {Block_Order::Dos_33, Block_Order::Logical, Block_Order::Alternating,
+                 Block_Order::Sequential};
+    } else {
+        usual = {Block_Order::Logical, Block_Order::Dos_33, Block_Order::Alternating,
+                 Block_Order::Sequential};
+    }
+    std::erase_if(usual,
+                  [&](Block_Order order) { return Medium_Blocks(order, bytes, device) == 0; });
+    return usual;
+}
+
+}  // namespace platform

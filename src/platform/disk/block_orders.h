@@ -1,0 +1,82 @@
+#pragma once
+
+// Where a p-System volume's blocks lie: in a raw image of each block order, and on the
+// drive the emulated BIOS presents. The one place that knows it; block-orders-notes.md has
+// the tables and why they are so.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class Block_Order : uint8_t {
+    Alternating,  // a PC floppy cylinder by cylinder, side 0 then side 1 (a dd of the floppy)
+    Sequential,   // a PC floppy, all of side 0, then all of side 1
+    Logical,      // block n at byte 512 n: volume files, ProDOS order, a PC floppy out and back
+    Dos_33,       // an Apple 5.25" disk of 16 sectors of 256 bytes a track, in DOS 3.3 order
+};
+
+inline constexpr Block_Order Block_Orders[] = {Block_Order::Alternating, Block_Order::Sequential,
+                                               Block_Order::Logical, Block_Order::Dos_33};
+
+// The name the command line and the messages use ("dos33"), and every name the command line
+// takes for an order ("out-and-back" and "prodos" are names of the logical order).
+std::string_view Order_Name(Block_Order order);
+std::optional<Block_Order> Parse_Block_Order(std::string_view name);
+// "alternating, sequential, logical (or out-and-back, prodos), dos33": for help and errors.
+std::string_view Order_Names_Text();
+
+inline constexpr int Block_Bytes = 512;
+// The most blocks a p-System directory can count (its block count is a signed word).
+inline constexpr int32_t Max_Volume_Blocks = 32767;
+// The blocks of the PC floppy: 2 sides of 40 tracks of 8 sectors of 512 bytes.
+inline constexpr int32_t Floppy_Blocks = 640;
+
+// A place on a drive: head, track (cylinder) and sector (from 1).
+struct Drive_Address {
+    int Head = 0, Track = 0, Sector = 1;
+};
+
+// A drive's geometry as the BIOS disk service checks addresses against it.
+struct Drive_Geometry {
+    int Cylinders = 40, Heads = 2, Sectors = 8;
+    int32_t Blocks() const { return int32_t{Cylinders} * Heads * Sectors; }
+    bool operator==(const Drive_Geometry&) const = default;
+};
+
+// The PC floppy, on which the p-System lays block b < 320 on head 0, track b div 8, and the
+// rest on head 1 from track 39 down.
+inline constexpr Drive_Geometry Floppy_Geometry{40, 2, 8};
+// The drive that presents a volume larger than the floppy: 4 heads of 8 sectors, as many
+// cylinders as the blocks need (1024 for the largest volume), block b at cylinder b div 32.
+Drive_Geometry Large_Geometry(int32_t blocks);
+// The drive for a volume of this many blocks: the floppy up to 640, a large drive above.
+Drive_Geometry Geometry_For(int32_t blocks);
+
+// Where block lies on a drive of this geometry, and the block at an address (-1 when none).
+// On the floppy, blocks outside 0 to 639 give addresses off the disk, not checked.
+Drive_Address Place_On_Drive(const Drive_Geometry& geometry, int32_t block);
+int32_t Block_On_Drive(const Drive_Geometry& geometry, int cylinder, int head, int sector);
+
+// Where the 512 bytes of a block lie in a raw image of the order: two runs of 256 bytes
+// (one after the other in every order but DOS 3.3).
+inline constexpr int Half_Block_Bytes = 256;
+struct Block_Place {
+    int64_t Offset[2] = {0, 0};
+};
+Block_Place Place_In_Image(Block_Order order, int32_t block);
+
+// How many blocks a raw image of this size holds in the order: the medium the order stands
+// for (640 for the PC floppy orders, 280 or 320 for an Apple disk, the file itself for
+// logical), or 0 when the order does not fit an image of this size. A device may be larger
+// than the disk it holds, so the PC floppy orders fit a device of any size.
+int32_t Medium_Blocks(Block_Order order, uint64_t bytes, bool device);
+
+// The orders worth trying for a raw image, the usual one for its size and name first: a
+// PC floppy's 327680 bytes are alternating; an Apple disk's 143360 or 163840 bytes are DOS
+// 3.3 order unless the name ends .po; anything else is a volume file in logical order.
+std::vector<Block_Order> Orders_To_Try(uint64_t bytes, bool device, std::string_view path);
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+// The checks that the shape of a volume is found by (shape.cpp): whether a reading of an
+// image shows a sound directory, and whether what its files hold fits the reading. The
+// rules and why: volume-shape-notes.md.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/disk/disk_images.h"
+#include "volume/volume.h"
+
+namespace volume::shape {
+
+// Reads blocks 2 to 5 into the buffer; the status of the first that did not read, or 0.
+uint8_t Read_Directory_Blocks(platform::Block_Source& source, Directory_Buffer& directory);
+
+struct Directory_Check {
+    bool Header_Sound = false;  // the header reads as a p-System volume's
+    bool Sound = false;         // and the count, the claim and every entry too
+    // The header is sound, but it claims more blocks than the image holds in the reading.
+    bool Claims_Too_Many = false;
+    int32_t Claimed = 0;  // the header's count of blocks on the volume
+    std::string Why;      // the first fault found
+};
+// medium: the blocks the image holds in the reading.
+Directory_Check Check_Directory(const Directory_Buffer& directory, int32_t medium);
+
+// What one file's contents say of a reading: nothing (its kind carries no check, or the
+// check could not tell), that they fit it, or that they cannot be what the kind says.
+enum class Fit : uint8_t { None, Fits, Misfit };
+
+struct File_Evidence {
+    Fit Result = Fit::None;
+    std::string Misfit;                // the file's name and why ("HELLO.TEXT is not text")
+    std::vector<int32_t> Blocks_Seen;  // the blocks the check looked at
+};
+
+struct Contents_Check {
+    std::vector<File_Evidence> Files;  // of the files whose check could tell
+    bool File_Blocks = false;          // some file takes a block
+};
+// The entries of a sound directory, read through the reading.
+Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Buffer& directory);
+
+// Whether two readings give the same bytes (and statuses) for these blocks.
+bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
+                  const std::vector<int32_t>& blocks);
+// Whether two readings give the same directory, and the same bytes for every block of
+// every file in it.
+bool Read_Alike(platform::Block_Source& a, const Directory_Buffer& a_directory,
+                platform::Block_Source& b, const Directory_Buffer& b_directory);
+
+// A name from the disk as a message can show it: bytes outside 32 to 126 as '?'.
+std::string Plain(std::string_view name);
+
+}  // namespace volume::shape
