@@ -60,8 +60,8 @@ void Check_Health(fuzz::Run& run) {
     for (int k = 0; k < 4; ++k) {
         const uint8_t* boot = run.Disk.Sector(0, 0, 1);
         const int block = (boot[2 * k] | boot[2 * k + 1] << 8) % 640;
-        const volume::Disk_Address a = volume::Block_Address(static_cast<int16_t>(block));
-        run.Disk.Fail(a.Track, a.Head, a.Sector, platform::BIOS_Status::Crc_Error);
+        const volume::Medium_Place p = volume::Place_Of(v.Layout, block);
+        run.Disk.Fail(p.Cylinder, p.Head, p.Sector, platform::BIOS_Status::Crc_Error);
     }
     const volume::Health_Report r = volume::Check_Volume(v);
     const auto blocks = static_cast<std::size_t>(r.Usage.Layout.Blocks);
