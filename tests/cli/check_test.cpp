@@ -226,7 +226,7 @@ TEST_F(Check, ADirectorySoundInNoOrderIsCheckedAsItIs) {
     auto r = Psconv({"check", "bad.img"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Out.find("  640 blocks, alternating order, not verified: the directory is sound in "
-                         "no order, and is read as it is (entry 2 (SORT.TEXT, blocks 8 to 14)"),
+                         "no order, and is read as it is (entry 2 (SORT.TEXT, first block 8, end block 14)"),
               std::string::npos)
         << r.Out;
     EXPECT_NE(r.Out.find("    SORT.TEXT        8 to 13         suspect (overlap)\n"),
