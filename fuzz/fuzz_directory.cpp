@@ -1,12 +1,17 @@
 // The directory read, the listing of every mode and the name look-up of the single-file
-// dialogue, over any volume. The tail of the input gives names to look up, one a line.
+// dialogue, over any volume; then the health check of the same volume with a few sectors
+// that never read, and its text, map and JSON. The tail of the input gives names to look
+// up, one a line.
 
+#include <sstream>
 #include <string>
 
+#include "cli/check_report.h"
 #include "dialogue/dialogue.h"
 #include "fuzz_support.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
+#include "volume/health_check.h"
 
 namespace {
 
@@ -47,6 +52,38 @@ void Look_Up(fuzz::Run& run, dialogue::Dialogue& d, bool is_data, const std::str
     }
 }
 
+// The report names only blocks of the volume and entries of the directory, and its JSON is
+// pure ASCII.
+void Check_Health(fuzz::Run& run) {
+    volume::Volume& v = run.Volume;
+    // Four sectors that never read, chosen by the boot block's first bytes.
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* boot = run.Disk.Sector(0, 0, 1);
+        const int block = (boot[2 * k] | boot[2 * k + 1] << 8) % 640;
+        const volume::Medium_Place p = volume::Place_Of(v.Layout, block);
+        run.Disk.Fail(p.Cylinder, p.Head, p.Sector, platform::BIOS_Status::Crc_Error);
+    }
+    const volume::Health_Report r = volume::Check_Volume(v);
+    const auto blocks = static_cast<std::size_t>(r.Usage.Layout.Blocks);
+    if (r.Usage.Owner.size() != blocks || r.Files.size() > volume::Directory_Buffer::Max_Files)
+        fuzz::Fail("a report of the wrong size");
+    for (const auto& s : r.Unreadable) {
+        if (s.Block < 0 || static_cast<std::size_t>(s.Block) >= blocks)
+            fuzz::Fail("an unreadable block outside the volume");
+    }
+    for (const auto& p : r.Problems) {
+        if (p.Entry > r.Files.size() || p.Other > r.Files.size())
+            fuzz::Fail("a problem of no entry");
+    }
+    std::ostringstream text;
+    cli::Write_Check_Text(text, "image", v, r, "");
+    cli::Write_Check_Map(text, v, r, true);
+    for (unsigned char c : cli::Check_Json("image", v, r, "")) {
+        if (c >= 0x80 || (c < 0x20 && c != '\n'))
+            fuzz::Fail("the JSON holds a byte that is not printable ASCII");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint16_t count = volume::File_Count(v);
         for (uint16_t index = 1; index <= count; ++index)
             Look_Up(run, d, index % 2 == 0, std::string(volume::Entry(v, index).File_Name.View()));
+        Check_Health(run);
     } catch (const platform::End_Of_Input&) {
         fuzz::Fail("input ended where lines were left");
     } catch (const volume::Fatal_Stop&) {

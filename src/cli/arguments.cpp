@@ -10,6 +10,8 @@ std::string_view Command_Name(Command c) {
             return "get";
         case Command::Get_All:
             return "get-all";
+        case Command::Check:
+            return "check";
     }
     return "";
 }
@@ -21,12 +23,30 @@ std::optional<Command> Parse_Command(std::string_view name) {
         return Command::Get;
     if (name == "get-all")
         return Command::Get_All;
+    if (name == "check")
+        return Command::Check;
+    return std::nullopt;
+}
+
+std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
+    struct Named_Key {
+        std::string_view Name;
+        Sort_Key Key;
+    };
+    static constexpr Named_Key Keys[] = {
+        {"directory", Sort_Key::Directory}, {"name", Sort_Key::Name}, {"block", Sort_Key::Block},
+        {"date", Sort_Key::Date},           {"size", Sort_Key::Size}, {"kind", Sort_Key::Kind}};
+    for (const Named_Key& k : Keys) {
+        if (k.Name == name)
+            return k.Key;
+    }
     return std::nullopt;
 }
 
 Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
     Options o;
     o.Which = which;
+    const bool writes = which == Command::Get || which == Command::Get_All;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -74,12 +94,25 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                                   "' (known: " + std::string(platform::Order_Names_Text()) + ")"};
             }
             o.Image.Order = *order;
-        } else if (which == Command::List && arg == "--json") {
+        } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
-        } else if (which != Command::List && arg == "--force") {
+        } else if (writes && arg == "--force") {
             flag(o.Force);
-        } else if (which != Command::List && arg == "--skip-existing") {
+        } else if (writes && arg == "--skip-existing") {
             flag(o.Skip_Existing);
+        } else if (writes && arg == "--raw") {
+            flag(o.Raw);
+        } else if (writes && arg == "--no-dates") {
+            flag(o.No_Dates);
+        } else if (which == Command::List && (arg == "-l" || arg == "--long")) {
+            flag(o.Long);
+        } else if (which == Command::List && arg == "--sort") {
+            auto v = value();
+            o.Sort = Parse_Sort_Key(v);
+            if (!o.Sort)
+                throw Usage_Error{"unknown sort key '" + v + "' (name, block, date, size, kind)"};
+        } else if (which == Command::Check && arg == "--map") {
+            flag(o.Map);
         } else if (which == Command::Get && (arg == "-o" || arg == "--output")) {
             if (o.Output)
                 throw Usage_Error{"-o given twice"};
@@ -102,9 +135,14 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         return o;
     if (o.Force && o.Skip_Existing)
         throw Usage_Error{"--force and --skip-existing exclude each other"};
+    if (o.Raw && o.Text)
+        throw Usage_Error{"--raw and --text exclude each other (--raw copies every file)"};
+    if (o.Map && o.Json)
+        throw Usage_Error{"--map and --json exclude each other (the JSON holds the map)"};
     switch (which) {
         case Command::List:
         case Command::Get_All:
+        case Command::Check:
             if (o.Operands.empty())
                 throw Usage_Error{"no image given"};
             break;

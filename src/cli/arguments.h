@@ -15,7 +15,10 @@ inline constexpr int Exit_Done = 0;
 inline constexpr int Exit_Failed = 1;
 inline constexpr int Exit_Usage = 2;
 
-enum class Command { List, Get, Get_All };
+enum class Command { List, Get, Get_All, Check };
+
+// The orders of a listing: as the directory holds the entries, or by one of its columns.
+enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
 
 struct Options {
     Command Which = Command::List;
@@ -25,6 +28,11 @@ struct Options {
     bool Text = false;
     bool Force = false;
     bool Skip_Existing = false;
+    bool Raw = false;       // get, get-all: every file's bytes as stored
+    bool No_Dates = false;  // get, get-all: files keep the time they were written
+    bool Long = false;      // list -l: the volume's size, free blocks and unused regions
+    bool Map = false;       // check: the volume drawn block by block
+    std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
     platform::Image_Options Image;
@@ -37,6 +45,7 @@ struct Usage_Error {
 
 std::string_view Command_Name(Command c);
 std::optional<Command> Parse_Command(std::string_view name);
+std::optional<Sort_Key> Parse_Sort_Key(std::string_view name);
 
 // The arguments after the command's name. Options may stand anywhere among the operands;
 // "--" ends them. Throws Usage_Error.

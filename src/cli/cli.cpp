@@ -32,8 +32,8 @@ int Dispatch(int argc, char** argv, const Command_Io& io);
 int Run_Command(int argc, char** argv) {
     int columns = 0, rows = 0;
     platform::Terminal_Size(2, columns, rows);
-    int status =
-        Run_Command(argc, argv, {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns});
+    int status = Run_Command(
+        argc, argv, {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns, ::isatty(1) == 1});
     // Flushed already; the close can still fail (a file system over the network).
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
         std::cerr << "psconv: cannot write to standard output: " << std::strerror(errno) << '\n';
@@ -92,6 +92,7 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
             return Exit_Done;
         }
         Session s(io);
+        s.Set_Dates = !o.No_Dates;
         int status = Exit_Usage;
         switch (*which) {
             case Command::List:
@@ -102,6 +103,9 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
                 break;
             case Command::Get_All:
                 status = Run_Get_All(s, o);
+                break;
+            case Command::Check:
+                status = Run_Check(s, o);
                 break;
         }
         // An image whose block order must be given is a want of arguments.

@@ -27,6 +27,8 @@ struct Command_Io {
     platform::Posix_Host_Files* Files = nullptr;
     // The width of that terminal, 0 when not known.
     int Err_Columns = 0;
+    // check --map draws in colour only on a terminal.
+    bool Out_Is_Terminal = false;
 };
 
 int Run_Command(int argc, char** argv, const Command_Io& io);

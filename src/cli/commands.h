@@ -1,6 +1,6 @@
 #pragma once
 
-// The three scripted commands, each over one session; each gives its exit status.
+// The scripted commands, each over one session; each gives its exit status.
 
 #include "cli/arguments.h"
 #include "cli/session.h"
@@ -10,5 +10,6 @@ namespace cli {
 int Run_List(Session& s, const Options& o);
 int Run_Get(Session& s, const Options& o);
 int Run_Get_All(Session& s, const Options& o);
+int Run_Check(Session& s, const Options& o);
 
 }  // namespace cli

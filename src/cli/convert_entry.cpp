@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "cli/dates.h"
 #include "cli/text_out.h"
 #include "convert/data_file.h"
+#include "convert/raw_file.h"
 #include "convert/text.h"
 #include "platform/dos/dos_entries.h"
 #include "platform/dos/dos_errors.h"
@@ -130,10 +132,17 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     }
 
     try {
-        if (conversion == Conversion::Text)
-            convert::Convert_Text_File(s.Volume, dos_name, index);
-        else
-            convert::Convert_Data_File(s.Volume, dos_name, index);
+        switch (conversion) {
+            case Conversion::Text:
+                convert::Convert_Text_File(s.Volume, dos_name, index);
+                break;
+            case Conversion::Data:
+                convert::Convert_Data_File(s.Volume, dos_name, index);
+                break;
+            case Conversion::Raw:
+                convert::Convert_Raw_File(s.Volume, dos_name, index);
+                break;
+        }
     } catch (const volume::Fatal_Stop&) {
         // The converter has removed what it had written; the next file goes on.
     }
@@ -147,6 +156,10 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
         s.Run.Units.Filhan.Change_Attributes(dos_name, true, attribute, error);
     }
     const std::string line = Outcome_Line(outcome, conversion, entry, shown_out);
+    if (outcome.Result == volume::Conversion_Result::Converted) {
+        if (auto why = Stamp_Date(s, dos_name, entry.Date); !why.empty())
+            s.Say(image, file, shown_out + " was written, but its date could not be set: " + why);
+    }
     if (line.empty())
         return Entry_Result::Done;
     s.Say(image, file, line);

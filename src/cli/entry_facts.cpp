@@ -2,7 +2,29 @@
 
 #include <cstdio>
 
+#include "cli/text_out.h"
+#include "volume/p_date.h"
+#include "volume/shape.h"
+
 namespace cli {
+
+std::string Shape_Line(const volume::Opened_Volume& opened) {
+    const volume::Volume_Shape& shape = opened.Shape;
+    std::string line = std::to_string(shape.Blocks) + " blocks";
+    if (shape.Image_Blocks < shape.Blocks)
+        line += " (the image holds " + std::to_string(shape.Image_Blocks) + ")";
+    return line + ", " + volume::Reading_Text(opened.Image, shape.Reading) + ", " +
+           volume::Verdict_Text(shape);
+}
+
+std::string Shape_Json(const volume::Opened_Volume& opened) {
+    const volume::Volume_Shape& shape = opened.Shape;
+    return ", \"blocks\": " + std::to_string(shape.Blocks) +
+           ", \"image_blocks\": " + std::to_string(shape.Image_Blocks) + ", \"order\": \"" +
+           volume::Reading_Name(shape.Reading) + "\"" +
+           ", \"verified\": " + (shape.Verified ? "true" : "false") +
+           ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape));
+}
 
 std::string_view Class_Name(volume::File_Class c) {
     switch (c) {
@@ -41,13 +63,11 @@ std::optional<long> Entry_Size(const volume::Directory_Entry& e) {
 }
 
 std::optional<std::string> Entry_Date(uint16_t word) {
-    if (word == 0)
-        return std::nullopt;
-    unsigned month = word & 0x0F, day = (word >> 4) & 0x1F, year = 1900u + (word >> 9);
-    if (month < 1 || month > 12 || day < 1)
+    const auto date = volume::Decode_Date(word);
+    if (!date)
         return std::nullopt;
     char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->Year, date->Month, date->Day);
     return std::string(text);
 }
 

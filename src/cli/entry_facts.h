@@ -8,8 +8,16 @@
 #include <string_view>
 
 #include "volume/directory.h"
+#include "volume/open_volume.h"
 
 namespace cli {
+
+// The volume's size, the reading it was read in and the verdict on it:
+// "640 blocks, alternating order, verified by the contents of 3 files".
+std::string Shape_Line(const volume::Opened_Volume& opened);
+// The same for JSON, as fields to follow others: , "blocks": 640, "image_blocks": 640,
+// "order": "alternating", "verified": true, "verdict": "...".
+std::string Shape_Json(const volume::Opened_Volume& opened);
 
 std::string_view Class_Name(volume::File_Class c);
 
@@ -19,8 +27,8 @@ std::string Kind_Name(int16_t kind);
 // Size in bytes of a sane entry: end after first, 1 to 512 bytes in the last block.
 std::optional<long> Entry_Size(const volume::Directory_Entry& e);
 
-// The p-System date word as YYYY-MM-DD: month in bits 0-3, day in bits 4-8, year - 1900
-// in bits 9-15. A zero word is no date; a month or day out of range is no date either.
+// The p-System date word as YYYY-MM-DD (volume::Decode_Date); none for a zero word or a
+// month or day that no calendar holds.
 std::optional<std::string> Entry_Date(uint16_t word);
 
 }  // namespace cli

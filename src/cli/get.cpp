@@ -63,11 +63,8 @@ std::string Written_Place(Session& s, const units::LString<80>& dos_name) {
 
 int Run_Get(Session& s, const Options& o) {
     const std::string& image = o.Operands[0];
-    // The name as the menu takes it when typed: its code page 437 characters, the first 15
-    // of them, a to z upper-cased.
-    units::LString<15> wanted(platform::Utf8_To_Cp437(o.Operands[1], true));
-    names::Upcase_Name(wanted);
-    const std::string shown_wanted(wanted.View());
+    // The name as typed, in the code page 437 characters that names on the disk are made of.
+    const std::string wanted = platform::Utf8_To_Cp437(o.Operands[1], true);
 
     const Output_Place place = Place_Of(s, o);
     std::string error;
@@ -75,38 +72,45 @@ int Run_Get(Session& s, const Options& o) {
         s.Say_Image_Error(image, error);
         return Exit_Failed;
     }
-    const uint16_t index = names::Find_Entry(s.Volume, wanted.View());
+    const uint16_t index = names::Find_Entry_Any_Case(s.Volume, wanted);
     if (index == 0) {
-        s.Say(image, shown_wanted, "no such file on the volume");
+        s.Say(image, wanted, "no such file on the volume");
         return Exit_Failed;
     }
     const auto entry = volume::Entry(s.Volume, index);
-    const auto file_class = volume::Classify_Name(entry.File_Name);
-    if (!names::Is_Text_Class(file_class) && !names::Is_Data_Class(file_class)) {
-        s.Say(image, shown_wanted, "neither a TEXT file nor a data or setup file; not converted");
-        return Exit_Failed;
+    const std::string stored(entry.File_Name.View());
+    const auto file_class = names::Command_Class(entry);
+    Conversion conversion = Conversion::Raw;
+    if (!o.Raw) {
+        if (!names::Is_Text_Class(file_class) && !names::Is_Data_Class(file_class)) {
+            s.Say(image, stored,
+                  "neither a TEXT file nor a data or setup file; not converted (--raw copies "
+                  "its bytes)");
+            return Exit_Failed;
+        }
+        conversion = names::Is_Text_Class(file_class) ? Conversion::Text : Conversion::Data;
     }
     units::LString<80> dos_name(place.Name);
     if (place.Name.empty()) {
-        dos_name = names::Derived_DOS_Name(entry.File_Name);
+        dos_name =
+            o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
         if (auto problem = names::Check_Plain_Name(dos_name.View());
             problem != names::Name_Problem::None) {
-            s.Say(image, shown_wanted,
-                  "the name derived from the disk, " + Shown(dos_name.View()) +
+            s.Say(image, stored,
+                  std::string(o.Raw ? "the stored name, " : "the name derived from the disk, ") +
+                      Shown(dos_name.View()) +
                       ", is not used: " + std::string(names::Describe(problem)) + " (give -o)");
             return Exit_Failed;
         }
     }
     if (auto why = s.Usable_Directory(place.Directory); !why.empty()) {
-        s.Say(image, shown_wanted, "cannot write into " + Shown_Path(place.Directory) + ": " + why);
+        s.Say(image, stored, "cannot write into " + Shown_Path(place.Directory) + ": " + why);
         return Exit_Failed;
     }
     s.Write_Into(place.Directory);
-    const auto result = Convert_Entry(
-        s, image, index, names::Is_Text_Class(file_class) ? Conversion::Text : Conversion::Data,
-        dos_name, Existing_Policy(o));
+    const auto result = Convert_Entry(s, image, index, conversion, dos_name, Existing_Policy(o));
     if (result == Entry_Result::Done && s.Err_Is_Terminal)
-        s.Say(image, shown_wanted, "wrote " + Written_Place(s, dos_name));
+        s.Say(image, stored, "wrote " + Written_Place(s, dos_name));
     return result == Entry_Result::Failed ? Exit_Failed : Exit_Done;
 }
 

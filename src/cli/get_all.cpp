@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/convert_entry.h"
+#include "cli/entry_facts.h"
 #include "cli/image_directory.h"
 #include "cli/text_out.h"
 #include "names/names.h"
@@ -14,30 +15,49 @@ namespace cli {
 
 namespace {
 
+// Why get-all --text passes over a file it takes neither as text nor as data.
+std::string Passed_Over_Text(const volume::Directory_Entry& e) {
+    return "passed over: its kind is " + Kind_Name(e.File_Kind) +
+           " and its name ends in none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA "
+           "(--raw copies it)";
+}
+
 void Convert_Volume(Session& s, const std::string& image, const Options& o) {
     const uint16_t count = volume::File_Count(s.Volume);
     int taken = 0;
     for (uint16_t i = 1; i <= count; ++i) {
         const auto entry = volume::Entry(s.Volume, i);
-        const auto file_class = volume::Classify_Name(entry.File_Name);
+        const auto file_class = names::Command_Class(entry);
         const bool as_text = names::Is_Text_Class(file_class);
-        if (!names::Is_Data_Class(file_class) && !(as_text && o.Text))
-            continue;
+        Conversion conversion = Conversion::Raw;
+        if (!o.Raw) {
+            if (!names::Is_Data_Class(file_class) && !(as_text && o.Text)) {
+                if (o.Text)
+                    s.Say(image, entry.File_Name.View(), Passed_Over_Text(entry));
+                continue;
+            }
+            conversion = as_text ? Conversion::Text : Conversion::Data;
+        }
         ++taken;
-        const units::LString<80> name = names::Derived_DOS_Name(entry.File_Name);
+        const units::LString<80> name =
+            o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
         if (auto problem = names::Check_Plain_Name(name.View());
             problem != names::Name_Problem::None) {
             s.Say(image, entry.File_Name.View(),
-                  "the name derived from the disk, " + Shown(name.View()) +
+                  std::string(o.Raw ? "the stored name, " : "the name derived from the disk, ") +
+                      Shown(name.View()) +
                       ", is not used: " + std::string(names::Describe(problem)));
             Count(s, Entry_Result::Failed);
             continue;
         }
-        Count(s, Convert_Entry(s, image, i, as_text ? Conversion::Text : Conversion::Data, name,
-                               Existing_Policy(o)));
+        Count(s, Convert_Entry(s, image, i, conversion, name, Existing_Policy(o)));
     }
-    if (taken == 0)
-        s.Say(image, "", o.Text ? "no TEXT, setup or data files" : "no setup or data files");
+    if (taken == 0) {
+        s.Say(image, "",
+              o.Raw    ? "no files"
+              : o.Text ? "no TEXT, setup or data files"
+                       : "no setup or data files");
+    }
 }
 
 // Images done of all, the files so far, and the image now being read.

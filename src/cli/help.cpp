@@ -4,50 +4,63 @@ namespace cli {
 
 const std::string_view Overview_Help =
     "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--order ORDER]   (the menu program)\n"
-    "       psconv list [--json] IMAGE...\n"
-    "       psconv get IMAGE NAME [-o OUT] [--force | --skip-existing]\n"
-    "       psconv get-all IMAGE... [-C DIR] [--text] [--force | --skip-existing]\n"
+    "       psconv list [-l] [--sort KEY] [--json] IMAGE...\n"
+    "       psconv get IMAGE NAME [-o OUT] [--raw] [--no-dates] [--force | --skip-existing]\n"
+    "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--no-dates]\n"
+    "                      [--force | --skip-existing]\n"
+    "       psconv check [--map | --json] IMAGE...\n"
     "       psconv help [COMMAND]\n"
     "\n"
     "Commands:\n"
     "  list     list the files of p-System volumes\n"
-    "  get      convert one file of a volume into a DOS file\n"
-    "  get-all  convert every data and setup file (and with --text every TEXT file)\n"
+    "  get      convert one file of a volume into a DOS file, or copy it as stored\n"
+    "  get-all  convert every data and setup file (and with --text every TEXT file), or\n"
+    "           with --raw copy every file as stored\n"
+    "  check    read every block of each volume and tell which files its damage touches\n"
     "\n"
     "Every command takes --format F and --order ORDER (or --sides ORDER) for the images,\n"
     "as the menu program does, and --help. Without --order, each raw image's block order\n"
     "is found from what it holds. Orders: alternating, sequential (PC floppies), logical\n"
     "(volume files; also out-and-back, prodos), dos33 (Apple disks in DOS 3.3 order).\n"
-    "Exit status: 0 all done, 1 something failed (named on standard error), 2 unusable\n"
-    "arguments, or an image whose block order is ambiguous (give --order).\n";
+    "Exit status: 0 all done (check: every volume sound), 1 something failed (named on\n"
+    "standard error; check: something damaged or suspect), 2 unusable arguments, or an\n"
+    "image whose block order is ambiguous (give --order).\n";
 
 namespace {
 
 constexpr std::string_view List_Help =
-    "Usage: psconv list [--json] [--format F] [--order ORDER] IMAGE...\n"
+    "Usage: psconv list [-l] [--sort KEY] [--json] [--format F] [--order ORDER] IMAGE...\n"
     "\n"
     "Lists the volume name, its size, the block order it was read in and whether what\n"
     "its files hold verified that order, and every file of each image: name, class\n"
     "(TEXT, SASU, SADA, TASU, TADA, STSU, STDA, OTHER), kind, first and end block, bytes\n"
     "in the last block, size in bytes and date.\n"
     "\n"
-    "  --json    one JSON array with an object per image\n";
+    "  -l, --long   also the volume's size, its free blocks and the unused regions\n"
+    "               between the files, in block order\n"
+    "  --sort KEY   order the files by name, block, date, size or kind (default: as the\n"
+    "               directory holds them; with -l by block)\n"
+    "  --json       one JSON array with an object per image\n";
 
 constexpr std::string_view Get_Help =
     "Usage: psconv get [options] IMAGE NAME\n"
     "\n"
-    "Converts the file NAME (matched as the menu does: upper-cased, then compared with the\n"
-    "stored name) into a DOS file: a TEXT file by the text conversion, a data or setup file\n"
-    "by the data conversion. Other files are refused.\n"
+    "Converts the file NAME (the stored name exactly, else without regard to case) into a\n"
+    "DOS file: a TEXT file (kind TEXT, or a name ending in .TEXT) by the text conversion,\n"
+    "a data or setup file by the data conversion. Other files are refused unless --raw.\n"
     "\n"
     "  -o, --output OUT   the file to write; an existing directory takes the derived name\n"
     "                     (default: the derived name in the current directory)\n"
+    "  --raw              copy the file's bytes as stored, whatever its kind, under its\n"
+    "                     stored name\n"
+    "  --no-dates         leave the file the time it was written (default: the p-System\n"
+    "                     date of the file)\n"
     "  --force            overwrite an existing output file\n"
     "  --skip-existing    leave an existing output file alone and count it as done\n"
     "  --format F, --order ORDER   how to read the image\n"
     "\n"
     "Derived names: RUN1.SASU gives RUN1.SAS, A.B.SADA gives AB.SAD, NOTES.TEXT gives\n"
-    "NOTES.TXT.\n";
+    "NOTES.TXT, SYSTEM.SYNTAX (a TEXT file) gives SYSTEMSYNTAX.TXT.\n";
 
 constexpr std::string_view Get_All_Help =
     "Usage: psconv get-all [options] IMAGE...\n"
@@ -57,10 +70,29 @@ constexpr std::string_view Get_All_Help =
     "\n"
     "  -C, --directory DIR   write into DIR (created when missing; default: the current\n"
     "                        directory)\n"
-    "  --text                convert the TEXT files too\n"
+    "  --text                convert the TEXT files too, and name the files passed over\n"
+    "  --raw                 copy every file as stored, under its stored name\n"
+    "  --no-dates            leave the files the time they were written\n"
     "  --force               overwrite existing output files\n"
     "  --skip-existing       leave existing output files alone and count them as done\n"
     "  --format F, --order ORDER   how to read the images\n";
+
+constexpr std::string_view Check_Help =
+    "Usage: psconv check [--map | --json] [--format F] [--order ORDER] IMAGE...\n"
+    "\n"
+    "Reads every block of each volume once (three tries each) and its directory, and\n"
+    "tells: the volume's name, size, files, free blocks and unused regions; the\n"
+    "directory's problems (entries outside the volume, reversed or overlapping, out of\n"
+    "order, duplicate names, impossible last-block counts or dates, too many files);\n"
+    "every unreadable sector and the file it lies in; and for each file: sound,\n"
+    "damaged (blocks that did not read) or suspect (a directory problem).\n"
+    "\n"
+    "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
+    "  --json   one JSON array with an object per image\n"
+    "  --format F, --order ORDER   how to read the images\n"
+    "\n"
+    "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that\n"
+    "cannot be opened), 2 unusable arguments.\n";
 
 }  // namespace
 
@@ -72,6 +104,8 @@ std::string_view Help_Of(Command c) {
             return Get_Help;
         case Command::Get_All:
             return Get_All_Help;
+        case Command::Check:
+            return Check_Help;
     }
     return Overview_Help;
 }

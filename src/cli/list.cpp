@@ -1,83 +1,101 @@
-// psconv list: the volume name and every file of each image, as text or JSON.
+// psconv list: the volume name and every file of each image, as text or JSON; with -l the
+// volume's size, its free blocks and the unused regions between the files too.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/entry_facts.h"
+#include "cli/listing_order.h"
 #include "cli/text_out.h"
 #include "volume/directory.h"
-#include "volume/shape.h"
+#include "volume/usage.h"
 
 namespace cli {
 
 namespace {
 
-// The volume's size, the reading it was read in and the verdict on it:
-// "640 blocks, alternating order, verified by the contents of 3 files".
-std::string Shape_Line(const volume::Opened_Volume& opened) {
-    const volume::Volume_Shape& shape = opened.Shape;
-    std::string line = std::to_string(shape.Blocks) + " blocks";
-    if (shape.Image_Blocks < shape.Blocks)
-        line += " (the image holds " + std::to_string(shape.Image_Blocks) + ")";
-    return line + ", " + volume::Reading_Text(opened.Image, shape.Reading) + ", " +
-           volume::Verdict_Text(shape);
+constexpr const char* Row_Format = " %-5s %-7s %6d %6d %5s %8s  %s\n";
+
+void Entry_Row(Session& s, const volume::Directory_Entry& e) {
+    auto size = Entry_Size(e);
+    auto date = Entry_Date(e.Date);
+    char line[160];
+    std::snprintf(line, sizeof line, Row_Format,
+                  std::string(Class_Name(volume::Classify_Name(e.File_Name))).c_str(),
+                  Kind_Name(e.File_Kind).c_str(), e.First_Block, e.End_Block,
+                  std::to_string(e.Last_Block_Bytes).c_str(),
+                  size ? std::to_string(*size).c_str() : "?", date ? date->c_str() : "-");
+    s.Out << "  " << Shown_Padded(e.File_Name.View(), 15) << line;
 }
 
-void List_Text(Session& s, const std::string& image) {
+// An unused region as the filer's extended listing shows one, in the FIRST and END columns.
+void Unused_Row(Session& s, const volume::Block_Range& gap) {
+    char line[160];
+    std::snprintf(
+        line, sizeof line, Row_Format, "", "", gap.First, gap.Last + 1, "", "",
+        (std::to_string(gap.Count()) + (gap.Count() == 1 ? " block" : " blocks")).c_str());
+    s.Out << "  " << Shown_Padded("< UNUSED >", 15) << line;
+}
+
+void List_Text(Session& s, const std::string& image, const Options& o) {
     auto& v = s.Volume;
     const uint16_t count = volume::File_Count(v);
+    const volume::Volume_Usage usage = volume::Usage_Of(v);
     s.Out << Shown_Path(image) << ": volume " << Shown(volume::Volume_Name(v).View()) << ", "
           << count << (count == 1 ? " file\n" : " files\n");
     s.Out << "  " << Shown_Path(Shape_Line(s.Loaded())) << '\n';
-    if (count == 0)
+    // The extended listing goes through the volume in block order, its gaps among its files.
+    const Sort_Key key = o.Sort.value_or(o.Long ? Sort_Key::Block : Sort_Key::Directory);
+    const bool gaps_among_files = o.Long && key == Sort_Key::Block;
+    if (count == 0 && !o.Long)
         return;
     char line[160];
     std::snprintf(line, sizeof line, "  %-15s %-5s %-7s %6s %6s %5s %8s  %s\n", "NAME", "CLASS",
                   "KIND", "FIRST", "END", "LAST", "BYTES", "DATE");
     s.Out << line;
-    for (uint16_t i = 1; i <= count; ++i) {
+    std::size_t next_gap = 0;
+    for (const uint16_t i : Listing_Order(v, key)) {
         const auto e = volume::Entry(v, i);
-        const auto name = e.File_Name.View();
-        std::string shown = Shown(name);
-        // Pad by characters shown, not bytes of UTF-8.
-        std::size_t width = 0;
-        for (unsigned char c : name)
-            width += (c == 0) ? 2 : 1;
-        if (width < 15)
-            shown.append(15 - width, ' ');
-        auto size = Entry_Size(e);
-        auto date = Entry_Date(e.Date);
-        std::snprintf(line, sizeof line, " %-5s %-7s %6d %6d %5d %8s  %s\n",
-                      std::string(Class_Name(volume::Classify_Name(e.File_Name))).c_str(),
-                      Kind_Name(e.File_Kind).c_str(), e.First_Block, e.End_Block,
-                      e.Last_Block_Bytes, size ? std::to_string(*size).c_str() : "?",
-                      date ? date->c_str() : "-");
-        s.Out << "  " << shown << line;
+        while (gaps_among_files && next_gap < usage.Unused.size() &&
+               usage.Unused[next_gap].First < e.First_Block)
+            Unused_Row(s, usage.Unused[next_gap++]);
+        Entry_Row(s, e);
     }
+    if (!o.Long)
+        return;
+    while (next_gap < usage.Unused.size())
+        Unused_Row(s, usage.Unused[next_gap++]);
+    int largest = 0;
+    for (const auto& gap : usage.Unused)
+        largest = std::max(largest, gap.Count());
+    const int in_files = usage.Layout.Blocks - usage.Layout.First_File_Block - usage.Free_Blocks;
+    s.Out << "  " << usage.Layout.Blocks << " blocks: " << usage.Layout.First_File_Block
+          << " boot and directory, " << in_files << " in files, " << usage.Free_Blocks
+          << " unused (" << largest << " in the largest region)\n";
 }
 
-std::string List_Json(Session& s, const std::string& image) {
+std::string List_Json(Session& s, const std::string& image, const Options& o) {
     auto& v = s.Volume;
     const uint16_t count = volume::File_Count(v);
-    const volume::Volume_Shape& shape = s.Loaded().Shape;
+    const volume::Volume_Usage usage = volume::Usage_Of(v);
     std::string out = "  {\"image\": " + Json_Host_String(image) +
                       ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View()) +
-                      ", \"blocks\": " + std::to_string(shape.Blocks) +
-                      ", \"image_blocks\": " + std::to_string(shape.Image_Blocks) +
-                      ", \"order\": \"" + volume::Reading_Name(shape.Reading) + "\"" +
-                      ", \"verified\": " + (shape.Verified ? "true" : "false") +
-                      ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape)) +
-                      ", \"files\": [";
-    for (uint16_t i = 1; i <= count; ++i) {
+                      Shape_Json(s.Loaded()) +
+                      ", \"free_blocks\": " + std::to_string(usage.Free_Blocks) +
+                      ", \"unused\": " + Json_Block_Ranges(usage.Unused) + ", \"files\": [";
+    bool first = true;
+    for (const uint16_t i : Listing_Order(v, o.Sort.value_or(Sort_Key::Directory))) {
         const auto e = volume::Entry(v, i);
         auto size = Entry_Size(e);
         auto date = Entry_Date(e.Date);
-        out += i == 1 ? "\n" : ",\n";
+        out += first ? "\n" : ",\n";
+        first = false;
         out += "    {\"name\": " + Json_Disk_String(e.File_Name.View());
         out +=
             ", \"class\": \"" + std::string(Class_Name(volume::Classify_Name(e.File_Name))) + "\"";
         out += ", \"kind\": " + std::to_string(e.File_Kind);
+        out += ", \"kind_name\": \"" + Kind_Name(e.File_Kind) + "\"";
         out += ", \"first_block\": " + std::to_string(e.First_Block);
         out += ", \"end_block\": " + std::to_string(e.End_Block);
         out += ", \"last_block_bytes\": " + std::to_string(e.Last_Block_Bytes);
@@ -101,21 +119,16 @@ int Run_List(Session& s, const Options& o) {
             s.Say_Image_Error(image, error);
             ++s.Counts.Images_Failed;
             if (o.Json)
-                json.push_back("  {\"image\": " + Json_Host_String(image) +
-                               ", \"error\": " + Json_Host_String(error) + "}");
+                json.push_back(Json_Image_Error(image, error));
             continue;
         }
         if (o.Json)
-            json.push_back(List_Json(s, image));
+            json.push_back(List_Json(s, image, o));
         else
-            List_Text(s, image);
+            List_Text(s, image, o);
     }
-    if (o.Json) {
-        s.Out << "[";
-        for (std::size_t i = 0; i < json.size(); ++i)
-            s.Out << (i ? ",\n" : "\n") << json[i];
-        s.Out << "\n]\n";
-    }
+    if (o.Json)
+        Write_Json_Array(s.Out, json);
     s.Out.flush();
     return s.Counts.Images_Failed ? Exit_Failed : Exit_Done;
 }

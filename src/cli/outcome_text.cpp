@@ -52,6 +52,16 @@ std::string Write_Cause(const volume::Conversion_Outcome& o) {
     return Host_Cause(o.Host_Error != 0 ? o.Host_Error : ENOSPC) + taken;
 }
 
+std::string Bad_Extent_Text(const volume::Directory_Entry& entry) {
+    const std::string first = std::to_string(entry.First_Block);
+    const std::string end = std::to_string(entry.End_Block);
+    if (entry.End_Block < entry.First_Block)
+        return "its directory entry ends (block " + end + ") before it begins (block " + first +
+               "); not copied";
+    return "its directory entry puts it at blocks " + first + " to " +
+           std::to_string(entry.End_Block - 1) + ", which are not all on the volume; not copied";
+}
+
 std::string Refusal_Text(const volume::Conversion_Outcome& o,
                          const volume::Directory_Entry& entry) {
     switch (o.Why_Refused) {
@@ -60,6 +70,11 @@ std::string Refusal_Text(const volume::Conversion_Outcome& o,
                    ", which is no file's (0 and 8 mark a directory); not converted";
         case volume::Refusal::Text_File:
             return "a TEXT file, not a data or setup file; not converted";
+        case volume::Refusal::Bad_Extent:
+            return Bad_Extent_Text(entry);
+        case volume::Refusal::Bad_Last_Block:
+            return "its directory entry gives " + std::to_string(entry.Last_Block_Bytes) +
+                   " bytes in its last block (1 to 512 are possible); not copied";
         case volume::Refusal::No_Layout:
         case volume::Refusal::None:
             break;

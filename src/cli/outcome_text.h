@@ -11,8 +11,8 @@
 
 namespace cli {
 
-// Which converter: the menu's TEXT conversion or its data conversion.
-enum class Conversion { Text, Data };
+// Which converter: the menu's TEXT conversion, its data conversion, or the raw copy.
+enum class Conversion { Text, Data, Raw };
 
 // The host's reason for a failure, from its errno: "Permission denied"; a full disk is
 // "the disk is full".

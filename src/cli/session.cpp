@@ -14,6 +14,7 @@ Session::Session(const Command_Io& io)
     : Out(io.Out),
       Err(io.Err),
       Err_Is_Terminal(io.Err_Is_Terminal),
+      Out_Is_Terminal(io.Out_Is_Terminal),
       Progress(io.Err, io.Err_Is_Terminal, io.Err_Columns),
       Files(io.Files != nullptr ? *io.Files : Own_Files),
       Run({.Files = Files, .Input = Input}),
@@ -41,10 +42,10 @@ void Session::Say_Image_Error(const std::string& image, const std::string& error
         Say(image, "", Shown_Path(error));
 }
 
-bool Session::Load(const std::string& image, const platform::Image_Options& options,
-                   std::string& error) {
+bool Session::Open(const std::string& image, const platform::Image_Options& options,
+                   std::string& error, bool take_damaged) {
     Run.Insert(0, nullptr);
-    Loaded_ = volume::Open_Volume(image, options);
+    Loaded_ = volume::Open_Volume(image, options, take_damaged);
     if (!Loaded_.Disk()) {
         if (Loaded_.Refusal == volume::Shape_Refusal::Ambiguous)
             ++Counts.Images_Ambiguous;
@@ -55,6 +56,14 @@ bool Session::Load(const std::string& image, const platform::Image_Options& opti
         Say_Image_Error(image, Loaded_.Notice);
     Run.Insert(0, Loaded_.Disk());
     Volume.Disk.Source_Drive = 0;
+    Volume.Layout = volume::Layout_Of(Loaded_);
+    return true;
+}
+
+bool Session::Load(const std::string& image, const platform::Image_Options& options,
+                   std::string& error) {
+    if (!Open(image, options, error))
+        return false;
     const volume::Directory_Read read = volume::Load_Directory(Volume);
     if (!read.Read) {
         char text[80];

@@ -50,6 +50,11 @@ class Session {
     // verified), and reads its directory; false, with the reason in error, when either
     // fails.
     bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
+    // Only opens the image into drive A, its volume's shape found, for a command that reads
+    // the directory itself; take_damaged opens a volume whose directory is sound in no
+    // block order as it is (volume::Open_Volume).
+    bool Open(const std::string& image, const platform::Image_Options& options, std::string& error,
+              bool take_damaged = false);
     // The volume loaded last: its image and its shape.
     const volume::Opened_Volume& Loaded() const { return Loaded_; }
 
@@ -67,6 +72,7 @@ class Session {
     std::ostream& Out;
     std::ostream& Err;
     const bool Err_Is_Terminal;
+    const bool Out_Is_Terminal;
     // On a terminal, the line below the messages that says how far a long command is.
     Progress_Line Progress;
     // The real host files, used when the caller gave none.
@@ -76,6 +82,8 @@ class Session {
     volume::Emulated_Run Run;
     volume::Volume& Volume;
     Outcome_Counts Counts;
+    // Whether the files written get their p-System date as their modification time.
+    bool Set_Dates = true;
     // The files written in this run, by host path, and the p-System file each came from.
     std::map<std::string, std::string> Written;
 

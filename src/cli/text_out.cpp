@@ -31,6 +31,16 @@ std::string Shown(std::string_view bytes) {
     return out;
 }
 
+std::string Shown_Padded(std::string_view bytes, std::size_t width) {
+    std::string shown = Shown(bytes);
+    std::size_t shown_width = 0;
+    for (unsigned char c : bytes)
+        shown_width += (c == 0) ? 2 : 1;
+    if (shown_width < width)
+        shown.append(width - shown_width, ' ');
+    return shown;
+}
+
 std::string Shown_Path(std::string_view path) {
     std::string out;
     for (unsigned char c : path) {
@@ -62,6 +72,36 @@ std::string Json_Disk_String(std::string_view bytes) {
     return out + "\"";
 }
 
+std::string Json_Shown_String(std::string_view utf8) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = [&](std::size_t k) {
+            return i + k < utf8.size() ? static_cast<uint32_t>(static_cast<uint8_t>(utf8[i + k]))
+                                       : 0;
+        };
+        const uint32_t c = byte(0);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            Json_Escape_Code(out, c);
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0) {
+            // Shown writes characters of code page 437 alone: two or three bytes of UTF-8.
+            Json_Escape_Code(out, (c & 0x1F) << 6 | (byte(1) & 0x3F));
+            i += 2;
+        } else {
+            Json_Escape_Code(out, (c & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+            i += 3;
+        }
+    }
+    return out + "\"";
+}
+
 std::string Json_Host_String(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -75,6 +115,27 @@ std::string Json_Host_String(std::string_view text) {
         }
     }
     return out + "\"";
+}
+
+void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects) {
+    out << "[";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        out << (i ? ",\n" : "\n") << objects[i];
+    out << "\n]\n";
+}
+
+std::string Json_Image_Error(std::string_view image, std::string_view error) {
+    return "  {\"image\": " + Json_Host_String(image) + ", \"error\": " + Json_Host_String(error) +
+           "}";
+}
+
+std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        out += (i ? ", " : "") + std::string("{\"first\": ") + std::to_string(ranges[i].First) +
+               ", \"last\": " + std::to_string(ranges[i].Last) + "}";
+    }
+    return out + "]";
 }
 
 }  // namespace cli

@@ -2,14 +2,21 @@
 
 // Bytes from a disk or the host, made safe to show on a terminal or to put in JSON.
 
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "volume/usage.h"
 
 namespace cli {
 
 // A name from the disk as the menu's screen shows it: each byte its code page 437
 // character, so no byte of a crafted name reaches the terminal as a control.
 std::string Shown(std::string_view bytes);
+
+// Shown, then padded with blanks to width characters as shown (a NUL shows as two).
+std::string Shown_Padded(std::string_view bytes, std::size_t width);
 
 // Host paths are the user's own; only their control bytes are made visible.
 std::string Shown_Path(std::string_view path);
@@ -18,8 +25,20 @@ std::string Shown_Path(std::string_view path);
 // \u00XX of their own value, bytes above 127 as \uXXXX of their code page 437 character.
 std::string Json_Disk_String(std::string_view bytes);
 
+// A JSON string, in pure ASCII, of a text the program made from disk bytes as Shown shows
+// them (a sentence naming a file): every character beyond ASCII, and every control, as
+// \uXXXX.
+std::string Json_Shown_String(std::string_view utf8);
+
 // A JSON string of a host path or message: control bytes escaped, the rest passed on as it
 // is (host names and messages are UTF-8).
 std::string Json_Host_String(std::string_view text);
+
+// The commands' JSON: one array of an object per image, and the object of an image that
+// could not be used.
+void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects);
+std::string Json_Image_Error(std::string_view image, std::string_view error);
+// Block ranges as [{"first": 54, "last": 639}, ...].
+std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges);
 
 }  // namespace cli

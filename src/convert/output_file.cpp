@@ -37,6 +37,9 @@ void Show_Outcome(volume::Volume& v) {
                 case volume::Refusal::No_Layout:
                     Message(v, " Not a SETUP or DATA file.");
                     break;
+                // Only the scripted commands' raw copy refuses these; it shows nothing.
+                case volume::Refusal::Bad_Extent:
+                case volume::Refusal::Bad_Last_Block:
                 case volume::Refusal::None:
                     break;
             }

@@ -59,6 +59,49 @@ uint16_t Find_Entry(const volume::Volume& v, std::string_view name) {
     return 0;
 }
 
+uint16_t Find_Entry_Any_Case(const volume::Volume& v, std::string_view name) {
+    if (const uint16_t exact = Find_Entry(v, name))
+        return exact;
+    const uint16_t count = volume::File_Count(v);
+    for (uint16_t index = 1; index <= count; ++index) {
+        if (volume::Same_File_Name(volume::Entry(v, index).File_Name.View(), name))
+            return index;
+    }
+    return 0;
+}
+
+volume::File_Class Command_Class(const volume::Directory_Entry& e) {
+    if (e.File_Kind == volume::Kind::Text)
+        return volume::File_Class::TEXT;
+    return volume::Classify_Name(e.File_Name);
+}
+
+units::LString<80> Derived_Command_Name(const volume::Directory_Entry& e) {
+    if (Command_Class(e) != volume::File_Class::TEXT)
+        return Derived_DOS_Name(e.File_Name);
+    const std::string_view stored = e.File_Name.View();
+    units::LString<80> name;
+    constexpr std::string_view Text_Suffix = ".TEXT";
+    if (stored.size() > Text_Suffix.size() &&
+        volume::Same_File_Name(stored.substr(stored.size() - Text_Suffix.size()), Text_Suffix)) {
+        // .TEXT becomes .TXT in the case it is stored in: the E goes.
+        const std::size_t e_at = stored.size() - 3;
+        name.Assign(stored.substr(0, e_at));
+        for (char c : stored.substr(e_at + 1))
+            name.Chars[name.Length++] = static_cast<uint8_t>(c);
+    } else {
+        name.Assign(stored);
+        for (char c : std::string_view(".TXT"))
+            name.Chars[name.Length++] = static_cast<uint8_t>(c);
+    }
+    Strip_Dots(name);
+    return name;
+}
+
+units::LString<80> Raw_Copy_Name(units::LString_Ref stored_name) {
+    return units::LString<80>(stored_name.View());
+}
+
 bool Is_Data_Class(volume::File_Class c) {
     return c >= volume::File_Class::SASU && c <= volume::File_Class::STDA;
 }

@@ -35,6 +35,27 @@ units::LString<80> Derived_DOS_Name(units::LString_Ref stored_name);
 // none is.
 uint16_t Find_Entry(const volume::Volume& v, std::string_view name);
 
+// The scripted commands' look-up: the first entry whose stored name is this one byte for
+// byte, else the first, in directory order, that is the same name without regard to the
+// case of a to z (volume::Same_File_Name); 0 when none is. The menu keeps Find_Entry.
+uint16_t Find_Entry_Any_Case(const volume::Volume& v, std::string_view name);
+
+// The class the scripted commands convert a file as: TEXT for a file of kind TEXT,
+// whatever its name ends in; otherwise the class of its name. The menu goes by the name
+// alone (volume::Classify_Name).
+volume::File_Class Command_Class(const volume::Directory_Entry& e);
+
+// The DOS name the scripted commands derive for a file of Command_Class TEXT: a name
+// ending in .TEXT in any case loses the E (NOTES.TEXT gives NOTES.TXT, hello.text gives
+// hello.txt); any other name has .TXT added (SYSTEM.SYNTAX gives SYSTEMSYNTAX.TXT); then
+// the surplus dots go. Files of the other classes take Derived_DOS_Name.
+units::LString<80> Derived_Command_Name(const volume::Directory_Entry& e);
+
+// The name of a file's raw copy: its stored name, case and dots kept, so that the copy is
+// found again under the name the volume gives it. Check_Plain_Name decides whether it can
+// be used.
+units::LString<80> Raw_Copy_Name(units::LString_Ref stored_name);
+
 // The six classes of data and setup files (SASU to STDA).
 bool Is_Data_Class(volume::File_Class c);
 bool Is_Text_Class(volume::File_Class c);

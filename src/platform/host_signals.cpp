@@ -24,7 +24,8 @@ struct Slot {
 Slot Table[Slots];
 std::atomic<void (*)()> Restore{nullptr};
 
-constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader that goes away (psconv get-all ... | head) ends the run as cleanly.
+constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void End_On_Signal(int number) {
     for (Slot& slot : Table) {

@@ -4,9 +4,10 @@
 
 namespace platform {
 
-// How the process ends when it is told to (SIGINT, SIGTERM, SIGHUP): the files that the
-// DOS services have not finished are removed, the terminal is given back as the shell
-// expects it, and the exit status is 128 + the signal's number. Without
+// How the process ends when it is told to (SIGINT, SIGTERM, SIGHUP), or when the reader of
+// its output has gone (SIGPIPE): the files that the DOS services have not finished are
+// removed, the terminal is given back as the shell expects it, and the exit status is
+// 128 + the signal's number. Without
 // End_Cleanly_On_Signals (tests, fuzz targets) the table is kept but nothing acts on it.
 
 // The table of unfinished files holds a fixed number of paths, so that the handler

@@ -128,4 +128,15 @@ File_Class Classify_Name(units::LString_Ref name) {
     return File_Class::OTHER;
 }
 
+bool Same_File_Name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace volume

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "units/lstring.h"
 #include "volume/volume.h"
@@ -17,6 +18,20 @@ enum class File_Class : uint8_t {
     STDA = 6,
     OTHER = 7
 };
+
+// The p-System's file kinds, the word at offset 4 of an entry. 0 is also the kind of the
+// volume header; 8 marks a subsidiary directory.
+namespace Kind {
+inline constexpr int16_t Untyped = 0;
+inline constexpr int16_t Bad = 1;
+inline constexpr int16_t Code = 2;
+inline constexpr int16_t Text = 3;
+inline constexpr int16_t Info = 4;
+inline constexpr int16_t Data = 5;
+inline constexpr int16_t Graf = 6;
+inline constexpr int16_t Foto = 7;
+inline constexpr int16_t Secure = 8;
+}  // namespace Kind
 
 // One p-System directory entry as stored (26 bytes), decoded.
 struct Directory_Entry {
@@ -65,5 +80,10 @@ struct Volume_Header {
 Volume_Header Header(const Directory_Buffer& d);
 
 File_Class Classify_Name(units::LString_Ref name);
+
+// Whether two stored names are one name to the p-System, whose filer upper-cases every
+// name it is given: equal when the letters a to z are taken as A to Z; other bytes as they
+// are.
+bool Same_File_Name(std::string_view a, std::string_view b);
 
 }  // namespace volume

@@ -2,12 +2,13 @@
 
 namespace volume {
 
-Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options) {
-    return Open_Volume(platform::Open_Image(path, options.Format), options.Order);
+Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options,
+                          bool take_damaged) {
+    return Open_Volume(platform::Open_Image(path, options.Format), options.Order, take_damaged);
 }
 
-Opened_Volume Open_Volume(platform::Opened_Image image,
-                          std::optional<platform::Block_Order> order) {
+Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::Block_Order> order,
+                          bool take_damaged) {
     Opened_Volume v;
     v.Image = std::move(image);
     const std::string path = v.Image.Path;
@@ -24,7 +25,7 @@ Opened_Volume Open_Volume(platform::Opened_Image image,
         v.Refusal = Shape_Refusal::Order_Not_Raw;
         return v;
     }
-    Shape_Result found = Find_Shape(v.Image, order);
+    Shape_Result found = Find_Shape(v.Image, order, take_damaged);
     if (found.Refusal != Shape_Refusal::None) {
         v.Refusal = found.Refusal;
         v.Error = path + ": " + found.Error;

@@ -27,8 +27,12 @@ struct Opened_Volume {
     platform::Disk_Source* Disk() const { return Drive.get(); }
 };
 
-Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options);
+// take_damaged: a directory that is sound in no block order is opened as it is, as the
+// health check needs it (see Find_Shape).
+Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options,
+                          bool take_damaged = false);
 // The same of an image opened already (Raw_Image_Of); its Path names it in messages.
-Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::Block_Order> order);
+Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::Block_Order> order,
+                          bool take_damaged = false);
 
 }  // namespace volume

@@ -23,6 +23,10 @@ enum class Refusal : uint8_t {
     Not_A_File,  // a kind word of the directory's own (0, 8) or of no kind (negative, above 8)
     Text_File,   // a TEXT file handed to the data converter
     No_Layout,   // a name of no data or setup class
+    // The raw copy's: an entry whose blocks end before they begin or leave the volume, and
+    // one whose last block would hold no byte or more than its 512.
+    Bad_Extent,
+    Bad_Last_Block,
 };
 
 // A source block that did not read in three tries, and the BIOS status of the last.

@@ -215,9 +215,26 @@ Shape_Result No_Directory(const std::vector<Candidate>& candidates) {
                       Reading_Name(first.Reading) + " order " + why + ")");
 }
 
+// The reading to look at a directory that is sound in none: the first whose header is
+// sound, else the first whose directory reads.
+Shape_Result Damaged_Shape(const platform::Opened_Image& image,
+                           const std::vector<Candidate>& candidates) {
+    const Candidate* taken = nullptr;
+    for (const Candidate& c : candidates) {
+        if (c.Directory_Status == 0 &&
+            (taken == nullptr || (c.Checked.Header_Sound && !taken->Checked.Header_Sound)))
+            taken = &c;
+    }
+    Shape_Result result;
+    result.Shape = Shape_Of(image, taken != nullptr ? *taken : candidates.front());
+    result.Shape.Evidence = Order_Evidence::Damaged_Directory;
+    return result;
+}
+
 }  // namespace
 
-Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order> asked) {
+Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order> asked,
+                        bool take_damaged) {
     const std::vector<Reading> readings = platform::Readings_To_Try(image, asked);
     if (readings.empty())
         return Refuse(Shape_Refusal::No_Directory, "holds nothing to read");
@@ -250,7 +267,7 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
         return result;
     }
     if (sound.empty())
-        return No_Directory(candidates);
+        return take_damaged ? Damaged_Shape(image, candidates) : No_Directory(candidates);
 
     const std::vector<Group> groups = Groups_Of(sound);
     std::vector<const Group*> fitting;

@@ -22,6 +22,9 @@ enum class Order_Evidence : uint8_t {
     Unverifiable,          // no file whose contents can tell the reading
     Misfit_Everywhere,     // the files' contents fit no reading: a damaged volume
     Directory_Unreadable,  // the directory's blocks did not read
+    // No reading shows a sound directory, and the volume was taken as it is all the same
+    // (for psconv check): the reading whose header is sound, else the usual one.
+    Damaged_Directory,
 };
 
 struct Volume_Shape {
@@ -59,8 +62,10 @@ struct Shape_Result {
 };
 
 // Tries every reading of the image that fits it (or the order asked for) and gives the one
-// to use, or why none can be.
-Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<platform::Block_Order> asked);
+// to use, or why none can be. take_damaged: a directory that is sound in no reading is no
+// refusal but a volume to look at as it is (Damaged_Directory).
+Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<platform::Block_Order> asked,
+                        bool take_damaged = false);
 
 // How the reading is named in messages and listings: "alternating order", "the sectors as
 // the ImageDisk image records them". The name alone, for JSON: "alternating", "recorded".

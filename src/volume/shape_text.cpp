@@ -66,6 +66,9 @@ std::string Verdict_Text(const Volume_Shape& shape) {
         case Order_Evidence::Directory_Unreadable:
             return "not verified: the directory cannot be read (BIOS status " +
                    Status_Text(shape.Directory_Status) + ")";
+        case Order_Evidence::Damaged_Directory:
+            return "not verified: the directory is sound in no order, and is read as it is" +
+                   (shape.Misfit.empty() ? std::string() : " (" + shape.Misfit + ")");
     }
     return {};
 }

@@ -10,6 +10,25 @@ namespace volume {
 
 namespace {
 
+// A short write is what a full disk gives; the converters stop on Write_Failed.
+void Write_Buffer(Volume& v, uint16_t buffer_offset, uint16_t count) {
+    Conversion_State& c = v.Conversion;
+    if (count > Stream_Block_Bytes)
+        count = Stream_Block_Bytes;
+    v.Units.Filhan.Write_File(c.Out_Handle, v.Units.Suputl.Data_Segment, buffer_offset, count,
+                              c.Bytes_Written, v.Io_Error);
+    Conversion_Outcome& outcome = c.Outcome;
+    if (v.Io_Error == 0 && c.Bytes_Written == count) {
+        outcome.Bytes_Out += count;
+        return;
+    }
+    outcome.Result = Conversion_Result::Write_Failed;
+    outcome.Unit_Error = v.Io_Error;
+    outcome.Host_Error = v.Units.Machine.DOS_Services.Host_Error();
+    outcome.Write_Asked = count;
+    outcome.Write_Taken = c.Bytes_Written;
+}
+
 [[noreturn]] void Died_In_Get_Byte(Volume& v) {
     platform::Machine& machine = v.Units.Machine;
     units::Write_Line_End(machine);
@@ -83,23 +102,12 @@ void Put_Repeated(Volume& v, uint8_t value, int32_t count) {
     }
 }
 
-// A short write is what a full disk gives; the converters stop on Write_Failed.
 void Write_Out_Buffer(Volume& v, uint16_t count) {
-    Conversion_State& c = v.Conversion;
-    if (count > Stream_Block_Bytes)
-        count = Stream_Block_Bytes;
-    v.Units.Filhan.Write_File(c.Out_Handle, v.Units.Suputl.Data_Segment, v.Out_Buffer_Offset, count,
-                              c.Bytes_Written, v.Io_Error);
-    Conversion_Outcome& outcome = c.Outcome;
-    if (v.Io_Error == 0 && c.Bytes_Written == count) {
-        outcome.Bytes_Out += count;
-        return;
-    }
-    outcome.Result = Conversion_Result::Write_Failed;
-    outcome.Unit_Error = v.Io_Error;
-    outcome.Host_Error = v.Units.Machine.DOS_Services.Host_Error();
-    outcome.Write_Asked = count;
-    outcome.Write_Taken = c.Bytes_Written;
+    Write_Buffer(v, v.Out_Buffer_Offset, count);
+}
+
+void Write_In_Buffer(Volume& v, uint16_t count) {
+    Write_Buffer(v, v.In_Buffer_Offset, count);
 }
 
 }  // namespace volume

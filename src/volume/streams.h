@@ -82,5 +82,8 @@ void Put_Repeated(Volume& v, uint8_t value, int32_t count);
 // Writes the first count bytes of Out_Buffer to Out_Handle (the final partial block of a
 // TEXT file); a failed or short write is recorded in the conversion's outcome.
 void Write_Out_Buffer(Volume& v, uint16_t count);
+// Writes the first count bytes of In_Buffer, the block last read, to Out_Handle as they
+// are (the raw copy); recorded in the outcome as Write_Out_Buffer records.
+void Write_In_Buffer(Volume& v, uint16_t count);
 
 }  // namespace volume

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "units/units.h"
+#include "volume/layout.h"
 #include "volume/outcome.h"
 
 namespace volume {
@@ -61,6 +62,8 @@ struct Volume {
     Disk_State Disk;
     Conversion_State Conversion;
     Directory_Buffer Directory;
+    // The volume in Source_Drive as the commands opened it: its size and its medium.
+    Volume_Layout Layout;
 
     uint16_t In_Buffer_Offset = 0;
     uint16_t Out_Buffer_Offset = 0;

@@ -33,16 +33,19 @@ struct Result {
     std::string Err;
 };
 
+// psconv ARGS..., standard output and error caught. terminal and out_is_terminal say what
+// the command is to take its standard error and output for; files are the host files its
+// conversions write through (the real ones when none are given).
 inline Result Psconv(std::vector<std::string> args, bool terminal = false,
-                     platform::Posix_Host_Files* files = nullptr) {
+                     platform::Posix_Host_Files* files = nullptr, bool out_is_terminal = false) {
     args.insert(args.begin(), "psconv");
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     std::ostringstream out, err;
     Result r;
-    r.Status =
-        cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, terminal, files});
+    r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(),
+                                {out, err, terminal, files, 0, out_is_terminal});
     r.Out = out.str();
     r.Err = err.str();
     return r;

@@ -70,7 +70,8 @@ TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
     EXPECT_NE(j.Out.find("\"volume\": \"SMALL\""), std::string::npos) << j.Out;
     EXPECT_NE(
         j.Out.find(
-            "{\"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, \"first_block\": 10"),
+            "{\"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, \"kind_name\": \"DATA\", "
+            "\"first_block\": 10"),
         std::string::npos)
         << j.Out;
     EXPECT_NE(j.Out.find("\"size\": " + std::to_string(sasu_size) + ", \"date\": \"1984-12-13\"}"),
@@ -163,7 +164,10 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
 
     r = Psconv({"get-all", "--text", "disk1.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    // The one file it does not take is named, with the reason.
+    EXPECT_EQ(r.Err,
+              "psconv: disk1.img: PROG.CODE: passed over: its kind is CODE and its name ends in "
+              "none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it)\n");
     EXPECT_EQ(Read_Host_File(Dir.File("HELLO.TXT")), Reference(v, 1, true));
     EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
 }
@@ -221,10 +225,9 @@ TEST_F(Cli, NamesAboveAsciiAreTheirCharactersOnTheHost) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Listing(Dir.Path()),
               (std::vector<std::string>{"CAFé.SAS", "MÜLLER.TXT", "names.img"}));
-    // Typed in UTF-8, matched as the menu matches what is typed: case is ignored for a to
-    // z only, as DOS does.
+    // Typed in UTF-8, matched without regard to case for a to z only, as DOS does.
     r = Psconv({"get", "names.img", "müller.text"});
-    EXPECT_NE(r.Err.find("names.img: MüLLER.TEXT: no such file on the volume"), std::string::npos)
+    EXPECT_NE(r.Err.find("names.img: müller.text: no such file on the volume"), std::string::npos)
         << r.Err;
     r = Psconv({"get", "names.img", "mÜller.text", "-o", "grüße.txt"});
     ASSERT_EQ(r.Status, 0) << r.Err;

@@ -239,8 +239,8 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
         int Signal;
         std::size_t Stop_At;
     };
-    for (const Case& c :
-         {Case{SIGINT, first + 700}, Case{SIGTERM, first + 1024}, Case{SIGHUP, 512}}) {
+    for (const Case& c : {Case{SIGINT, first + 700}, Case{SIGTERM, first + 1024}, Case{SIGHUP, 512},
+                          Case{SIGPIPE, first + 100}}) {
         SCOPED_TRACE(std::string(strsignal(c.Signal)) + " at " + std::to_string(c.Stop_At));
         fs::remove_all(Dir.File("out"));
         int notes[2];

@@ -213,20 +213,24 @@ TEST_F(Volumes, The_Real_Volumes_Are_Listed_And_Their_Text_Converted) {
     for (const char* says : {
              "\"volume\": \"PASCAL\", \"blocks\": 1600, \"image_blocks\": 1600, \"order\": "
              "\"logical\", \"verified\": true",
-             "{\"name\": \"HILBERT.TEXT\", \"class\": \"TEXT\", \"kind\": 3, \"first_block\": "
-             "582, \"end_block\": 588, \"last_block_bytes\": 512, \"size\": 3072, \"date\": "
+             "{\"name\": \"HILBERT.TEXT\", \"class\": \"TEXT\", \"kind\": 3, \"kind_name\": "
+             "\"TEXT\", \"first_block\": 582, \"end_block\": 588, \"last_block_bytes\": 512, "
+             "\"size\": 3072, \"date\": "
              "\"1979-05-04\"}",
-             "{\"name\": \"SYSTEM.PASCAL\", \"class\": \"OTHER\", \"kind\": 2, \"first_block\": "
-             "6, \"end_block\": 50, \"last_block_bytes\": 512, \"size\": 22528, \"date\": "
+             "{\"name\": \"SYSTEM.PASCAL\", \"class\": \"OTHER\", \"kind\": 2, \"kind_name\": "
+             "\"CODE\", \"first_block\": 6, \"end_block\": 50, \"last_block_bytes\": 512, "
+             "\"size\": 22528, \"date\": "
              "\"1985-09-03\"}",
              "\"volume\": \"SYSTEM\", \"blocks\": 512, \"image_blocks\": 512, \"order\": "
              "\"logical\", \"verified\": true",
-             "{\"name\": \"SYSTEM.SYNTAX\", \"class\": \"OTHER\", \"kind\": 3, \"first_block\": "
-             "219, \"end_block\": 233, \"last_block_bytes\": 512, \"size\": 7168, \"date\": "
-             "\"1911-05-18\"}",
+             "{\"name\": \"SYSTEM.SYNTAX\", \"class\": \"OTHER\", \"kind\": 3, \"kind_name\": "
+             "\"TEXT\", \"first_block\": 219, \"end_block\": 233, \"last_block_bytes\": 512, "
+             "\"size\": 7168, \"date\": "
+             "\"2011-05-18\"}",
              "\"volume\": \"BLANK\", \"blocks\": 280, \"image_blocks\": 280, \"order\": "
              "\"dos33\", \"verified\": false, \"verdict\": \"not verified: no file on the volume "
-             "takes a block\", \"files\": []",
+             "takes a block\", \"free_blocks\": 274, \"unused\": [{\"first\": 6, \"last\": 279}], "
+             "\"files\": []",
          }) {
         EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
     }

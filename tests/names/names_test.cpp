@@ -65,6 +65,61 @@ TEST(Find_Entry, Matches_Byte_For_Byte_And_The_First_Wins) {
     EXPECT_EQ(names::Find_Entry(run.Volume, "SORT.TEXT "), 0);
 }
 
+// The scripted commands: the stored name exactly first, else without regard to the case
+// of a to z, the first in directory order.
+TEST(Find_Entry_Any_Case, Exact_First_Then_The_First_Of_Any_Case) {
+    builder::Volume_Builder b("LOOK");
+    b.Add_Text_File("Sort.TEXT", "x");
+    b.Add_Text_File("SORT.TEXT", "y");
+    b.Add_Text_File("hello.text", "z");
+    b.Add_Text_File(
+        "\x81"
+        "BER.TEXT",
+        "u");
+    test_support::Test_Run run(b);
+    volume::Read_Directory(run.Volume);
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume, "SORT.TEXT"), 2);
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume, "Sort.TEXT"), 1);
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume, "sort.text"), 1);
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume, "HELLO.TEXT"), 3);
+    // Bytes above 127 are compared as they are.
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume,
+                                         "\x81"
+                                         "ber.text"),
+              4);
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume,
+                                         "\x9A"
+                                         "ber.text"),
+              0);
+    EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume, "SORT.TEX"), 0);
+}
+
+TEST(Command_Class, Kind_TEXT_Is_Text_Whatever_The_Name) {
+    struct Case {
+        const char* Name;
+        int16_t Kind;
+        volume::File_Class Class;
+        const char* Derived;
+    };
+    using volume::File_Class;
+    for (const Case& c :
+         {Case{"SYSTEM.SYNTAX", builder::Kind::Text, File_Class::TEXT, "SYSTEMSYNTAX.TXT"},
+          Case{"hello.text", builder::Kind::Text, File_Class::TEXT, "hello.txt"},
+          Case{"Notes.Text", builder::Kind::Text, File_Class::TEXT, "Notes.Txt"},
+          Case{"README", builder::Kind::Text, File_Class::TEXT, "README.TXT"},
+          Case{"RUN1.SASU", builder::Kind::Text, File_Class::TEXT, "RUN1SASU.TXT"},
+          Case{"NOTES.TEXT", builder::Kind::Data, File_Class::TEXT, "NOTES.TXT"},
+          Case{"RUN1.SASU", builder::Kind::Data, File_Class::SASU, "RUN1.SAS"},
+          Case{"hello.text", builder::Kind::Data, File_Class::OTHER, "hello.tex"},
+          Case{"PROG.CODE", builder::Kind::Code, File_Class::OTHER, "PROG.COD"}}) {
+        volume::Directory_Entry e;
+        e.File_Name = units::LString<15>(c.Name);
+        e.File_Kind = c.Kind;
+        EXPECT_EQ(names::Command_Class(e), c.Class) << c.Name << " " << c.Kind;
+        EXPECT_EQ(names::Derived_Command_Name(e).View(), c.Derived) << c.Name << " " << c.Kind;
+    }
+}
+
 TEST(Classes, Data_And_Text) {
     using volume::File_Class;
     for (File_Class c : {File_Class::SASU, File_Class::SADA, File_Class::TASU, File_Class::TADA,

@@ -102,7 +102,7 @@ complete_line() {
 }
 
 cases=(
-    "psconv |get get-all help list"
+    "psconv |check get get-all help list"
     "psconv g|get get-all"
     "psconv --f|--format"
     "psconv -a |disk.img notes.txt out"
@@ -112,15 +112,17 @@ cases=(
     "psconv --format = i|imd"
     "psconv list --format = imd d|disk.img"
     "psconv list --j|--json"
-    "psconv list --s|--sides"
-    "psconv get -|--force --format --help --order --output --sides --skip-existing -o"
+    "psconv list --s|--sides --sort"
+    "psconv list --sort |block date directory kind name size"
+    "psconv get -|--force --format --help --no-dates --order --output --raw --sides --skip-existing -o"
     "psconv get d|disk.img"
     "psconv get disk.img |"
     "psconv get --force disk.img N|"
     "psconv get-all -C |out"
     "psconv get-all --t|--text"
+    "psconv check --|--format --help --json --map --order --sides"
     "psconv get-all disk.img |disk.img notes.txt out"
-    "psconv help |get get-all list"
+    "psconv help |check get get-all list"
 )
 for case in "${cases[@]}"; do
     line=${case%%|*}

@@ -29,6 +29,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Rename_Error_ = 0;
     Renames_Before_Failure_ = 0;
     Write_Error_ = 0;
+    Set_Modified_Error_ = 0;
     List_Error_ = 0;
     Hang_Notify_ = -1;
 }
@@ -72,6 +73,12 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     if (error != 0)
         return error;
     return written < count ? ENOSPC : 0;
+}
+
+int Faulty_Host_Files::Set_Modified(const std::string& path, std::time_t modified) {
+    if (Set_Modified_Error_ != 0)
+        return Set_Modified_Error_;
+    return Posix_Host_Files::Set_Modified(path, modified);
 }
 
 int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {

@@ -32,6 +32,8 @@ class Faulty_Host_Files : public Posix_Host_Files {
     }
     // Write fails with error (after writing nothing) from now on.
     void Fail_Writes(int error) { Write_Error_ = error; }
+    // Set_Modified fails with error from now on.
+    void Fail_Set_Modified(int error) { Set_Modified_Error_ = error; }
     // List fails with error from now on.
     void Fail_Lists(int error) { List_Error_ = error; }
     // After this many more bytes the write in progress writes one byte to notify_fd and
@@ -47,6 +49,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
 
     int Create_New(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
+    int Set_Modified(const std::string& path, std::time_t modified) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Set_Writable(const std::string& path, bool writable) override;
@@ -62,6 +65,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int Rename_Error_ = 0;
     int Renames_Before_Failure_ = 0;
     int Write_Error_ = 0;
+    int Set_Modified_Error_ = 0;
     int List_Error_ = 0;
     std::size_t Hang_Left_ = 0;
     int Hang_Notify_ = -1;

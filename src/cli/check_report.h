@@ -1,0 +1,58 @@
+#pragma once
+
+// psconv check's report of one volume (volume::Health_Report) as text, as a map of its
+// blocks and as JSON, and the words these share.
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "volume/health_check.h"
+#include "volume/volume.h"
+
+namespace cli {
+
+// One directory problem as a sentence about its entry: "its blocks 8 to 13 overlap those
+// of entry 1, HELLO.TEXT (6 to 9)".
+std::string Problem_Text(const volume::Volume& v, const volume::Directory_Problem& problem);
+// The problem's kind in a word or two, as JSON keys and verdicts name it: "overlap".
+std::string_view Problem_Key(volume::Problem_Kind kind);
+
+// Where an unreadable block lies: "RUN1.SASU", "the directory", "free space".
+std::string Location_Text(const volume::Volume& v, const volume::Health_Report& report,
+                          const volume::Unreadable_Sector& sector);
+
+// Where an unreadable block lies on the medium: "cylinder  1 head 0 sector  4", "track  3
+// sectors 13 and 12", "bytes 4096 to 4607 of the image".
+std::string Place_Text(const volume::Medium_Place& place);
+
+// A file's verdict: "sound", "damaged (blocks 20 to 21 unreadable)", "suspect (overlap)".
+std::string Verdict_Text(const volume::Health_Report& report, const volume::File_Health& file);
+
+// The file's blocks as the report shows them: "6 to 9", or the stored words when its
+// extent makes no sense.
+std::string Extent_Text(const volume::Volume& v, uint16_t entry);
+
+// The last line: "sound", or what is damaged and suspect.
+std::string Summary_Text(const volume::Health_Report& report);
+
+// shape_line: how the volume was read (Shape_Line), shown under the first line.
+void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
+                      const volume::Health_Report& report, std::string_view shape_line);
+
+// The map's cells, a character a block: = boot blocks, # directory, . free, X unreadable,
+// ? a block of a suspect file, and a key (a to z, A to Z but X, 0 to 9, then +) for each
+// file's blocks, in directory order.
+std::string Map_Cells(const volume::Health_Report& report);
+
+// The volume drawn one cell a block, in rows as its blocks lie on the disk, with a
+// legend; colour when the output is a terminal.
+void Write_Check_Map(std::ostream& out, const volume::Volume& v,
+                     const volume::Health_Report& report, bool colour);
+
+// The JSON object of one image's report, indented for the array of images; shape_json the
+// fields of how the volume was read (Shape_Json), or empty for the size alone.
+std::string Check_Json(const std::string& image, const volume::Volume& v,
+                       const volume::Health_Report& report, std::string_view shape_json);
+
+}  // namespace cli

@@ -1,0 +1,38 @@
+#include "cli/dates.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/dos/dos_names.h"
+#include "volume/p_date.h"
+
+namespace cli {
+
+std::optional<std::time_t> Modification_Time(uint16_t date_word) {
+    const auto date = volume::Decode_Date(date_word);
+    if (!date)
+        return std::nullopt;
+    std::tm day{};
+    day.tm_year = date->Year - 1900;
+    day.tm_mon = date->Month - 1;
+    day.tm_mday = date->Day;
+    day.tm_isdst = -1;  // whatever the host's zone says for that day
+    const std::time_t when = std::mktime(&day);
+    if (when == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return when;
+}
+
+std::string Stamp_Date(Session& s, const units::LString<80>& dos_name, uint16_t date_word) {
+    if (!s.Set_Dates)
+        return {};
+    const auto when = Modification_Time(date_word);
+    if (!when)
+        return {};
+    const auto resolved = s.Run.Machine.DOS_Services.Resolve(dos_name.View(), false);
+    const int error =
+        resolved.DOS_Error != 0 ? ENOENT : s.Files.Set_Modified(resolved.Host_Path, *when);
+    return error == 0 ? std::string() : std::generic_category().message(error);
+}
+
+}  // namespace cli

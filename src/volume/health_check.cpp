@@ -1,0 +1,122 @@
+#include "volume/health_check.h"
+
+#include <algorithm>
+
+#include "volume/block_reader.h"
+#include "volume/directory.h"
+#include "volume/p_date.h"
+
+namespace volume {
+
+namespace {
+
+constexpr int16_t Block_Bytes = 512;
+
+void Find_Problems(const Volume& v, Health_Report& report) {
+    const Volume_Layout& layout = report.Usage.Layout;
+    auto add = [&](Problem_Kind kind, uint16_t entry, uint16_t other = 0) {
+        report.Problems.push_back({kind, entry, other});
+    };
+    if (report.Stored_File_Count < 0 || report.Stored_File_Count > Directory_Buffer::Max_Files)
+        add(Problem_Kind::Count_Above_Room, 0);
+    const uint16_t count = File_Count(v);
+    // The entry before, in the order of blocks the directory keeps, among those that have
+    // blocks: a file of none has no place in that order.
+    uint16_t previous = 0;
+    for (uint16_t i = 1; i <= count; ++i) {
+        const Directory_Entry e = Entry(v, i);
+        const bool has_extent = e.End_Block > e.First_Block;
+        if (e.End_Block < e.First_Block) {
+            add(Problem_Kind::Reversed, i);
+        } else if (has_extent &&
+                   (e.First_Block < layout.First_File_Block || e.End_Block > layout.Blocks)) {
+            add(Problem_Kind::Outside_Volume, i);
+        }
+        if (has_extent) {
+            if (previous != 0 && e.First_Block < Entry(v, previous).First_Block)
+                add(Problem_Kind::Out_Of_Order, i, previous);
+            previous = i;
+        }
+        Block_Range mine;
+        const bool has_blocks = Claimed_Range(v, i, mine);
+        bool named_twice = e.File_Name.Length == 0;  // no name is no one's duplicate
+        for (uint16_t j = 1; j < i; ++j) {
+            Block_Range theirs;
+            if (has_blocks && Claimed_Range(v, j, theirs) && mine.First <= theirs.Last &&
+                theirs.First <= mine.Last)
+                add(Problem_Kind::Overlap, i, j);
+            // Named once, against the first entry of that name.
+            if (!named_twice && Same_File_Name(e.File_Name.View(), Entry(v, j).File_Name.View())) {
+                add(Problem_Kind::Duplicate_Name, i, j);
+                named_twice = true;
+            }
+        }
+        if (has_extent && (e.Last_Block_Bytes < 1 || e.Last_Block_Bytes > Block_Bytes))
+            add(Problem_Kind::Bad_Last_Block, i);
+        if (e.Date != 0 && !Decode_Date(e.Date))
+            add(Problem_Kind::Bad_Date, i);
+    }
+}
+
+// Every block once, in order, through the block reader.
+void Read_Every_Block(Volume& v, Health_Report& report) {
+    Conversion_State& c = v.Conversion;
+    c.Outcome = {};
+    for (int b = 0; b < report.Usage.Layout.Blocks; ++b) {
+        c.Current_Block = static_cast<int16_t>(b);
+        Read_Block(v);
+        if (v.Io_Error == 0)
+            continue;
+        Unreadable_Sector sector;
+        sector.Block = static_cast<int16_t>(b);
+        sector.Place = Place_Of(report.Usage.Layout, sector.Block);
+        sector.Beyond_Image = Beyond_Image(report.Usage.Layout, b);
+        sector.BIOS_Status = static_cast<uint8_t>(v.Disk.Disk_Status & 0xFF);
+        report.Unreadable.push_back(sector);
+    }
+    c.Outcome = {};
+}
+
+void Judge_Files(const Volume& v, Health_Report& report) {
+    const uint16_t count = report.Directory_Read ? File_Count(v) : 0;
+    for (uint16_t i = 1; i <= count; ++i) {
+        File_Health file;
+        file.Entry = i;
+        Block_Range range;
+        if (Claimed_Range(v, i, range)) {
+            for (Unreadable_Sector& sector : report.Unreadable) {
+                if (sector.Block < range.First || sector.Block > range.Last)
+                    continue;
+                sector.Entries.push_back(i);
+                if (!file.Unreadable.empty() && file.Unreadable.back().Last == sector.Block - 1)
+                    file.Unreadable.back().Last = sector.Block;
+                else
+                    file.Unreadable.push_back({sector.Block, sector.Block});
+            }
+        }
+        file.Suspect =
+            std::any_of(report.Problems.begin(), report.Problems.end(),
+                        [i](const Directory_Problem& p) { return p.Entry == i || p.Other == i; });
+        report.Files.push_back(file);
+    }
+}
+
+}  // namespace
+
+Health_Report Check_Volume(Volume& v) {
+    Health_Report report;
+    const Directory_Read read = Load_Directory(v);
+    report.Directory_Read = read.Read;
+    report.Directory_Status = read.BIOS_Status;
+    if (!read.Read)
+        v.Directory = {};  // what failed reads left there is no directory
+    report.Stored_File_Count = Header(v.Directory).File_Count;
+    report.Usage = Usage_Of(v);
+    if (read.Read)
+        Find_Problems(v, report);
+    Read_Every_Block(v, report);
+    Judge_Files(v, report);
+    return report;
+}
+
+}  // namespace volume

@@ -1,0 +1,114 @@
+// psconv list -l and --sort: the volume's size, free blocks and the unused regions among
+// the files, and the orders of a listing, in text and JSON.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/cli_support.h"
+#include "support/test_run.h"
+#include "volume_builder.h"
+
+namespace {
+
+using cli_test::Psconv;
+
+// Files at 6-9, 20-23 and 30-31, so that 10-19, 24-29 and 32-639 are unused.
+builder::Volume_Builder Gapped() {
+    builder::Volume_Builder v("GAPS");
+    v.Add_Text_File("ZED.TEXT", "z\n");
+    v.Add_Text_File("alpha.TEXT", "a\n");
+    v.Add_File("MID.CODE", builder::Kind::Code, std::vector<uint8_t>(700, 1));
+    // The files' blocks moved with their entries, so that they still hold what they say.
+    for (int b = 15; b >= 10; --b)
+        std::copy_n(v.Block(b), 512, v.Block(b < 14 ? b + 10 : b + 16));
+    v.Entry_At(2).First_Block = 20;
+    v.Entry_At(2).End_Block = 24;
+    v.Entry_At(2).Date = 1 | 2 << 4 | 11 << 9;  // 2 January 2011
+    v.Entry_At(3).First_Block = 30;
+    v.Entry_At(3).End_Block = 32;
+    v.Entry_At(3).Date = 0;
+    return v;
+}
+
+class List : public ::testing::Test {
+  protected:
+    List() : Cwd(Dir.Path()) { EXPECT_TRUE(Gapped().Write_Raw_Image(Dir.File("gaps.img"))); }
+    test_support::Temp_Dir Dir;
+    test_support::Current_Directory_Guard Cwd;
+};
+
+TEST_F(List, LongShowsTheUnusedRegionsAmongTheFiles) {
+    auto r = Psconv({"list", "-l", "gaps.img"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out,
+              "gaps.img: volume GAPS, 3 files\n"
+              "  640 blocks, alternating order, verified by the contents of 2 files\n"
+              "  NAME            CLASS KIND     FIRST    END  LAST    BYTES  DATE\n"
+              "  ZED.TEXT        TEXT  TEXT         6     10   512     2048  1984-12-13\n"
+              "  < UNUSED >                        10     20                 10 blocks\n"
+              "  alpha.TEXT      TEXT  TEXT        20     24   512     2048  2011-01-02\n"
+              "  < UNUSED >                        24     30                 6 blocks\n"
+              "  MID.CODE        OTHER CODE        30     32   188      700  -\n"
+              "  < UNUSED >                        32    640                 608 blocks\n"
+              "  640 blocks: 6 boot and directory, 10 in files, 624 unused (608 in the largest "
+              "region)\n");
+
+    // In another order the regions follow the files.
+    r = Psconv({"list", "-l", "--sort", "name", "gaps.img"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto alpha = r.Out.find("alpha.TEXT"), mid = r.Out.find("MID.CODE"),
+               zed = r.Out.find("ZED.TEXT"), gap = r.Out.find("< UNUSED >");
+    EXPECT_LT(alpha, mid);
+    EXPECT_LT(mid, zed);
+    EXPECT_LT(zed, gap);
+}
+
+TEST_F(List, SortsByEachKey) {
+    struct Case {
+        const char* Key;
+        std::vector<std::string> Order;
+    };
+    for (const Case& c : {Case{"name", {"alpha.TEXT", "MID.CODE", "ZED.TEXT"}},
+                          Case{"block", {"ZED.TEXT", "alpha.TEXT", "MID.CODE"}},
+                          Case{"date", {"ZED.TEXT", "alpha.TEXT", "MID.CODE"}},
+                          Case{"size", {"MID.CODE", "ZED.TEXT", "alpha.TEXT"}},
+                          Case{"kind", {"MID.CODE", "ZED.TEXT", "alpha.TEXT"}}}) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.Key) + (json ? " json" : ""));
+            std::vector<std::string> args{"list", "--sort", c.Key, "gaps.img"};
+            if (json)
+                args.push_back("--json");
+            auto r = Psconv(args);
+            ASSERT_EQ(r.Status, 0) << r.Err;
+            std::size_t at = 0;
+            for (const auto& name : c.Order) {
+                const std::size_t found = r.Out.find(name, at);
+                EXPECT_NE(found, std::string::npos) << name << "\n" << r.Out;
+                at = found == std::string::npos ? at : found;
+            }
+        }
+    }
+    EXPECT_EQ(Psconv({"list", "--sort", "colour", "gaps.img"}).Status, 2);
+}
+
+TEST_F(List, JsonGivesTheKindsNameAndTheVolumesSize) {
+    auto r = Psconv({"list", "--json", "gaps.img"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(
+        r.Out.find("\"order\": \"alternating\", \"verified\": true, \"verdict\": \"verified by "
+                   "the contents of 2 files\", \"free_blocks\": 624, \"unused\": "
+                   "[{\"first\": 10, \"last\": 19}, {\"first\": 24, \"last\": 29}, "
+                   "{\"first\": 32, \"last\": 639}], \"files\": ["),
+        std::string::npos)
+        << r.Out;
+    EXPECT_NE(
+        r.Out.find("\"name\": \"MID.CODE\", \"class\": \"OTHER\", \"kind\": 2, \"kind_name\": "
+                   "\"CODE\""),
+        std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("\"date\": \"2011-01-02\""), std::string::npos) << r.Out;
+}
+
+}  // namespace
