@@ -157,7 +157,7 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     }
     const std::string line = Outcome_Line(outcome, conversion, entry, shown_out);
     if (outcome.Result == volume::Conversion_Result::Converted) {
-        if (auto why = Stamp_Date(s, dos_name, entry.Date); !why.empty())
+        if (auto why = Stamp_Date(s, resolved.Host_Path, entry.Date); !why.empty())
             s.Say(image, file, shown_out + " was written, but its date could not be set: " + why);
     }
     if (line.empty())

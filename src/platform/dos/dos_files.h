@@ -15,8 +15,9 @@ namespace platform {
 // 43h, 47h and 4Eh; any other function fails with Invalid_Function. Drive C (number 2 for
 // 19h, 3 for 47h) is the host's root, and the current directory is the process's.
 //
-// Names resolve as Resolve_DOS_Name says; a name that DOS would refuse is path not found
-// for every function. Read-only is the owner's write permission, checked here rather than
+// Names resolve as Resolve_DOS_Name says, the directory's names read once for the lookups
+// between two changes of a name (Directory_Listing); a name that DOS would refuse is path
+// not found for every function. Read-only is the owner's write permission, checked here rather than
 // left to the host, since a process with privileges writes anything. The entry a name
 // leads to is looked at itself, a symbolic link never followed, and what each function
 // may do with it is dos_entries.h's: a link, FIFO, socket or device is found by a search
