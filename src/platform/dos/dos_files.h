@@ -17,12 +17,12 @@ namespace platform {
 //
 // Names resolve as Resolve_DOS_Name says, the directory's names read once for the lookups
 // between two changes of a name (Directory_Listing); a name that DOS would refuse is path
-// not found for every function. Read-only is the owner's write permission, checked here rather than
-// left to the host, since a process with privileges writes anything. The entry a name
-// leads to is looked at itself, a symbolic link never followed, and what each function
-// may do with it is dos_entries.h's: a link, FIFO, socket or device is found by a search
-// and never opened, written or changed through (a create over one is access denied; a
-// delete removes a link itself). No file is hidden or system, there are no volume labels,
+// not found for every function. Read-only is the owner's write permission, checked here
+// rather than left to the host, since a process with privileges writes anything. The entry
+// a name leads to is looked at itself, a symbolic link never followed, and what each
+// function may do with it is dos_entries.h's: a link, FIFO, socket or device is found by a
+// search and never opened, written or changed through (a create over one is access denied;
+// a delete removes a link itself). No file is hidden or system, there are no volume labels,
 // and the archive bit is always set on files. Handles 0 to 4 (the standard devices) are
 // not modelled: any function on them fails with Invalid_Handle.
 //

@@ -145,7 +145,7 @@ int Posix_Host_Files::List(const std::string& directory, std::vector<std::string
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
-        if (name[0] != '.' || (name[1] != 0 && (name[1] != '.' || name[2] != 0))) {
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
             if (count < names.size())
                 names[count].assign(name);
             else
