@@ -133,29 +133,40 @@ int Posix_Host_Files::Make_Directory(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
-// The strings of names are filled again where they are, so that a directory read again
-// costs no allocation for the names it held before.
+// Read into a buffer of its own, not through opendir's allocation of one each time (which,
+// over thousands of directories, scatters the heap), and the strings of names filled again
+// where they are, so that a directory read again costs no allocation for the names it held.
 int Posix_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         names.clear();
         return errno;
     }
+    alignas(dirent64) char buffer[16384];
     std::size_t count = 0;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+    int error = 0;
+    while (true) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
             if (count < names.size())
                 names[count].assign(name);
             else
                 names.emplace_back(name);
             ++count;
         }
-        errno = 0;
     }
-    const int error = errno;
-    ::closedir(dir);
+    ::close(fd);
     names.resize(count);
     return error;
 }
