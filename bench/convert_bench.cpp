@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_volumes.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "platform/disk/disk_images.h"
@@ -20,87 +21,17 @@
 #include "volume/emulated_run.h"
 #include "volume/open_volume.h"
 #include "volume/streams.h"
-#include "volume_builder.h"
 
 namespace {
 
-enum class Content { Text, Sasu, Sada, Tasu, Tada, Stsu, Stda };
-
-// The first free block of the volume.
-int Next_Free(builder::Volume_Builder& b) {
-    const int n = b.Entry_Count();
-    return n == 0 ? builder::First_File_Block : b.Entry_At(n).End_Block;
-}
-
-// A volume as full of files of one class as its blocks and directory allow.
-builder::Volume_Builder Full_Volume(Content content) {
-    builder::Volume_Builder b("BENCH");
-    for (int i = 1; i <= 77; ++i) {
-        char name[16];
-        std::vector<uint8_t> body;
-        const char* suffix = "";
-        switch (content) {
-            case Content::Text: {
-                std::string text;
-                for (int line = 0; text.size() < 14000; ++line) {
-                    text += std::string(static_cast<size_t>(line % 13) * 2, ' ');
-                    text += "WRITELN('LINE ', " + std::to_string(line) + ", ' OF THE PROGRAM');\n";
-                }
-                // Two header blocks and about 30 blocks of text pages.
-                if (Next_Free(b) + 40 > builder::Volume_Blocks) {
-                    return b;
-                }
-                std::snprintf(name, sizeof name, "PROG%02d.TEXT", i);
-                b.Add_Text_File(name, text);
-                continue;
-            }
-            case Content::Sasu:
-                body = builder::Sa_Setup_Body(12, 3, static_cast<uint32_t>(i));
-                suffix = "SASU";
-                break;
-            case Content::Sada:
-                body = builder::Sa_Data_Body(12, 1, 100, 20, static_cast<uint32_t>(i));
-                suffix = "SADA";
-                break;
-            case Content::Tasu:
-                body = builder::Ta_Setup_Body(static_cast<uint32_t>(i));
-                suffix = "TASU";
-                break;
-            case Content::Tada:
-                body = builder::Ta_Data_Body(static_cast<uint32_t>(i));
-                suffix = "TADA";
-                break;
-            case Content::Stsu: {
-                body = builder::Sa_Setup_Body(12, 3, static_cast<uint32_t>(i));
-                const auto ta = builder::Ta_Setup_Body(static_cast<uint32_t>(i));
-                body.insert(body.end(), ta.begin(), ta.end());
-                suffix = "STSU";
-                break;
-            }
-            case Content::Stda: {
-                body = builder::Sa_Data_Body(12, 1, 40, 20, static_cast<uint32_t>(i));
-                const auto ta = builder::Ta_Data_Body(static_cast<uint32_t>(i));
-                body.insert(body.end(), ta.begin(), ta.end());
-                suffix = "STDA";
-                break;
-            }
-        }
-        const int blocks = 1 + static_cast<int>((body.size() + 511) / 512);
-        if (Next_Free(b) + blocks > builder::Volume_Blocks) {
-            break;
-        }
-        std::snprintf(name, sizeof name, "FILE%02d.%s", i, suffix);
-        b.Add_Data_File(name, 12, body);
-    }
-    return b;
-}
+using bench::Content;
 
 // A raw image file of the volume and the host file system, in a directory of its own
 // that DOS takes as current.
 struct Bench_Parts {
     explicit Bench_Parts(Content content) : Dir(Make_Dir()) {
         const std::string image = Dir + "/volume.img";
-        Full_Volume(content).Write_Raw_Image(image);
+        bench::Full_Volume(content).Write_Raw_Image(image);
         platform::Image_Options options;
         options.Format = platform::Image_Format::Raw;
         Opened = volume::Open_Volume(image, options);

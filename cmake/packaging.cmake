@@ -38,7 +38,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time dependencies (libdsk4, the C++ runtime) are read from the binary.
+# The run-time dependencies (libdsk4, the C library; the C++ runtime unless it is linked in)
+# are read from the binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian keeps man pages and changelogs gzip'd; the plain install leaves them as they are.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_compress_docs.cmake)

@@ -6,13 +6,13 @@
 #   scripts/ensure-deps.sh bench   the benchmarks
 # README.md lists the same packages.
 set -euo pipefail
-build=(cmake make g++ libdsk4-dev libssl-dev)
+build=(cmake make g++ libdsk4-dev libxxhash-dev)
 case ${1:-} in
     build) packages=("${build[@]}") ;;
     test)
         packages=("${build[@]}" libgtest-dev tmux libdsk-utils clang libclang-rt-dev
                   groff-base man-db file dpkg-dev lintian) ;;
-    bench) packages=("${build[@]}" libgtest-dev libbenchmark-dev) ;;
+    bench) packages=("${build[@]}" libgtest-dev libbenchmark-dev valgrind time hyperfine) ;;
     *)
         echo "usage: scripts/ensure-deps.sh build|test|bench" >&2
         exit 2 ;;

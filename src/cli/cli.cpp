@@ -84,9 +84,10 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
                   "program takes its images as options: psconv -a IMAGE)\n";
         return Exit_Usage;
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
     try {
-        Options o = Parse_Arguments(*which, args);
+        // The copy of the arguments goes once they are parsed: a command over thousands of
+        // images holds one list of them.
+        Options o = Parse_Arguments(*which, std::vector<std::string>(argv + 2, argv + argc));
         if (o.Help) {
             io.Out << Help_Of(*which);
             return Exit_Done;

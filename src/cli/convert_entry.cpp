@@ -79,7 +79,7 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
                            Existing policy) {
     const auto entry = volume::Entry(s.Volume, index);
     const std::string file(entry.File_Name.View());
-    auto resolved = platform::Resolve_DOS_Name(s.Files, dos_name.View(), false);
+    auto resolved = s.Run.Machine.DOS_Services.Resolve(dos_name.View(), false);
     if (resolved.Host_Error != 0) {
         // The host could not look the name up (out of descriptors, say).
         s.Say(image, file,
@@ -125,7 +125,7 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
                     return Entry_Result::Failed;
                 }
                 // Without the link, the new file is spelt as the name is.
-                resolved = platform::Resolve_DOS_Name(s.Files, dos_name.View(), false);
+                resolved = s.Run.Machine.DOS_Services.Resolve(dos_name.View(), false);
                 shown_out = Shown_Output(resolved);
                 break;
         }
@@ -157,7 +157,7 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     }
     const std::string line = Outcome_Line(outcome, conversion, entry, shown_out);
     if (outcome.Result == volume::Conversion_Result::Converted) {
-        if (auto why = Stamp_Date(s, dos_name, entry.Date); !why.empty())
+        if (auto why = Stamp_Date(s, resolved.Host_Path, entry.Date); !why.empty())
             s.Say(image, file, shown_out + " was written, but its date could not be set: " + why);
     }
     if (line.empty())

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/dos/dos_names.h"
 #include "volume/p_date.h"
 
 namespace cli {
@@ -23,15 +22,13 @@ std::optional<std::time_t> Modification_Time(uint16_t date_word) {
     return when;
 }
 
-std::string Stamp_Date(Session& s, const units::LString<80>& dos_name, uint16_t date_word) {
+std::string Stamp_Date(Session& s, const std::string& host_path, uint16_t date_word) {
     if (!s.Set_Dates)
         return {};
     const auto when = Modification_Time(date_word);
     if (!when)
         return {};
-    const auto resolved = platform::Resolve_DOS_Name(s.Files, dos_name.View(), false);
-    const int error =
-        resolved.DOS_Error != 0 ? ENOENT : s.Files.Set_Modified(resolved.Host_Path, *when);
+    const int error = s.Files.Set_Modified(host_path, *when);
     return error == 0 ? std::string() : std::generic_category().message(error);
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cli/session.h"
-#include "units/lstring.h"
 
 namespace cli {
 
@@ -16,9 +15,9 @@ namespace cli {
 // host directory shows the day the volume gives; none for a word of no date.
 std::optional<std::time_t> Modification_Time(uint16_t date_word);
 
-// Gives the DOS file dos_name, in the directory the session writes into, the date word's
+// Gives the file just written at host_path (where its DOS name resolved) the date word's
 // day as its modification time, unless the session leaves dates alone or the word holds
 // no date (the file then keeps the time it was written). Empty, or why it could not.
-std::string Stamp_Date(Session& s, const units::LString<80>& dos_name, uint16_t date_word);
+std::string Stamp_Date(Session& s, const std::string& host_path, uint16_t date_word);
 
 }  // namespace cli

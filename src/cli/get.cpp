@@ -50,7 +50,7 @@ Output_Place Place_Of(Session& s, const Options& o) {
 // when it lies below, else in full.
 std::string Written_Place(Session& s, const units::LString<80>& dos_name) {
     const std::filesystem::path written(
-        platform::Resolve_DOS_Name(s.Files, dos_name.View(), false).Host_Path);
+        s.Run.Machine.DOS_Services.Resolve(dos_name.View(), false).Host_Path);
     std::filesystem::path shown = written.lexically_relative(s.Absolute("."));
     if (shown.empty() || *shown.begin() == "..")
         shown = written;

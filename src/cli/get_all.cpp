@@ -101,6 +101,10 @@ int Run_Get_All(Session& s, const Options& o) {
             }
         }
         s.Write_Into(directory);
+        // Each image has a directory of its own: no file of an earlier one can be met again,
+        // so what they wrote need not be kept (and memory stays as it is over any number).
+        if (several)
+            s.Written.clear();
         Convert_Volume(s, image, o);
     }
     s.Progress.End();

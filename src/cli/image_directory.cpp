@@ -1,7 +1,6 @@
 #include "cli/image_directory.h"
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,9 @@
 #include "cli/text_out.h"
 #include "platform/disk/disk_source.h"
 #include "platform/dos/dos_entries.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace cli {
 
@@ -47,57 +49,78 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// XXH3 of 128 bits: the mark tells a user's images apart, for which a chance collision of
+// two in 2^128 is none. It is no defence against an image made to collide with another
+// one (whose files would then go to that one's subdirectory, never outside the directory
+// chosen), and it costs the conversion of an image next to nothing.
 class Hash {
   public:
-    Hash() { EVP_DigestInit_ex(Context_.get(), EVP_sha256(), nullptr); }
-    void Add(const void* bytes, std::size_t count) {
-        EVP_DigestUpdate(Context_.get(), bytes, count);
-    }
+    Hash() { XXH3_128bits_reset(&State_); }
+    void Add(const void* bytes, std::size_t count) { XXH3_128bits_update(&State_, bytes, count); }
     std::string Hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(Context_.get(), digest, &length);
+        XXH128_canonical_t digest;
+        XXH128_canonicalFromHash(&digest, XXH3_128bits_digest(&State_));
         std::string hex;
-        for (unsigned i = 0; i < length; ++i) {
+        for (const unsigned char byte : digest.digest) {
             char digits[3];
-            std::snprintf(digits, sizeof digits, "%02x", digest[i]);
+            std::snprintf(digits, sizeof digits, "%02x", byte);
             hex += digits;
         }
         return hex;
     }
 
   private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context_{EVP_MD_CTX_new(),
-                                                                     EVP_MD_CTX_free};
+    XXH3_state_t State_;
 };
 
-// The mark of what an image holds: the SHA-256 of the image file, read at once, and of how
-// it is read; of a drive (or a file too big to read at once), of every sector in order,
-// each as the status it read with and, when it read, its bytes.
+// Adds the bytes of a raw image file as the conversion reads them, so that the parts read
+// already are not read again; false when they cannot all be read so.
+bool Add_Image_Bytes(Hash& hash, platform::Image_Bytes& bytes) {
+    constexpr int Piece = 32 * 1024;
+    const auto piece = std::make_unique_for_overwrite<uint8_t[]>(Piece);
+    const uint64_t size = bytes.Size();
+    for (uint64_t at = 0; at < size; at += Piece) {
+        const int length = static_cast<int>(std::min<uint64_t>(Piece, size - at));
+        if (bytes.Read(static_cast<int64_t>(at), length, piece.get()) !=
+            platform::BIOS_Status::Success) {
+            return false;
+        }
+        hash.Add(piece.get(), static_cast<std::size_t>(length));
+    }
+    return true;
+}
+
+// The mark of what an image holds: the hash of the image file and of how it is read; of a
+// drive (or a file too big to read at once), of every sector in order, each as the status
+// it read with and, when it read, its bytes.
 std::string Mark_Of(Session& s, const std::string& image, const platform::Image_Options& options) {
     constexpr std::size_t Most_Bytes = std::size_t{64} << 20;
-    Hash hash;
     std::string what = "file";
-    std::string bytes;
-    if (s.Files.Read_File(s.Absolute(image), Most_Bytes + 1, bytes) == 0 &&
-        bytes.size() <= Most_Bytes) {
-        hash.Add(bytes.data(), bytes.size());
-    } else {
-        what = "sectors";
-        platform::Disk_Source& disk = *s.Loaded().Disk();
-        uint8_t sector[platform::Sector_Bytes];
-        for (int cylinder = 0; cylinder < platform::Disk_Tracks; ++cylinder) {
-            for (int head = 0; head < platform::Disk_Heads; ++head) {
-                for (int number = 1; number <= platform::Disk_Sectors_Per_Track; ++number) {
-                    const uint8_t status = disk.Read_Sector(cylinder, head, number, sector);
-                    hash.Add(&status, 1);
-                    if (status == platform::BIOS_Status::Success)
-                        hash.Add(sector, sizeof sector);
+    Hash hash;
+    const platform::Opened_Image& opened = s.Loaded().Image;
+    if (!opened.Bytes || opened.Device || !Add_Image_Bytes(hash, *opened.Bytes)) {
+        hash = Hash();
+        std::string bytes;
+        if (s.Files.Read_File(s.Absolute(image), Most_Bytes + 1, bytes) == 0 &&
+            bytes.size() <= Most_Bytes) {
+            hash.Add(bytes.data(), bytes.size());
+        } else {
+            what = "sectors";
+            platform::Disk_Source& disk = *s.Loaded().Disk();
+            // Each sector's status, then its bytes when it read.
+            uint8_t sector[1 + platform::Sector_Bytes];
+            for (int cylinder = 0; cylinder < platform::Disk_Tracks; ++cylinder) {
+                for (int head = 0; head < platform::Disk_Heads; ++head) {
+                    for (int number = 1; number <= platform::Disk_Sectors_Per_Track; ++number) {
+                        sector[0] = disk.Read_Sector(cylinder, head, number, sector + 1);
+                        hash.Add(sector,
+                                 sector[0] == platform::BIOS_Status::Success ? sizeof sector : 1);
+                    }
                 }
             }
         }
     }
-    return "sha256 " + hash.Hex() + " of the " + what + ", format " +
+    return "xxh128 " + hash.Hex() + " of the " + what + ", format " +
            std::to_string(static_cast<int>(options.Format)) + ", order " +
            (options.Order ? std::string(platform::Order_Name(*options.Order)) : "found") + "\n";
 }

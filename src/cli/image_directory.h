@@ -1,7 +1,7 @@
 #pragma once
 
 // The subdirectory that holds one image's files when get-all converts several. It is
-// named after the image file and holds a mark of what the image holds (a SHA-256 of the
+// named after the image file and holds a mark of what the image holds (a hash of the
 // image file and the way it is read; of a drive, of its sectors), so that no run takes one
 // image's subdirectory for another's: a rerun finds each image's own, whatever the order
 // and company of the images, and an image that is new to the output directory never lands

@@ -1,5 +1,7 @@
 #include "convert/field.h"
 
+#include <algorithm>
+
 #include "convert/text.h"
 #include "volume/streams.h"
 
@@ -7,16 +9,31 @@ namespace convert {
 
 namespace {
 
+// Each pass takes the whole words that the source block still holds, as far as the output
+// block takes their low bytes; a word split between two blocks goes a byte at a time.
 void Narrow(volume::Volume& v, int16_t len) {
-    for (int i = 0; i < len / 2; ++i) {
-        volume::Put_Byte(v, volume::Get_Byte(v));
-        volume::Get_Byte(v);
+    int words = len / 2;
+    while (words > 0) {
+        uint16_t have = 0, room = 0;
+        const uint8_t* from = volume::Source_Run(v, have);
+        uint8_t* to = volume::Output_Room(v, room);
+        if (have < 2) {
+            volume::Put_Byte(v, volume::Get_Byte(v));
+            volume::Get_Byte(v);
+            --words;
+            continue;
+        }
+        const int n = std::min({words, have / 2, int{room}});
+        for (int i = 0; i < n; ++i)
+            to[i] = from[2 * i];
+        volume::Take_Source(v, static_cast<uint16_t>(2 * n));
+        volume::Fill_Output(v, static_cast<uint16_t>(n));
+        words -= n;
     }
 }
 
 void Copy(volume::Volume& v, int16_t len) {
-    for (int i = 0; i < len; ++i)
-        volume::Put_Byte(v, volume::Get_Byte(v));
+    volume::Copy_Bytes(v, len);
 }
 
 void Unpack_Six(volume::Volume& v, int16_t len) {
@@ -66,10 +83,8 @@ void Unpack_Four(volume::Volume& v) {
 
 // 512 stands for "the block has just been written": the zero fill adds nothing then.
 void Zero(volume::Volume& v, int16_t len) {
-    if (len == 512)
-        return;
-    for (int i = 0; i < len; ++i)
-        volume::Put_Byte(v, 0);
+    if (len != 512)
+        volume::Put_Repeated(v, 0, len);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "convert/layouts.h"
 #include "convert/steps.h"
+#include "volume/streams.h"
 
 // The SA side of the product. Every table below is one section of a record as the p-System
 // version stores it, read front to back; the DOS version reads the converted bytes at
@@ -193,12 +196,20 @@ void Convert_SA_Data(volume::Volume& v) {
         return;
     }
 
-    // Section B: records F to L of N words and a flag byte each, copied as they are.
+    // Section B: records F to L of N words and a flag byte each, copied as they are. A
+    // block write that fails stops the copy after its record; only the record that fills
+    // the output block can make one, so the records up to it go in one run.
     const int16_t record_size = static_cast<int16_t>(2 * n + 1);
-    for (int32_t record = first; record <= last; ++record) {
-        Convert_Field(v, record_size, Field_Kind::Field_Copy);
+    if (record_size < 1)
+        return;
+    for (int32_t left = int32_t{last} - first + 1; left > 0;) {
+        const uint16_t at = v.Conversion.Out_Index;
+        const int32_t room = at >= 1 && at <= 512 ? 513 - at : 512;
+        const int32_t records = std::min(left, (room + record_size - 1) / record_size);
+        volume::Copy_Bytes(v, records * record_size);
         if (v.Conversion.Write_Failed())
             return;
+        left -= records;
     }
 }
 

@@ -28,8 +28,7 @@ bool Run_Steps(volume::Volume& v, std::span<const Step> steps, int16_t* words) {
                     volume::Get_Byte(v);
                 break;
             case Step_Op::Put_Bytes:
-                for (int i = 0; i < step.Count; ++i)
-                    volume::Put_Byte(v, step.Value);
+                volume::Put_Repeated(v, step.Value, step.Count);
                 break;
             case Step_Op::Put_String:
                 volume::Put_String(v, units::LString<15>(step.Text));

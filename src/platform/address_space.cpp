@@ -53,4 +53,20 @@ uint8_t* Address_Space::Resolve(uint16_t segment, uint16_t offset, std::size_t l
     return nullptr;
 }
 
+uint8_t* Address_Space::Resolve_Rest(uint16_t segment, uint16_t offset,
+                                     std::size_t& available) const {
+    for (int i = 0; i < Placement_Count_; ++i) {
+        const Placement& p = Placements_[i];
+        if (p.Segment != segment || offset < p.Offset)
+            continue;
+        const std::size_t start = offset - p.Offset;
+        if (start < p.Size) {
+            available = p.Size - start;
+            return p.Object + start;
+        }
+    }
+    available = 0;
+    return nullptr;
+}
+
 }  // namespace platform

@@ -25,6 +25,9 @@ class Address_Space {
     // The host address of length bytes at segment:offset, or nullptr when they do not lie
     // wholly inside one placed object.
     uint8_t* Resolve(uint16_t segment, uint16_t offset, std::size_t length) const;
+    // The host address of the byte at segment:offset and, in available, how many bytes from
+    // there the placed object that holds it has; nullptr when none holds it.
+    uint8_t* Resolve_Rest(uint16_t segment, uint16_t offset, std::size_t& available) const;
 
   private:
     struct Placement {

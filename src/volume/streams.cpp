@@ -1,5 +1,8 @@
 #include "volume/streams.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "units/console_io.h"
 #include "volume/block_reader.h"
 
@@ -7,13 +10,11 @@ namespace volume {
 
 namespace {
 
-constexpr uint16_t Block_Bytes = 512;
-
 // A short write is what a full disk gives; the converters stop on Write_Failed.
 void Write_Buffer(Volume& v, uint16_t buffer_offset, uint16_t count) {
     Conversion_State& c = v.Conversion;
-    if (count > Block_Bytes)
-        count = Block_Bytes;
+    if (count > Stream_Block_Bytes)
+        count = Stream_Block_Bytes;
     v.Units.Filhan.Write_File(c.Out_Handle, v.Units.Suputl.Data_Segment, buffer_offset, count,
                               c.Bytes_Written, v.Io_Error);
     Conversion_Outcome& outcome = c.Outcome;
@@ -42,38 +43,23 @@ void Write_Buffer(Volume& v, uint16_t buffer_offset, uint16_t count) {
 
 }  // namespace
 
-// An index outside 1 to 512 is only possible before a converter has opened the streams;
-// it is taken as a used-up block rather than read outside the buffer. No file goes on
-// outside the drive, whatever its directory entry says: an End_Block of -32768 gives a
-// Last_Block of 32767, which Current_Block never passes (it wraps to -32768), and a layout
-// that counts its records from the file would then read and write gigabytes.
-uint8_t Get_Byte(Volume& v) {
-    Conversion_State& c = v.Conversion;
-    if (c.In_Index < 1 || c.In_Index > Block_Bytes) {
-        if (c.Current_Block <= c.Last_Block && c.Current_Block >= 0 &&
-            c.Current_Block < Drive_Blocks(v)) {
-            Read_Block(v);
-        } else {
-            Died_In_Get_Byte(v);
-        }
+// No file goes on outside the drive, whatever its directory entry says: an End_Block of
+// -32768 gives a Last_Block of 32767, which Current_Block never passes (it wraps to
+// -32768), and a layout that counts its records from the file would then read and write
+// gigabytes.
+void Load_Next_Block(Volume& v) {
+    const Conversion_State& c = v.Conversion;
+    if (c.Current_Block <= c.Last_Block && c.Current_Block >= 0 &&
+        c.Current_Block < Drive_Blocks(v)) {
+        Read_Block(v);
+    } else {
+        Died_In_Get_Byte(v);
     }
-    const uint8_t b = c.In_Buffer[c.In_Index - 1];
-    ++c.In_Index;
-    return b;
 }
 
-// Likewise an Out_Index outside 1 to 512 is taken as an empty block.
-void Put_Byte(Volume& v, uint8_t b) {
-    Conversion_State& c = v.Conversion;
-    if (c.Out_Index < 1 || c.Out_Index > Block_Bytes)
-        c.Out_Index = 1;
-    c.Out_Buffer[c.Out_Index - 1] = b;
-    if (c.Out_Index == Block_Bytes) {
-        Write_Out_Buffer(v, Block_Bytes);
-        c.Out_Index = 1;
-    } else {
-        ++c.Out_Index;
-    }
+void Write_Full_Block(Volume& v) {
+    Write_Out_Buffer(v, Stream_Block_Bytes);
+    v.Conversion.Out_Index = 1;
 }
 
 int16_t Get_Word(Volume& v) {
@@ -88,6 +74,32 @@ void Put_String(Volume& v, units::LString_Ref s) {
     Put_Byte(v, s.Length);
     for (uint8_t i = 0; i < s.Length; ++i)
         Put_Byte(v, s.Chars[i]);
+}
+
+// Each pass moves what the source block still holds, the output block still takes and the
+// count still asks for, whichever is least.
+void Copy_Bytes(Volume& v, int32_t count) {
+    while (count > 0) {
+        uint16_t have = 0, room = 0;
+        const uint8_t* from = Source_Run(v, have);
+        uint8_t* to = Output_Room(v, room);
+        const uint16_t n = static_cast<uint16_t>(std::min<int32_t>({count, have, room}));
+        std::memcpy(to, from, n);
+        Take_Source(v, n);
+        Fill_Output(v, n);
+        count -= n;
+    }
+}
+
+void Put_Repeated(Volume& v, uint8_t value, int32_t count) {
+    while (count > 0) {
+        uint16_t room = 0;
+        uint8_t* to = Output_Room(v, room);
+        const uint16_t n = static_cast<uint16_t>(std::min<int32_t>(count, room));
+        std::memset(to, value, n);
+        Fill_Output(v, n);
+        count -= n;
+    }
 }
 
 void Write_Out_Buffer(Volume& v, uint16_t count) {

@@ -314,8 +314,22 @@ TEST(Data_File_Fault, Failed_Create_Is_Reported) {
 }
 
 // A full disk at any block of the file: the conversion stops there and removes the file.
+// It stops at the end of the step whose bytes reached the block that could not be written:
+// the header, the record that holds its last byte, or the whole TA data field. The output
+// holds the header (512), section A (105), 40 records of 41 bytes, then the TA data.
 TEST(Data_File_Fault, Failed_Write_Stops_And_Removes_The_File) {
-    for (size_t room : {size_t{0}, size_t{511}, size_t{1024}, size_t{3000}}) {
+    struct Case {
+        size_t Room;  // the bytes the disk takes
+        long Taken;   // source bytes read when the conversion stops
+    };
+    const Case cases[] = {
+        {0, 512},
+        {511, 512},
+        // Output byte 1535 is in record 22 (617 + 22 x 41 = 1519 up to 1559).
+        {1024, 512 + 100 + 23 * 41},
+        {3000, 512 + 100 + 40 * 41 + 2162},
+    };
+    for (const auto [room, taken] : cases) {
         SCOPED_TRACE(room);
         builder::Volume_Builder b;
         b.Add_Data_File("A.STDA", 12, [] {
@@ -331,11 +345,8 @@ TEST(Data_File_Fault, Failed_Write_Stops_And_Removes_The_File) {
         EXPECT_FALSE(r.Run.Output_Exists("OUT.DAT"));
         EXPECT_EQ(Screen_At(r.Run, 12, 18, 37), " DOS file write failed; file removed.");
         EXPECT_TRUE(r.Run.Volume.Conversion.Problem_Reported());
-        if (room == 0) {
-            // The header block could not be written: no record was read after it.
-            const auto& s = r.Run.Volume.Conversion;
-            EXPECT_EQ((s.Current_Block - 1 - first) * 512 + s.In_Index - 1, 512);
-        }
+        const auto& s = r.Run.Volume.Conversion;
+        EXPECT_EQ((s.Current_Block - 1 - first) * 512 + s.In_Index - 1, taken);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "convert_support.h"
 
 namespace {
@@ -133,6 +136,137 @@ TEST(Field_Sequence, Copy_Crosses_Blocks) {
     auto r = Run_Streams(source,
                          [](volume::Volume& v) { Convert_Field(v, 1300, Field_Kind::Field_Copy); });
     EXPECT_EQ(r.Output, source);
+}
+
+// The disk's reads and the host's writes of a run, in the order they came: a field moves
+// runs of bytes up to a block boundary at a time, and must make the same calls as one that
+// moves a byte at a time, at the same bytes, up to the fatal stop.
+class Logged_Files : public platform::Posix_Host_Files {
+  public:
+    explicit Logged_Files(std::vector<std::string>& log) : Log_(log) {}
+    int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override {
+        Log_.push_back("write " + std::to_string(count));
+        return Posix_Host_Files::Write(fd, bytes, count, written);
+    }
+
+  private:
+    std::vector<std::string>& Log_;
+};
+
+class Logged_Disk : public platform::Memory_Disk {
+  public:
+    Logged_Disk(const std::vector<uint8_t>& image, std::vector<std::string>& log)
+        : Memory_Disk(image), Log_(log) {}
+    uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) override {
+        Log_.push_back("read " + std::to_string(cylinder) + "/" + std::to_string(head) + "/" +
+                       std::to_string(sector));
+        return Memory_Disk::Read_Sector(cylinder, head, sector, buffer);
+    }
+
+  private:
+    std::vector<std::string>& Log_;
+};
+
+struct Logged_Parts {
+    Logged_Parts(const builder::Volume_Builder& volume)
+        : Files(Log), Disk(volume.Raw_Image(), Log) {
+        Files.Set_Current_Directory(Dir.Path());
+    }
+    test_support::Temp_Dir Dir;
+    std::vector<std::string> Log;
+    Logged_Files Files;
+    Logged_Disk Disk;
+    platform::Scripted_Input Input;
+};
+
+struct Logged {
+    std::vector<std::string> Calls;  // and the stop, and where the streams stand after it
+    std::vector<uint8_t> Output;     // the file and the bytes still pending
+};
+
+// The streams opened on a file of `blocks` blocks of patterned bytes, skip_in bytes taken
+// and skip_out bytes put first, so that the field starts off the block boundaries; then
+// the body, and what it did.
+Logged Logged_Field(int blocks, int skip_in, int skip_out,
+                    const std::function<void(volume::Volume&)>& body) {
+    builder::Volume_Builder b;
+    std::vector<uint8_t> file(static_cast<size_t>(blocks) * 512);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i * 7 + i / 512);
+    b.Add_File("SOURCE.DATA", builder::Kind::Data, file);
+    Logged_Parts parts(b);
+    volume::Emulated_Run run({.Files = parts.Files, .Input = parts.Input, .Drive_A = &parts.Disk});
+    volume::Volume& v = run.Volume;
+    volume::Conversion_State& s = v.Conversion;
+    s.Start_Block = b.Entry_At(1).First_Block;
+    s.Last_Block = static_cast<int16_t>(b.Entry_At(1).End_Block - 1);
+    s.Current_Block = s.Start_Block;
+    volume::Read_Block(v);
+    v.Units.Filhan.Create_File(units::LString<80>("OUT"), 0, s.Out_Handle, v.Io_Error);
+    s.Out_Index = 1;
+    for (int i = 0; i < skip_in; ++i)
+        volume::Get_Byte(v);
+    for (int i = 0; i < skip_out; ++i)
+        volume::Put_Byte(v, 0xAA);
+    parts.Log.clear();
+    try {
+        body(v);
+    } catch (const volume::Fatal_Stop&) {
+        parts.Log.push_back("stop");
+    }
+    Logged logged{parts.Log, {}};
+    logged.Calls.push_back("at block " + std::to_string(s.Current_Block) + " byte " +
+                           std::to_string(s.In_Index) + ", out " + std::to_string(s.Out_Index));
+    const std::vector<uint8_t> pending(s.Out_Buffer, s.Out_Buffer + s.Out_Index - 1);
+    v.Units.Filhan.Close_File(s.Out_Handle, v.Io_Error);
+    logged.Output = test_support::Read_Host_File(parts.Dir.File("OUT"));
+    logged.Output.insert(logged.Output.end(), pending.begin(), pending.end());
+    return logged;
+}
+
+TEST(Field_Runs, Make_The_Calls_Of_A_Byte_At_A_Time) {
+    struct Case {
+        const char* Name;
+        Field_Kind Kind;
+        int16_t Len;
+        int Blocks, Skip_In, Skip_Out;
+    };
+    const Case cases[] = {
+        {"copy across both boundaries", Copy, 1300, 4, 3, 500},
+        {"copy, boundaries together", Copy, 1024, 4, 512, 511},
+        {"copy into the fatal stop", Copy, 1000, 2, 100, 7},
+        {"narrow, words split by blocks", Narrow, 2000, 6, 1, 511},
+        {"narrow, whole words", Narrow, 1500, 4, 0, 200},
+        {"narrow into the stop in a split word", Narrow, 1100, 2, 1, 30},
+        {"zero fill", Zero, 1000, 1, 0, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto by_runs = Logged_Field(c.Blocks, c.Skip_In, c.Skip_Out, [&](volume::Volume& v) {
+            Convert_Field(v, c.Len, c.Kind);
+        });
+        const auto by_bytes = Logged_Field(c.Blocks, c.Skip_In, c.Skip_Out, [&](volume::Volume& v) {
+            switch (c.Kind) {
+                case Copy:
+                    for (int i = 0; i < c.Len; ++i)
+                        volume::Put_Byte(v, volume::Get_Byte(v));
+                    break;
+                case Narrow:
+                    for (int i = 0; i < c.Len / 2; ++i) {
+                        volume::Put_Byte(v, volume::Get_Byte(v));
+                        volume::Get_Byte(v);
+                    }
+                    break;
+                default:
+                    for (int i = 0; i < c.Len; ++i)
+                        volume::Put_Byte(v, 0);
+                    break;
+            }
+        });
+        EXPECT_EQ(by_runs.Calls, by_bytes.Calls);
+        EXPECT_TRUE(by_runs.Output == by_bytes.Output);
+        EXPECT_GT(by_runs.Calls.size(), 2u);  // it read or wrote blocks
+    }
 }
 
 }  // namespace

@@ -121,6 +121,33 @@ TEST_F(DOS_Files, Names_Cross_To_The_Host_As_UTF8) {
     EXPECT_EQ(found("A*"), "a?b");  // no such character in the code page
 }
 
+// A name is matched against the directory's names, read once and used again until the
+// directory changes: a change by the DOS functions themselves, or one the directory's
+// times show (the directory's modification time is put back first, so that a change shows
+// even where the file system's times are coarse).
+TEST_F(DOS_Files, The_Directory_Is_Read_Again_Only_When_It_Has_Changed) {
+    test_support::Write_Host_File(Dir.File("report.dat"), {1});
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Dir.Path().c_str(), long_ago, 0), 0);
+    EXPECT_FALSE(Call(0x4300, "REPORT.DAT").Carry);
+    // No listing can be had now; the one read serves while nothing changes.
+    Files.Fail_Lists(EIO);
+    EXPECT_FALSE(Call(0x4300, "REPORT.DAT").Carry);
+    EXPECT_FALSE(Call(0x4E00, "Report.Dat").Carry);
+    // Another process adds a name: the directory is read again, and that read fails.
+    test_support::Write_Host_File(Dir.File("other.dat"), {2});
+    Expect_Error(Call(0x4300, "OTHER.DAT"), 3);
+    EXPECT_EQ(DOS.Host_Error(), EIO);
+    Files.Clear_Faults();
+    EXPECT_FALSE(Call(0x4300, "OTHER.DAT").Carry);
+    // A create of DOS's own changes the directory too.
+    const uint16_t handle = Create("NEW.DAT");
+    Files.Fail_Lists(EIO);
+    Expect_Error(Call(0x4300, "REPORT.DAT"), 3);
+    Files.Clear_Faults();
+    Handle_Call(0x3E00, handle);
+}
+
 TEST_F(DOS_Files, Full_Disk_Gives_Short_Counts) {
     const uint16_t handle = Create("OUT");
     Files.Fill_After(700);

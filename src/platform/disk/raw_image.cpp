@@ -34,9 +34,8 @@ class Chunked_Bytes : public Image_Bytes {
     Chunked_Bytes& operator=(const Chunked_Bytes&) = delete;
 
     uint8_t Read(int64_t offset, int length, uint8_t* buffer) override {
-        std::memset(buffer, 0, static_cast<std::size_t>(length));
         if (offset < 0 || static_cast<uint64_t>(offset) + length > Size_)
-            return BIOS_Status::Sector_Not_Found;
+            return Fail(buffer, length, BIOS_Status::Sector_Not_Found);
         for (int done = 0; done < length;) {
             const int64_t at = offset + done;
             if (static_cast<uint64_t>(at) + (length - done) <= Content_.size()) {
@@ -79,7 +78,8 @@ class Chunked_Bytes : public Image_Bytes {
     }
 
     uint8_t Load(Chunk& chunk, int64_t offset) {
-        chunk.Bytes = std::make_unique<uint8_t[]>(Chunk_Bytes);
+        // Only the bytes read into it are ever handed out.
+        chunk.Bytes = std::make_unique_for_overwrite<uint8_t[]>(Chunk_Bytes);
         if (Fd_ < 0)
             return BIOS_Status::Sector_Not_Found;
         const int64_t wanted = std::min<int64_t>(Chunk_Bytes, static_cast<int64_t>(Size_) - offset);

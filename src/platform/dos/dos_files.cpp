@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -127,6 +128,7 @@ DOS::~DOS() {
 }
 
 void DOS::Close_All() {
+    Listing_.Forget();
     for (New_File& file : Open_)
         file.Discard(Files_);
 }
@@ -139,7 +141,8 @@ int DOS::Host(int host_error) {
 
 void DOS::Interrupt(Cpu_Registers& regs) {
     Host_Error_ = 0;
-    switch (regs.AH()) {
+    const uint8_t function = regs.AH();
+    switch (function) {
         case 0x19:
             regs.Set_AL(2);  // C
             break;
@@ -176,22 +179,22 @@ void DOS::Interrupt(Cpu_Registers& regs) {
             Fail(regs, DOS_Error::Invalid_Function);
             break;
     }
+    // The functions that make, rename or remove a name leave the listing behind them.
+    if (function == 0x3C || function == 0x3E || function == 0x41)
+        Listing_.Forget();
 }
 
 uint16_t DOS::Read_Name(uint16_t segment, uint16_t offset, const char*& name) const {
-    // The name must end inside the object it starts in.
-    const uint8_t* start = Memory_.Resolve(segment, offset, 1);
+    // The name must end inside the object it starts in, and inside the segment.
+    std::size_t available = 0;
+    const uint8_t* start = Memory_.Resolve_Rest(segment, offset, available);
     if (start == nullptr)
         return DOS_Error::Invalid_Memory_Address;
-    for (std::size_t length = 1; offset + length <= 0x10000; ++length) {
-        if (Memory_.Resolve(segment, offset, length) != start)
-            break;
-        if (start[length - 1] == 0) {
-            name = reinterpret_cast<const char*>(start);
-            return 0;
-        }
-    }
-    return DOS_Error::Invalid_Memory_Address;
+    available = std::min<std::size_t>(available, std::size_t{0x10000} - offset);
+    if (std::memchr(start, 0, available) == nullptr)
+        return DOS_Error::Invalid_Memory_Address;
+    name = reinterpret_cast<const char*>(start);
+    return 0;
 }
 
 uint16_t DOS::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
@@ -199,9 +202,13 @@ uint16_t DOS::Name_Argument(const Cpu_Registers& regs, bool allow_wildcards,
     const char* name = nullptr;
     if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
         return error;
-    resolved = Resolve_DOS_Name(Files_, name, allow_wildcards);
+    resolved = Resolve(name, allow_wildcards);
     Host_Error_ = resolved.Host_Error;
     return resolved.DOS_Error;
+}
+
+Resolved_Name DOS::Resolve(std::string_view dos_name, bool allow_wildcards) {
+    return Resolve_DOS_Name(Files_, dos_name, allow_wildcards, &Listing_);
 }
 
 New_File* DOS::Open_Handle(uint16_t handle) {

@@ -15,13 +15,14 @@ namespace platform {
 // 43h, 47h and 4Eh; any other function fails with Invalid_Function. Drive C (number 2 for
 // 19h, 3 for 47h) is the host's root, and the current directory is the process's.
 //
-// Names resolve as Resolve_DOS_Name says; a name that DOS would refuse is path not found
-// for every function. Read-only is the owner's write permission, checked here rather than
-// left to the host, since a process with privileges writes anything. The entry a name
-// leads to is looked at itself, a symbolic link never followed, and what each function
-// may do with it is dos_entries.h's: a link, FIFO, socket or device is found by a search
-// and never opened, written or changed through (a create over one is access denied; a
-// delete removes a link itself). No file is hidden or system, there are no volume labels,
+// Names resolve as Resolve_DOS_Name says, the directory's names read once for the lookups
+// between two changes of a name (Directory_Listing); a name that DOS would refuse is path
+// not found for every function. Read-only is the owner's write permission, checked here
+// rather than left to the host, since a process with privileges writes anything. The entry
+// a name leads to is looked at itself, a symbolic link never followed, and what each
+// function may do with it is dos_entries.h's: a link, FIFO, socket or device is found by a
+// search and never opened, written or changed through (a create over one is access denied;
+// a delete removes a link itself). No file is hidden or system, there are no volume labels,
 // and the archive bit is always set on files. Handles 0 to 4 (the standard devices) are
 // not modelled: any function on them fails with Invalid_Handle.
 //
@@ -62,6 +63,10 @@ class DOS {
     // The host errno behind the last call's failure, 0 when it had none from the host.
     int Host_Error() const { return Host_Error_; }
 
+    // A DOS name resolved as the functions resolve theirs, with the directory listing they
+    // keep between two changes of a name (Directory_Listing).
+    Resolved_Name Resolve(std::string_view dos_name, bool allow_wildcards);
+
   private:
     void Create_File(Cpu_Registers& regs);
     void Close_File(Cpu_Registers& regs);
@@ -88,6 +93,7 @@ class DOS {
     uint16_t DTA_Offset_ = 0x80;
     New_File Open_[Handle_Count];
     int Host_Error_ = 0;
+    Directory_Listing Listing_;
 };
 
 // The directory as 47h gives it: the host directory (absolute) as code page 437 with

@@ -47,6 +47,37 @@ Resolved_Name Host_Failed(int host_error) {
     return result;
 }
 
+enum class Likeness { Different, Same_Name, Same_Spelling };
+
+Likeness Compare_DOS_Name(std::string_view name, std::string_view typed) {
+    if (name == typed)
+        return Likeness::Same_Spelling;
+    return DOS_Same_Name(name, typed) ? Likeness::Same_Name : Likeness::Different;
+}
+
+// How a host name, taken as its code page characters (Host_Name_To_DOS), compares with a
+// typed DOS name. Plain ASCII, the usual kind, is compared where it stands, each byte one
+// character (a control byte shows as '?'); a name with other bytes is converted first.
+Likeness Compare_Host_Name(const std::string& host_name, std::string_view typed) {
+    bool exact = true;
+    for (std::size_t i = 0; i < host_name.size(); ++i) {
+        const char c = host_name[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return Compare_DOS_Name(Host_Name_To_DOS(host_name), typed);
+        if (i >= typed.size())
+            return Likeness::Different;
+        const char shown = Is_DOS_Control_Character(c) ? '?' : c;
+        if (shown != typed[i]) {
+            if (Upper(shown) != Upper(typed[i]))
+                return Likeness::Different;
+            exact = false;
+        }
+    }
+    if (host_name.size() != typed.size())
+        return Likeness::Different;
+    return exact ? Likeness::Same_Spelling : Likeness::Same_Name;
+}
+
 }  // namespace
 
 bool Is_DOS_Control_Character(char c) {
@@ -91,19 +122,42 @@ bool DOS_Same_Name(std::string_view a, std::string_view b) {
 
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
+    std::string best_name;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == typed) {
+        const Likeness likeness = Compare_Host_Name(names[i], typed);
+        if (likeness == Likeness::Same_Spelling)
             return static_cast<int>(i);
-        }
-        if (DOS_Same_Name(names[i], typed) &&
-            (best < 0 || names[i] < names[static_cast<std::size_t>(best)])) {
+        if (likeness == Likeness::Different)
+            continue;
+        std::string name = Host_Name_To_DOS(names[i]);
+        if (best < 0 || name < best_name) {
             best = static_cast<int>(i);
+            best_name = std::move(name);
         }
     }
     return best;
 }
 
-Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards) {
+int Directory_Listing::Names(Host_Files& files, const std::string& directory,
+                             const std::vector<std::string>*& names) {
+    names = &Names_;
+    // Its state before it is read: a change while it is read shows next time.
+    Host_Files::File_Status state;
+    const bool stated = files.Status(directory, state) == 0;
+    if (stated && !Directory_.empty() && directory == Directory_ && state.Same_State(State_))
+        return 0;
+    Directory_.clear();
+    if (const int error = files.List(directory, Names_))
+        return error;
+    if (stated) {
+        Directory_ = directory;
+        State_ = state;
+    }
+    return 0;
+}
+
+Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards,
+                               Directory_Listing* listing) {
     std::string_view rest = dos_name;
     if (rest.size() >= 2 && rest[1] == ':') {
         if (Upper(rest[0]) != 'C')
@@ -133,8 +187,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
         return Host_Failed(error);
     }
 
-    std::vector<std::string> names;
-    std::vector<std::string> dos_names;
+    std::vector<std::string> own_names;
     while (true) {
         const auto separator = rest.find_first_of("\\/");
         const std::string_view component = rest.substr(0, separator);
@@ -159,15 +212,15 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
             continue;
         }
 
-        if (const int error = files.List(directory, names))
+        const std::vector<std::string>* names = &own_names;
+        if (const int error = listing != nullptr ? listing->Names(files, directory, names)
+                                                 : files.List(directory, own_names)) {
             return Host_Failed(error);
-        dos_names.clear();
-        for (const std::string& name : names)
-            dos_names.push_back(Host_Name_To_DOS(name));
+        }
         const bool has_wildcards = component.find_first_of("*?") != std::string_view::npos;
-        const int match = has_wildcards ? -1 : Match_DOS_Component(dos_names, component);
+        const int match = has_wildcards ? -1 : Match_DOS_Component(*names, component);
         const std::string host_name =
-            match >= 0 ? names[static_cast<std::size_t>(match)] : DOS_Name_To_Host(component);
+            match >= 0 ? (*names)[static_cast<std::size_t>(match)] : DOS_Name_To_Host(component);
 
         if (last) {
             Resolved_Name result;

@@ -30,7 +30,33 @@ struct Resolved_Name {
 // the last component only), and an empty last name. Every refusal, like an invalid drive
 // or a missing directory, is path not found (3); so is a directory the host cannot list,
 // except for want of descriptors, which is too many open files (4).
-Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards);
+//
+// listing, when given, keeps the names of the directory read last (Directory_Listing).
+class Directory_Listing;
+Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards,
+                               Directory_Listing* listing = nullptr);
+
+// The names of the host directory read last, used again while the directory shows no change:
+// its device and inode, and its modification and change times, are as they were just
+// before it was read (a change to its names gives it new times), and nothing has called
+// Forget. The DOS services forget it whenever they change a name themselves, so that it
+// serves the lookups between two changes: the existence check and the create of one
+// conversion, say. A change by another process shows in the directory's times; one made
+// within the same tick of a file system's clock as the change before the read (where its
+// times are that coarse) would not, and is seen after the next change.
+class Directory_Listing {
+  public:
+    // The names in directory, as Host_Files::List gives them; 0 or the host errno of the
+    // listing. names stays valid until the next call or Forget.
+    int Names(Host_Files& files, const std::string& directory,
+              const std::vector<std::string>*& names);
+    void Forget() { Directory_.clear(); }
+
+  private:
+    std::string Directory_;  // empty when nothing is kept
+    Host_Files::File_Status State_;
+    std::vector<std::string> Names_;
+};
 
 // The characters of a DOS name: the control characters (below 20h, and DEL), the
 // wildcards, and every character DOS refuses in a name, the control characters and the
@@ -39,9 +65,10 @@ bool Is_DOS_Control_Character(char c);
 bool Is_DOS_Wildcard(char c);
 bool DOS_Refuses_Character(char c);
 
-// The host name that a typed component names among the names of one directory, as DOS
-// compares names: the exact spelling when it is there, else the first name in byte order
-// that equals it without regard to case. Gives -1 when none does.
+// The host name that a typed component names among the names of one directory, each taken
+// as its code page characters (Host_Name_To_DOS), as DOS compares names: the exact
+// spelling when it is there, else the first name in byte order (of those characters) that
+// equals it without regard to case. Gives -1 when none does.
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed);
 
 // Whether two names are one to DOS: equal without regard to the case of a to z.

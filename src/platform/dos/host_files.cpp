@@ -67,6 +67,10 @@ void Fill(const struct stat& info, Host_Files::File_Status& status) {
     status.Owner_Writable = (info.st_mode & S_IWUSR) != 0;
     status.Size = static_cast<uint64_t>(info.st_size);
     status.Modified = info.st_mtime;
+    status.Device = info.st_dev;
+    status.Inode = info.st_ino;
+    status.Modified_Ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    status.Changed_Ns = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -129,20 +133,41 @@ int Posix_Host_Files::Make_Directory(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
+// Read into a buffer of its own, not through opendir's allocation of one each time (which,
+// over thousands of directories, scatters the heap), and the strings of names filled again
+// where they are, so that a directory read again costs no allocation for the names it held.
 int Posix_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
-    names.clear();
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr)
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        names.clear();
         return errno;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
-        }
-        errno = 0;
     }
-    const int error = errno;
-    ::closedir(dir);
+    alignas(dirent64) char buffer[16384];
+    std::size_t count = 0;
+    int error = 0;
+    while (true) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (count < names.size())
+                names[count].assign(name);
+            else
+                names.emplace_back(name);
+            ++count;
+        }
+    }
+    ::close(fd);
+    names.resize(count);
     return error;
 }
 

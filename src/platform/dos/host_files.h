@@ -22,7 +22,16 @@ class Host_Files {
         bool Owner_Writable = true;
         uint64_t Size = 0;
         std::time_t Modified = 0;
+        // What tells one state of an entry from another: a change to the names in a
+        // directory gives it new modification and change times (to the nanosecond where
+        // the file system keeps them).
+        uint64_t Device = 0, Inode = 0;
+        int64_t Modified_Ns = 0, Changed_Ns = 0;
         bool Is_Directory() const { return Type == Kind::Directory; }
+        bool Same_State(const File_Status& other) const {
+            return Device == other.Device && Inode == other.Inode &&
+                   Modified_Ns == other.Modified_Ns && Changed_Ns == other.Changed_Ns;
+        }
     };
 
     virtual ~Host_Files() = default;
