@@ -122,11 +122,11 @@ int Posix_Host_Files::Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-int Posix_Host_Files::Set_Modified(const std::string& path, std::time_t modified) {
+int Posix_Host_Files::Set_Modified(int fd, std::time_t modified) {
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = modified;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+    return ::futimens(fd, times) == 0 ? 0 : errno;
 }
 
 int Posix_Host_Files::Make_Directory(const std::string& path) {

@@ -53,8 +53,9 @@ class Host_Files {
     // itself: a symbolic link is refused, never followed.
     virtual int Set_Writable(const std::string& path, bool writable) = 0;
     virtual int Remove(const std::string& path) = 0;
-    // Sets the time path was last modified, to the second; the time of last access stays.
-    virtual int Set_Modified(const std::string& path, std::time_t modified) = 0;
+    // Sets the time the open file was last modified, to the second; the time of last access
+    // stays.
+    virtual int Set_Modified(int fd, std::time_t modified) = 0;
     virtual int Make_Directory(const std::string& path) = 0;
     // The names in a directory, without "." and "..", in no particular order.
     virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
@@ -81,7 +82,7 @@ class Posix_Host_Files : public Host_Files {
     int Entry_Status(const std::string& path, File_Status& status) override;
     int Set_Writable(const std::string& path, bool writable) override;
     int Remove(const std::string& path) override;
-    int Set_Modified(const std::string& path, std::time_t modified) override;
+    int Set_Modified(int fd, std::time_t modified) override;
     int Make_Directory(const std::string& path) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Read_File(const std::string& path, std::size_t limit, std::string& bytes) override;

@@ -75,10 +75,10 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     return written < count ? ENOSPC : 0;
 }
 
-int Faulty_Host_Files::Set_Modified(const std::string& path, std::time_t modified) {
+int Faulty_Host_Files::Set_Modified(int fd, std::time_t modified) {
     if (Set_Modified_Error_ != 0)
         return Set_Modified_Error_;
-    return Posix_Host_Files::Set_Modified(path, modified);
+    return Posix_Host_Files::Set_Modified(fd, modified);
 }
 
 int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {

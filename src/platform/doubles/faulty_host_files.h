@@ -49,7 +49,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
 
     int Create_New(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
-    int Set_Modified(const std::string& path, std::time_t modified) override;
+    int Set_Modified(int fd, std::time_t modified) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Set_Writable(const std::string& path, bool writable) override;
