@@ -43,24 +43,35 @@ class Chunked_Bytes : public Image_Bytes {
                             static_cast<std::size_t>(length - done));
                 return BIOS_Status::Success;
             }
-            const std::size_t index = static_cast<std::size_t>(at / Chunk_Bytes);
-            if (index >= Chunks_.size())
+            const Chunk* chunk = nullptr;
+            const int64_t within = Chunk_At(at, chunk);
+            if (chunk == nullptr)
                 return Fail(buffer, length, BIOS_Status::Sector_Not_Found);
-            Chunk& chunk = Chunks_[index];
-            if (!chunk.Read) {
-                chunk.Status = Load(chunk, index * Chunk_Bytes);
-                chunk.Read = true;
-            }
-            const int64_t within = at - static_cast<int64_t>(index) * Chunk_Bytes;
             const int take =
                 static_cast<int>(std::min<int64_t>(length - done, Chunk_Bytes - within));
-            if (chunk.Status != BIOS_Status::Success || within + take > chunk.Length)
+            if (chunk->Status != BIOS_Status::Success || within + take > chunk->Length)
                 return Fail(buffer, length,
-                            chunk.Status != 0 ? chunk.Status : BIOS_Status::Sector_Not_Found);
-            std::memcpy(buffer + done, chunk.Bytes.get() + within, static_cast<std::size_t>(take));
+                            chunk->Status != 0 ? chunk->Status : BIOS_Status::Sector_Not_Found);
+            std::memcpy(buffer + done, chunk->Bytes.get() + within, static_cast<std::size_t>(take));
             done += take;
         }
         return BIOS_Status::Success;
+    }
+    int Span(int64_t offset, int length, const uint8_t*& bytes) override {
+        if (offset < 0 || length <= 0 || static_cast<uint64_t>(offset) >= Size_)
+            return 0;
+        const int64_t rest = std::min<int64_t>(length, static_cast<int64_t>(Size_) - offset);
+        if (static_cast<uint64_t>(offset) < Content_.size()) {
+            bytes = Content_.data() + offset;
+            return static_cast<int>(
+                std::min<int64_t>(rest, static_cast<int64_t>(Content_.size()) - offset));
+        }
+        const Chunk* chunk = nullptr;
+        const int64_t within = Chunk_At(offset, chunk);
+        if (chunk == nullptr || chunk->Status != BIOS_Status::Success || within >= chunk->Length)
+            return 0;
+        bytes = chunk->Bytes.get() + within;
+        return static_cast<int>(std::min<int64_t>(rest, chunk->Length - within));
     }
     uint64_t Size() const override { return Size_; }
 
@@ -71,6 +82,22 @@ class Chunked_Bytes : public Image_Bytes {
         int64_t Length = 0;  // bytes the chunk holds: less at the end, or when the file shrank
         std::unique_ptr<uint8_t[]> Bytes;
     };
+
+    // The chunk that holds offset, read when it is first wanted (nullptr beyond the chunks),
+    // and where offset lies in it.
+    int64_t Chunk_At(int64_t offset, const Chunk*& found) {
+        const std::size_t index = static_cast<std::size_t>(offset / Chunk_Bytes);
+        found = nullptr;
+        if (index >= Chunks_.size())
+            return 0;
+        Chunk& chunk = Chunks_[index];
+        if (!chunk.Read) {
+            chunk.Status = Load(chunk, static_cast<int64_t>(index) * Chunk_Bytes);
+            chunk.Read = true;
+        }
+        found = &chunk;
+        return offset - static_cast<int64_t>(index) * Chunk_Bytes;
+    }
 
     static uint8_t Fail(uint8_t* buffer, int length, uint8_t status) {
         std::memset(buffer, 0, static_cast<std::size_t>(length));
