@@ -45,6 +45,10 @@ class Host_Files {
     // Gives the entry from the name to, in one step: what to named (a file, or a symbolic
     // link itself) is replaced.
     virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // The same, in one step, only while nothing has the name to (EEXIST otherwise, a
+    // symbolic link or a directory too); EINVAL or ENOSYS where the file system cannot
+    // tell so, and then nothing is renamed.
+    virtual int Rename_New(const std::string& from, const std::string& to) = 0;
     // What path names, following a symbolic link to what it points at.
     virtual int Status(const std::string& path, File_Status& status) = 0;
     // The entry path itself: a symbolic link exists even when it points nowhere.
@@ -78,6 +82,7 @@ class Posix_Host_Files : public Host_Files {
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
+    int Rename_New(const std::string& from, const std::string& to) override;
     int Status(const std::string& path, File_Status& status) override;
     int Entry_Status(const std::string& path, File_Status& status) override;
     int Set_Writable(const std::string& path, bool writable) override;

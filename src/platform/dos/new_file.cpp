@@ -1,5 +1,6 @@
 #include "platform/dos/new_file.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,15 @@ namespace {
 constexpr std::size_t Name_Part = 200;
 constexpr int Tries = 100;
 
+// The process's id as text, asked of the host once, and again in a child that fork made.
+const std::string& Process_Id() {
+    static std::string id;
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, [] { id.clear(); }) == 0;
+    if (id.empty() || !watched)
+        id = std::to_string(::getpid());
+    return id;
+}
+
 }  // namespace
 
 std::string_view New_File::Name_Of(const std::string& path) {
@@ -30,7 +40,7 @@ int New_File::Open(Host_Files& files, const std::string& directory, const std::s
     // Appended piece by piece: "." + a string trips a GCC 12 -Wrestrict false positive.
     std::string stem = path.substr(0, slash + 1);
     stem.append(".").append(path, slash + 1, Name_Part);
-    stem.append(".psconv-").append(std::to_string(::getpid())).append("-");
+    stem.append(".psconv-").append(Process_Id()).append("-");
     int error = EEXIST;
     for (int i = 0; i < Tries && error == EEXIST; ++i) {
         std::string temporary = stem + std::to_string(++Made);
@@ -90,7 +100,17 @@ int New_File::Close(Host_Files& files) {
         return error;
     if (Listing_ != nullptr)
         Listing_->Check(files, Directory_);
+    // The name free, as it mostly is, the file takes it in one step with no look first;
+    // taken (or where the file system cannot tell), what has it now is looked at and
+    // replaced only if a create may replace it.
+    bool named = false;
     if (error == 0) {
+        error = files.Rename_New(Temporary_, Path_);
+        named = error == 0;
+        if (error == EEXIST || error == EINVAL || error == ENOSYS)
+            error = 0;
+    }
+    if (error == 0 && !named) {
         Host_Files::File_Status there;
         const int look = files.Entry_Status(Path_, there);
         if (look == 0 && !Create_May_Replace(there))
@@ -98,7 +118,7 @@ int New_File::Close(Host_Files& files) {
         else if (look != 0 && look != ENOENT)
             error = look;
     }
-    if (error == 0)
+    if (error == 0 && !named)
         error = files.Rename(Temporary_, Path_);
     if (error == 0) {
         if (Listing_ != nullptr)
