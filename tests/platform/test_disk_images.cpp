@@ -342,7 +342,8 @@ TEST(Disk_Images, A_Raw_File_That_Shrinks_Lacks_What_It_Lost) {
     EXPECT_EQ(opened.Bytes->Span(327680, 1, held), 0);
 }
 
-// The held bytes, span after span, are the file's.
+// The held bytes, span after span, are the file's: those read before (in the middle) and
+// those read on the way.
 TEST(Disk_Images, A_Raw_File_Is_Held_As_It_Reads) {
     Temp_Dir dir;
     const std::string path = dir.File("disk.img");
@@ -350,6 +351,8 @@ TEST(Disk_Images, A_Raw_File_Is_Held_As_It_Reads) {
     Write_Host_File(path, image);
     auto opened = Open_Image(path, Image_Format::Automatic);
     ASSERT_TRUE(opened.Bytes) << opened.Error;
+    uint8_t block[512];
+    ASSERT_EQ(opened.Bytes->Read(200000, 512, block), 0);
     std::vector<uint8_t> held;
     for (int64_t at = 0; at < 327680;) {
         const uint8_t* bytes = nullptr;

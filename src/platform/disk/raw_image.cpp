@@ -1,8 +1,9 @@
 // Raw images by our own reads: why not libdsk, see image-formats-notes.md. The image is
-// read as it is asked for, a chunk at a time, and each chunk kept: finding the block order
-// looks at the same blocks in several places, and the start-up must stay cheap, while a
-// drive is slow and may be larger than the volume.
+// read as it is asked for, a chunk at a time (the chunks of a run through it in one read),
+// and each chunk kept: finding the block order looks at the same blocks in several places,
+// and the start-up must stay cheap, while a drive is slow and may be larger than the volume.
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ class Chunked_Bytes : public Image_Bytes {
             return static_cast<int>(
                 std::min<int64_t>(rest, static_cast<int64_t>(Content_.size()) - offset));
         }
+        Read_Ahead(offset, offset + rest);
         const Chunk* chunk = nullptr;
         const int64_t within = Chunk_At(offset, chunk);
         if (chunk == nullptr || chunk->Status != BIOS_Status::Success || within >= chunk->Length)
@@ -97,6 +99,43 @@ class Chunked_Bytes : public Image_Bytes {
         }
         found = &chunk;
         return offset - static_cast<int64_t>(index) * Chunk_Bytes;
+    }
+
+    // The chunks not read yet from the one that holds from, up to the one that holds the
+    // byte before to, in one read: a run through the whole image (its hash) asks the host
+    // once, not once a chunk. Only a chunk that read whole is taken; any other is left to
+    // Load, which tells a short file or a failure as it always does.
+    void Read_Ahead(int64_t from, int64_t to) {
+        constexpr std::size_t Most = 64;
+        if (Fd_ < 0)
+            return;
+        const std::size_t first = static_cast<std::size_t>(from / Chunk_Bytes);
+        const std::size_t end = std::min<std::size_t>(
+            {Chunks_.size(), static_cast<std::size_t>((to - 1) / Chunk_Bytes) + 1, first + Most});
+        iovec pieces[Most];
+        std::size_t count = 0;
+        while (first + count < end && !Chunks_[first + count].Read) {
+            Chunk& chunk = Chunks_[first + count];
+            chunk.Bytes = std::make_unique_for_overwrite<uint8_t[]>(Chunk_Bytes);
+            pieces[count].iov_base = chunk.Bytes.get();
+            pieces[count].iov_len = static_cast<std::size_t>(std::min<int64_t>(
+                Chunk_Bytes,
+                static_cast<int64_t>(Size_) - static_cast<int64_t>(first + count) * Chunk_Bytes));
+            ++count;
+        }
+        if (count < 2)
+            return;
+        ssize_t got =
+            ::preadv(Fd_, pieces, static_cast<int>(count), static_cast<off_t>(first) * Chunk_Bytes);
+        for (std::size_t i = 0; i < count && got > 0; ++i) {
+            if (static_cast<std::size_t>(got) < pieces[i].iov_len)
+                break;
+            Chunk& chunk = Chunks_[first + i];
+            chunk.Read = true;
+            chunk.Status = BIOS_Status::Success;
+            chunk.Length = static_cast<int64_t>(pieces[i].iov_len);
+            got -= static_cast<ssize_t>(pieces[i].iov_len);
+        }
     }
 
     static uint8_t Fail(uint8_t* buffer, int length, uint8_t status) {
