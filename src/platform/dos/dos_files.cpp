@@ -219,8 +219,10 @@ void DOS::Create_File(Cpu_Registers& regs) {
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
 
+    // A name the directory did not hold just now is not looked at again: whatever takes it
+    // from then on, the close finds, as it finds what takes it while the file is written.
     Host_Files::File_Status status;
-    const int look = Files_.Entry_Status(resolved.Host_Path, status);
+    const int look = resolved.Absent ? ENOENT : Files_.Entry_Status(resolved.Host_Path, status);
     if (look == 0 && !Create_May_Replace(status))
         return Fail(regs, DOS_Error::Access_Denied);
     int slot = -1;

@@ -261,6 +261,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
             result.Host_Path = Join(directory, host_name);
             result.Directory = directory;
             result.Last = std::string(component);
+            result.Absent = match < 0 && !has_wildcards;
             return result;
         }
 

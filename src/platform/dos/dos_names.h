@@ -23,6 +23,9 @@ struct Resolved_Name {
     std::string Host_Path;   // the whole path, absolute
     std::string Directory;   // the host directory that holds the last component
     std::string Last;        // the last component as typed (may hold wildcards)
+    // The last component, without wildcards, is none of the names the directory held when
+    // this lookup read them (or found them unchanged): nothing had the name then.
+    bool Absent = false;
 };
 
 // Refuses names that DOS refuses: control characters (DEL too) and " + , ; < = > [ ] | in
