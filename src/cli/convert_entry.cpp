@@ -131,6 +131,9 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
         }
     }
 
+    // A file kept takes its p-System date before it takes its name.
+    Dating dating(s.Run.Machine.DOS_Services,
+                  s.Set_Dates ? s.Dates.Time_Of(entry.Date) : std::nullopt);
     try {
         switch (conversion) {
             case Conversion::Text:
@@ -157,7 +160,7 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     }
     const std::string line = Outcome_Line(outcome, conversion, entry, shown_out);
     if (outcome.Result == volume::Conversion_Result::Converted) {
-        if (auto why = Stamp_Date(s, resolved.Host_Path, entry.Date); !why.empty())
+        if (auto why = dating.Problem(); !why.empty())
             s.Say(image, file, shown_out + " was written, but its date could not be set: " + why);
     }
     if (line.empty())

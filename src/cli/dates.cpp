@@ -1,6 +1,5 @@
 #include "cli/dates.h"
 
-#include <cerrno>
 #include <system_error>
 
 #include "volume/p_date.h"
@@ -22,13 +21,18 @@ std::optional<std::time_t> Modification_Time(uint16_t date_word) {
     return when;
 }
 
-std::string Stamp_Date(Session& s, const std::string& host_path, uint16_t date_word) {
-    if (!s.Set_Dates)
-        return {};
-    const auto when = Modification_Time(date_word);
-    if (!when)
-        return {};
-    const int error = s.Files.Set_Modified(host_path, *when);
+std::optional<std::time_t> File_Dates::Time_Of(uint16_t date_word) {
+    Known& known = Known_[date_word % Known_.size()];
+    if (!known.Held || known.Word != date_word) {
+        known.Held = true;
+        known.Word = date_word;
+        known.Time = Modification_Time(date_word);
+    }
+    return known.Time;
+}
+
+std::string Dating::Problem() const {
+    const int error = DOS_.Date_Error();
     return error == 0 ? std::string() : std::generic_category().message(error);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -73,19 +73,19 @@ class Hash {
     XXH3_state_t State_;
 };
 
-// Adds the bytes of a raw image file as the conversion reads them, so that the parts read
-// already are not read again; false when they cannot all be read so.
+// Adds the bytes of a raw image file as the conversion reads them, where the reader holds
+// them, so that the parts read already are not read again; false when they cannot all be
+// read so.
 bool Add_Image_Bytes(Hash& hash, platform::Image_Bytes& bytes) {
-    constexpr int Piece = 32 * 1024;
-    const auto piece = std::make_unique_for_overwrite<uint8_t[]>(Piece);
     const uint64_t size = bytes.Size();
-    for (uint64_t at = 0; at < size; at += Piece) {
-        const int length = static_cast<int>(std::min<uint64_t>(Piece, size - at));
-        if (bytes.Read(static_cast<int64_t>(at), length, piece.get()) !=
-            platform::BIOS_Status::Success) {
+    for (uint64_t at = 0; at < size;) {
+        const uint8_t* run = nullptr;
+        const int got = bytes.Span(static_cast<int64_t>(at),
+                                   static_cast<int>(std::min<uint64_t>(size - at, INT_MAX)), run);
+        if (got <= 0)
             return false;
-        }
-        hash.Add(piece.get(), static_cast<std::size_t>(length));
+        hash.Add(run, static_cast<std::size_t>(got));
+        at += static_cast<uint64_t>(got);
     }
     return true;
 }

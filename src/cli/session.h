@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "cli/dates.h"
 #include "cli/progress.h"
 #include "platform/disk/disk_images.h"
 #include "platform/dos/host_files.h"
@@ -84,6 +85,7 @@ class Session {
     Outcome_Counts Counts;
     // Whether the files written get their p-System date as their modification time.
     bool Set_Dates = true;
+    File_Dates Dates;
     // The files written in this run, by host path, and the p-System file each came from.
     std::map<std::string, std::string> Written;
 

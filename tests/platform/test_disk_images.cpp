@@ -334,6 +334,34 @@ TEST(Disk_Images, A_Raw_File_That_Shrinks_Lacks_What_It_Lost) {
               platform::BIOS_Status::Sector_Not_Found);
     EXPECT_EQ(opened.Bytes->Read(512, 512, block), 0) << "what was read before stays";
     EXPECT_EQ(std::memcmp(block, Raw_Image().data() + 512, 512), 0);
+    // Held bytes without a copy end where the file now does.
+    const uint8_t* held = nullptr;
+    EXPECT_EQ(opened.Bytes->Span(99840, 512, held), 160);
+    EXPECT_EQ(std::memcmp(held, Raw_Image().data() + 99840, 160), 0);
+    EXPECT_EQ(opened.Bytes->Span(100000, 512, held), 0);
+    EXPECT_EQ(opened.Bytes->Span(327680, 1, held), 0);
+}
+
+// The held bytes, span after span, are the file's: those read before (in the middle) and
+// those read on the way.
+TEST(Disk_Images, A_Raw_File_Is_Held_As_It_Reads) {
+    Temp_Dir dir;
+    const std::string path = dir.File("disk.img");
+    const std::vector<uint8_t> image = Raw_Image();
+    Write_Host_File(path, image);
+    auto opened = Open_Image(path, Image_Format::Automatic);
+    ASSERT_TRUE(opened.Bytes) << opened.Error;
+    uint8_t block[512];
+    ASSERT_EQ(opened.Bytes->Read(200000, 512, block), 0);
+    std::vector<uint8_t> held;
+    for (int64_t at = 0; at < 327680;) {
+        const uint8_t* bytes = nullptr;
+        const int got = opened.Bytes->Span(at, 327680, bytes);
+        ASSERT_GT(got, 0) << at;
+        held.insert(held.end(), bytes, bytes + got);
+        at += got;
+    }
+    EXPECT_EQ(held, image);
 }
 
 TEST(Disk_Images, RawSizedFileWithALooseTelediskSignatureIsRaw) {

@@ -144,20 +144,38 @@ TEST_F(DOS_Entries, A_Close_That_Cannot_Name_The_File_Fails) {
         {"a directory took the name", [&] { fs::create_directory(Run + "/OUT.DAT"); }, 5},
         {"a link took the name", [&] { fs::create_symlink(Target, Run + "/OUT.DAT"); }, 5},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // Each on a file system that renames without replacing, and on one that cannot (where
+    // the close looks at the name first).
+    for (const int refused : {0, EINVAL}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) +
+                         (refused != 0 ? ", no rename without replacing" : ""));
+            fs::remove_all(Run);
+            fs::create_directory(Run);
+            Files.Refuse_Rename_New(refused);
+            const uint16_t handle = Create("OUT.DAT");
+            EXPECT_EQ(Handle_Call(0x4000, handle, 512).AX, 512);
+            c.Meanwhile();
+            Expect_Error(Handle_Call(0x3E00, handle), c.Error);
+            Files.Clear_Faults();
+            EXPECT_TRUE(Unfinished_Files(Run).empty());
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(Run + "/OUT.DAT")));
+            EXPECT_EQ(Read_Host_File(Target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+            // The handle is free again.
+            Expect_Error(Handle_Call(0x3E00, handle), 6);
+        }
+        // A file that took the name meanwhile is replaced, as a create replaces one.
+        SCOPED_TRACE(refused);
         fs::remove_all(Run);
         fs::create_directory(Run);
+        Files.Refuse_Rename_New(refused);
         const uint16_t handle = Create("OUT.DAT");
-        EXPECT_EQ(Handle_Call(0x4000, handle, 512).AX, 512);
-        c.Meanwhile();
-        Expect_Error(Handle_Call(0x3E00, handle), c.Error);
+        EXPECT_EQ(Handle_Call(0x4000, handle, 3).AX, 3);
+        Write_Host_File(Run + "/OUT.DAT", {'o', 'l', 'd', 'e', 'r'});
+        EXPECT_TRUE(Close(handle));
         Files.Clear_Faults();
-        EXPECT_TRUE(Unfinished_Files(Run).empty());
-        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(Run + "/OUT.DAT")));
-        EXPECT_EQ(Read_Host_File(Target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
-        // The handle is free again.
-        Expect_Error(Handle_Call(0x3E00, handle), 6);
+        EXPECT_EQ(Names_In(Run), std::vector<std::string>{"OUT.DAT"});
+        EXPECT_EQ(fs::file_size(Run + "/OUT.DAT"), 3u);
     }
 }
 

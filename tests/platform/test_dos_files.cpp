@@ -86,12 +86,14 @@ TEST_F(DOS_Files, Host_Create_Failures) {
     Files.Clear_Faults();
     EXPECT_EQ(Create("X"), 5);
     EXPECT_EQ(DOS.Host_Error(), 0);
-    // A directory that cannot be listed for want of descriptors.
+    // A directory that cannot be listed for want of descriptors (one not listed yet: the
+    // current one's names are kept).
+    std::filesystem::create_directory(Dir.File("SUB"));
     Files.Fail_Lists(EMFILE);
-    Expect_Error(Call(0x3C00, "Y"), 4);
+    Expect_Error(Call(0x3C00, "SUB\\Y"), 4);
     EXPECT_EQ(DOS.Host_Error(), EMFILE);
     Files.Fail_Lists(EACCES);
-    Expect_Error(Call(0x3C00, "Y"), 3);
+    Expect_Error(Call(0x3C00, "SUB\\Y"), 3);
     EXPECT_EQ(DOS.Host_Error(), EACCES);
 }
 
@@ -121,31 +123,55 @@ TEST_F(DOS_Files, Names_Cross_To_The_Host_As_UTF8) {
     EXPECT_EQ(found("A*"), "a?b");  // no such character in the code page
 }
 
-// A name is matched against the directory's names, read once and used again until the
-// directory changes: a change by the DOS functions themselves, or one the directory's
-// times show (the directory's modification time is put back first, so that a change shows
-// even where the file system's times are coarse).
+// A name is matched against the directory's names, read once and used again while only DOS
+// changes the directory: its own creates, closes and deletes bring the names kept up to
+// date, and a change by anything else shows in the directory's times (its modification
+// time is put to a time of the test's own each time, so that a change shows even where the
+// file system's times are coarse).
 TEST_F(DOS_Files, The_Directory_Is_Read_Again_Only_When_It_Has_Changed) {
-    test_support::Write_Host_File(Dir.File("report.dat"), {1});
-    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, Dir.Path().c_str(), long_ago, 0), 0);
+    const auto change_by_another = [&](const char* name, std::time_t when) {
+        test_support::Write_Host_File(Dir.File(name), {2});
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Dir.Path().c_str(), times, 0), 0);
+    };
+    change_by_another("report.dat", 1000000000);
     EXPECT_FALSE(Call(0x4300, "REPORT.DAT").Carry);
     // No listing can be had now; the one read serves while nothing changes.
     Files.Fail_Lists(EIO);
     EXPECT_FALSE(Call(0x4300, "REPORT.DAT").Carry);
     EXPECT_FALSE(Call(0x4E00, "Report.Dat").Carry);
     // Another process adds a name: the directory is read again, and that read fails.
-    test_support::Write_Host_File(Dir.File("other.dat"), {2});
+    change_by_another("other.dat", 1000000001);
     Expect_Error(Call(0x4300, "OTHER.DAT"), 3);
     EXPECT_EQ(DOS.Host_Error(), EIO);
     Files.Clear_Faults();
     EXPECT_FALSE(Call(0x4300, "OTHER.DAT").Carry);
-    // A create of DOS's own changes the directory too.
-    const uint16_t handle = Create("NEW.DAT");
+
+    // DOS's own changes: the names kept follow them, without another listing. A name
+    // spelt otherwise finds the file each change left (on a host whose names have case,
+    // only the kept names can tell it).
     Files.Fail_Lists(EIO);
-    Expect_Error(Call(0x4300, "REPORT.DAT"), 3);
+    uint16_t handle = Create("NEW.DAT");
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
+    EXPECT_FALSE(Call(0x4300, "new.dat").Carry);
+    EXPECT_FALSE(Call(0x4100, "other.DAT").Carry);
+    Expect_Error(Call(0x4300, "OTHER.DAT"), 2);
+    handle = Create("gone.dat");
+    EXPECT_FALSE(Call(0x4100, "GONE.DAT").Carry);  // abandoned: its temporary goes
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
+    Expect_Error(Call(0x4300, "GONE.DAT"), 2);
+
+    // A change by another process while a file is written, and one after DOS's own.
+    handle = Create("LATE.DAT");
+    change_by_another("late2.dat", 1000000002);
+    EXPECT_FALSE(Handle_Call(0x3E00, handle).Carry);
+    Expect_Error(Call(0x4300, "LATE.DAT"), 3);
     Files.Clear_Faults();
-    Handle_Call(0x3E00, handle);
+    EXPECT_FALSE(Call(0x4300, "late.dat").Carry);
+    Files.Fail_Lists(EIO);
+    change_by_another("after.dat", 1000000003);
+    Expect_Error(Call(0x4300, "AFTER.DAT"), 3);
+    Files.Clear_Faults();
 }
 
 TEST_F(DOS_Files, Full_Disk_Gives_Short_Counts) {

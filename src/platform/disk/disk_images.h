@@ -50,6 +50,10 @@ class Image_Bytes {
     // length bytes from offset into buffer, and the BIOS status: Sector_Not_Found for bytes
     // the image does not hold (beyond its end), which are then zero.
     virtual uint8_t Read(int64_t offset, int length, uint8_t* buffer) = 0;
+    // Up to length bytes from offset where the reader holds them, without a copy: points
+    // bytes at them and gives how many (at least 1), or 0 when they do not read (or lie
+    // beyond the end). They stay valid while the reader lives.
+    virtual int Span(int64_t offset, int length, const uint8_t*& bytes) = 0;
     virtual uint64_t Size() const = 0;
 };
 

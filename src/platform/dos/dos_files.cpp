@@ -141,8 +141,7 @@ int DOS::Host(int host_error) {
 
 void DOS::Interrupt(Cpu_Registers& regs) {
     Host_Error_ = 0;
-    const uint8_t function = regs.AH();
-    switch (function) {
+    switch (regs.AH()) {
         case 0x19:
             regs.Set_AL(2);  // C
             break;
@@ -179,9 +178,6 @@ void DOS::Interrupt(Cpu_Registers& regs) {
             Fail(regs, DOS_Error::Invalid_Function);
             break;
     }
-    // The functions that make, rename or remove a name leave the listing behind them.
-    if (function == 0x3C || function == 0x3E || function == 0x41)
-        Listing_.Forget();
 }
 
 uint16_t DOS::Read_Name(uint16_t segment, uint16_t offset, const char*& name) const {
@@ -223,8 +219,10 @@ void DOS::Create_File(Cpu_Registers& regs) {
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
 
+    // A name the directory did not hold just now is not looked at again: whatever takes it
+    // from then on, the close finds, as it finds what takes it while the file is written.
     Host_Files::File_Status status;
-    const int look = Files_.Entry_Status(resolved.Host_Path, status);
+    const int look = resolved.Absent ? ENOENT : Files_.Entry_Status(resolved.Host_Path, status);
     if (look == 0 && !Create_May_Replace(status))
         return Fail(regs, DOS_Error::Access_Denied);
     int slot = -1;
@@ -242,7 +240,8 @@ void DOS::Create_File(Cpu_Registers& regs) {
     // A name that cannot be looked at cannot be made either, for the same reason.
     int host_error = look == ENOENT ? 0 : Host(look);
     if (host_error == 0)
-        host_error = Host(Open_[slot].Open(Files_, resolved.Directory, resolved.Host_Path, mode));
+        host_error = Host(Open_[slot].Open(Files_, resolved.Directory, resolved.Host_Path, mode,
+                                           &Listing_, Modified_));
     if (host_error != 0) {
         // A create that finds no file is missing a directory on the way: DOS says path.
         return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found
@@ -258,6 +257,7 @@ void DOS::Close_File(Cpu_Registers& regs) {
         return Fail(regs, DOS_Error::Invalid_Handle);
     // The handle is free again whatever the host says; the host descriptor is gone too.
     const int host_error = Host(file->Close(Files_));
+    Date_Error_ = file->Date_Error();
     if (host_error != 0)
         return Fail(regs, DOS_Error_From_Host(host_error));
     Succeed(regs);
@@ -308,8 +308,13 @@ void DOS::Delete_File(Cpu_Registers& regs) {
         return Fail(regs, DOS_Error_From_Host(error));
     if (!Delete_May_Remove(status))
         return Fail(regs, DOS_Error::Access_Denied);
-    if (const int error = Host(Files_.Remove(resolved.Host_Path)))
+    if (const int error = Host(Files_.Remove(resolved.Host_Path))) {
+        Listing_.Forget();
         return Fail(regs, DOS_Error_From_Host(error));
+    }
+    Listing_.Follow(Files_, resolved.Directory,
+                    std::string_view(resolved.Host_Path).substr(resolved.Host_Path.rfind('/') + 1),
+                    {});
     Succeed(regs);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 
 #include "platform/address_space.h"
 #include "platform/cpu_registers.h"
@@ -15,8 +17,8 @@ namespace platform {
 // 43h, 47h and 4Eh; any other function fails with Invalid_Function. Drive C (number 2 for
 // 19h, 3 for 47h) is the host's root, and the current directory is the process's.
 //
-// Names resolve as Resolve_DOS_Name says, the directory's names read once for the lookups
-// between two changes of a name (Directory_Listing); a name that DOS would refuse is path
+// Names resolve as Resolve_DOS_Name says, the directory's names read once and kept while
+// only DOS changes them (Directory_Listing); a name that DOS would refuse is path
 // not found for every function. Read-only is the owner's write permission, checked here
 // rather than left to the host, since a process with privileges writes anything. The entry
 // a name leads to is looked at itself, a symbolic link never followed, and what each
@@ -64,8 +66,19 @@ class DOS {
     int Host_Error() const { return Host_Error_; }
 
     // A DOS name resolved as the functions resolve theirs, with the directory listing they
-    // keep between two changes of a name (Directory_Listing).
+    // keep (Directory_Listing).
     Resolved_Name Resolve(std::string_view dos_name, bool allow_wildcards);
+
+    // The scripted commands give each file they write the date of its p-System file: a
+    // file created while a time is set here takes it as its modification time at its
+    // close, before it takes its name. Nothing sets one for the menu program, whose files
+    // keep the time they were written.
+    void Date_New_Files(std::optional<std::time_t> modified) {
+        Modified_ = modified;
+        Date_Error_ = 0;
+    }
+    // The host errno of dating the file closed last, 0 when it took its time (or had none).
+    int Date_Error() const { return Date_Error_; }
 
   private:
     void Create_File(Cpu_Registers& regs);
@@ -94,6 +107,8 @@ class DOS {
     New_File Open_[Handle_Count];
     int Host_Error_ = 0;
     Directory_Listing Listing_;
+    std::optional<std::time_t> Modified_;
+    int Date_Error_ = 0;
 };
 
 // The directory as 47h gives it: the host directory (absolute) as code page 437 with

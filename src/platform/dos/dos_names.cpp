@@ -156,6 +156,40 @@ int Directory_Listing::Names(Host_Files& files, const std::string& directory,
     return 0;
 }
 
+void Directory_Listing::Check(Host_Files& files, const std::string& directory) {
+    if (Directory_.empty() || directory != Directory_)
+        return;
+    Host_Files::File_Status state;
+    if (files.Status(directory, state) != 0 || !state.Same_State(State_))
+        Forget();
+}
+
+void Directory_Listing::Follow(Host_Files& files, const std::string& directory,
+                               std::string_view gone, std::string_view made) {
+    if (Directory_.empty() || directory != Directory_)
+        return;
+    // The state just after the change; the same directory, or nothing is kept.
+    Host_Files::File_Status state;
+    if (files.Status(directory, state) != 0 || state.Device != State_.Device ||
+        state.Inode != State_.Inode) {
+        Forget();
+        return;
+    }
+    State_ = state;
+    bool made_there = made.empty();
+    for (std::size_t i = 0; i < Names_.size();) {
+        if (!gone.empty() && Names_[i] == gone) {
+            Names_[i].swap(Names_.back());
+            Names_.pop_back();
+            continue;
+        }
+        made_there = made_there || Names_[i] == made;
+        ++i;
+    }
+    if (!made_there)
+        Names_.emplace_back(made);
+}
+
 Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards,
                                Directory_Listing* listing) {
     std::string_view rest = dos_name;
@@ -227,6 +261,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
             result.Host_Path = Join(directory, host_name);
             result.Directory = directory;
             result.Last = std::string(component);
+            result.Absent = match < 0 && !has_wildcards;
             return result;
         }
 

@@ -23,6 +23,9 @@ struct Resolved_Name {
     std::string Host_Path;   // the whole path, absolute
     std::string Directory;   // the host directory that holds the last component
     std::string Last;        // the last component as typed (may hold wildcards)
+    // The last component, without wildcards, is none of the names the directory held when
+    // this lookup read them (or found them unchanged): nothing had the name then.
+    bool Absent = false;
 };
 
 // Refuses names that DOS refuses: control characters (DEL too) and " + , ; < = > [ ] | in
@@ -36,20 +39,28 @@ class Directory_Listing;
 Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards,
                                Directory_Listing* listing = nullptr);
 
-// The names of the host directory read last, used again while the directory shows no change:
-// its device and inode, and its modification and change times, are as they were just
-// before it was read (a change to its names gives it new times), and nothing has called
-// Forget. The DOS services forget it whenever they change a name themselves, so that it
-// serves the lookups between two changes: the existence check and the create of one
-// conversion, say. A change by another process shows in the directory's times; one made
-// within the same tick of a file system's clock as the change before the read (where its
-// times are that coarse) would not, and is seen after the next change.
+// The names of the host directory read last, used again while the directory shows no change
+// (its device and inode, and its modification and change times, are as they were when the
+// names were last known to be right). The DOS services change names themselves (a create
+// makes its temporary, a close renames it, a delete removes one): the names kept follow
+// each such change, and the directory's state just after it becomes theirs, so that one
+// listing serves every lookup while only DOS changes the directory. A change by another
+// process shows in the directory's times; what can be missed, and why that is harmless:
+// dos-names-notes.md.
 class Directory_Listing {
   public:
     // The names in directory, as Host_Files::List gives them; 0 or the host errno of the
-    // listing. names stays valid until the next call or Forget.
+    // listing. names stays valid until the next call, Follow or Forget.
     int Names(Host_Files& files, const std::string& directory,
               const std::vector<std::string>*& names);
+    // Before DOS changes a name of directory at a call that looked nothing up (a close):
+    // the names are kept only if the directory shows no change since they were known.
+    void Check(Host_Files& files, const std::string& directory);
+    // After DOS has changed the names of directory: the host name gone is no longer there
+    // and made is (either may be empty). A change that failed, or left it unknown what is
+    // there, is a Forget.
+    void Follow(Host_Files& files, const std::string& directory, std::string_view gone,
+                std::string_view made);
     void Forget() { Directory_.clear(); }
 
   private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -43,6 +44,11 @@ int Posix_Host_Files::Close(int fd) {
 
 int Posix_Host_Files::Rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int Posix_Host_Files::Rename_New(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                            : errno;
 }
 
 namespace {
@@ -122,11 +128,11 @@ int Posix_Host_Files::Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-int Posix_Host_Files::Set_Modified(const std::string& path, std::time_t modified) {
+int Posix_Host_Files::Set_Modified(int fd, std::time_t modified) {
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = modified;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+    return ::futimens(fd, times) == 0 ? 0 : errno;
 }
 
 int Posix_Host_Files::Make_Directory(const std::string& path) {

@@ -45,6 +45,10 @@ class Host_Files {
     // Gives the entry from the name to, in one step: what to named (a file, or a symbolic
     // link itself) is replaced.
     virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // The same, in one step, only while nothing has the name to (EEXIST otherwise, a
+    // symbolic link or a directory too); EINVAL or ENOSYS where the file system cannot
+    // tell so, and then nothing is renamed.
+    virtual int Rename_New(const std::string& from, const std::string& to) = 0;
     // What path names, following a symbolic link to what it points at.
     virtual int Status(const std::string& path, File_Status& status) = 0;
     // The entry path itself: a symbolic link exists even when it points nowhere.
@@ -53,8 +57,9 @@ class Host_Files {
     // itself: a symbolic link is refused, never followed.
     virtual int Set_Writable(const std::string& path, bool writable) = 0;
     virtual int Remove(const std::string& path) = 0;
-    // Sets the time path was last modified, to the second; the time of last access stays.
-    virtual int Set_Modified(const std::string& path, std::time_t modified) = 0;
+    // Sets the time the open file was last modified, to the second; the time of last access
+    // stays.
+    virtual int Set_Modified(int fd, std::time_t modified) = 0;
     virtual int Make_Directory(const std::string& path) = 0;
     // The names in a directory, without "." and "..", in no particular order.
     virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
@@ -77,11 +82,12 @@ class Posix_Host_Files : public Host_Files {
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
+    int Rename_New(const std::string& from, const std::string& to) override;
     int Status(const std::string& path, File_Status& status) override;
     int Entry_Status(const std::string& path, File_Status& status) override;
     int Set_Writable(const std::string& path, bool writable) override;
     int Remove(const std::string& path) override;
-    int Set_Modified(const std::string& path, std::time_t modified) override;
+    int Set_Modified(int fd, std::time_t modified) override;
     int Make_Directory(const std::string& path) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Read_File(const std::string& path, std::size_t limit, std::string& bytes) override;

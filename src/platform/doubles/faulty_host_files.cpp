@@ -28,6 +28,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Creates_Before_Failure_ = 0;
     Rename_Error_ = 0;
     Renames_Before_Failure_ = 0;
+    Rename_New_Error_ = 0;
     Write_Error_ = 0;
     Set_Modified_Error_ = 0;
     List_Error_ = 0;
@@ -75,10 +76,10 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     return written < count ? ENOSPC : 0;
 }
 
-int Faulty_Host_Files::Set_Modified(const std::string& path, std::time_t modified) {
+int Faulty_Host_Files::Set_Modified(int fd, std::time_t modified) {
     if (Set_Modified_Error_ != 0)
         return Set_Modified_Error_;
-    return Posix_Host_Files::Set_Modified(path, modified);
+    return Posix_Host_Files::Set_Modified(fd, modified);
 }
 
 int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
@@ -95,6 +96,21 @@ int Faulty_Host_Files::Rename(const std::string& from, const std::string& to) {
     if (const int error = Fault(Rename_Error_, Renames_Before_Failure_))
         return error;
     return Posix_Host_Files::Rename(from, to);
+}
+
+int Faulty_Host_Files::Rename_New(const std::string& from, const std::string& to) {
+    if (Rename_New_Error_ != 0)
+        return Rename_New_Error_;
+    Note(from);
+    Note(to);
+    // Only a rename that succeeds uses up a success: one refused for a taken name is
+    // followed by a Rename.
+    if (Rename_Error_ != 0 && Renames_Before_Failure_ == 0)
+        return Rename_Error_;
+    const int error = Posix_Host_Files::Rename_New(from, to);
+    if (error == 0 && Rename_Error_ != 0)
+        --Renames_Before_Failure_;
+    return error;
 }
 
 int Faulty_Host_Files::Set_Writable(const std::string& path, bool writable) {

@@ -25,11 +25,14 @@ class Faulty_Host_Files : public Posix_Host_Files {
         Create_Error_ = error;
         Creates_Before_Failure_ = successes;
     }
-    // Rename fails with error after `successes` more renames that succeed.
+    // Rename and Rename_New fail with error after `successes` more renames that succeed.
     void Fail_Rename(int error, int successes = 0) {
         Rename_Error_ = error;
         Renames_Before_Failure_ = successes;
     }
+    // Rename_New gives error (EINVAL, ENOSYS: a file system that cannot rename so) from now
+    // on, renaming nothing.
+    void Refuse_Rename_New(int error) { Rename_New_Error_ = error; }
     // Write fails with error (after writing nothing) from now on.
     void Fail_Writes(int error) { Write_Error_ = error; }
     // Set_Modified fails with error from now on.
@@ -49,9 +52,10 @@ class Faulty_Host_Files : public Posix_Host_Files {
 
     int Create_New(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
-    int Set_Modified(const std::string& path, std::time_t modified) override;
+    int Set_Modified(int fd, std::time_t modified) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Rename(const std::string& from, const std::string& to) override;
+    int Rename_New(const std::string& from, const std::string& to) override;
     int Set_Writable(const std::string& path, bool writable) override;
     int Remove(const std::string& path) override;
     int Make_Directory(const std::string& path) override;
@@ -64,6 +68,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int Creates_Before_Failure_ = 0;
     int Rename_Error_ = 0;
     int Renames_Before_Failure_ = 0;
+    int Rename_New_Error_ = 0;
     int Write_Error_ = 0;
     int Set_Modified_Error_ = 0;
     int List_Error_ = 0;
