@@ -49,6 +49,13 @@ class DOS_Entries : public platform_test::DOS_Files {
         return info.st_mode;
     }
     bool Close(uint16_t handle) { return !Handle_Call(0x3E00, handle).Carry; }
+    // run/ empty again. The host files hold the directory they were given, not its name:
+    // the new one is given to them.
+    void Fresh_Run() {
+        fs::remove_all(Run);
+        fs::create_directory(Run);
+        Files.Set_Current_Directory(Run);
+    }
 
     std::string Run = Dir.File("run");
     std::string Outside = Dir.File("outside");
@@ -60,8 +67,7 @@ class DOS_Entries : public platform_test::DOS_Files {
 TEST_F(DOS_Entries, Are_Found_And_Never_Gone_Through) {
     for (const Host_Entry::Kind kind : Host_Entry::All) {
         SCOPED_TRACE(Host_Entry::Name(kind));
-        fs::remove_all(Run);
-        fs::create_directory(Run);
+        Fresh_Run();
         ::chmod(Target.c_str(), 0644);
         const std::string path = Run + "/OUT.DAT";
         const Host_Entry entry(kind, path, Target);
@@ -150,8 +156,7 @@ TEST_F(DOS_Entries, A_Close_That_Cannot_Name_The_File_Fails) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.Name) +
                          (refused != 0 ? ", no rename without replacing" : ""));
-            fs::remove_all(Run);
-            fs::create_directory(Run);
+            Fresh_Run();
             Files.Refuse_Rename_New(refused);
             const uint16_t handle = Create("OUT.DAT");
             EXPECT_EQ(Handle_Call(0x4000, handle, 512).AX, 512);
@@ -166,8 +171,7 @@ TEST_F(DOS_Entries, A_Close_That_Cannot_Name_The_File_Fails) {
         }
         // A file that took the name meanwhile is replaced, as a create replaces one.
         SCOPED_TRACE(refused);
-        fs::remove_all(Run);
-        fs::create_directory(Run);
+        Fresh_Run();
         Files.Refuse_Rename_New(refused);
         const uint16_t handle = Create("OUT.DAT");
         EXPECT_EQ(Handle_Call(0x4000, handle, 3).AX, 3);

@@ -62,6 +62,11 @@ class Directory_Listing {
     void Follow(Host_Files& files, const std::string& directory, std::string_view gone,
                 std::string_view made);
     void Forget() { Directory_.clear(); }
+    // The names of directory as last known, without a look at the directory; nullptr when
+    // none are kept for it.
+    const std::vector<std::string>* Kept(const std::string& directory) const {
+        return !Directory_.empty() && directory == Directory_ ? &Names_ : nullptr;
+    }
 
   private:
     std::string Directory_;  // empty when nothing is kept
