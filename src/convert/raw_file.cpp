@@ -18,8 +18,7 @@ void Convert_Raw_File(volume::Volume& v, const units::LString<80>& dos_name, uin
     const volume::Directory_Entry e = volume::Entry(v, entry_index);
     // A file that takes no block is empty, whatever its last-block count says.
     const bool empty = e.End_Block == e.First_Block;
-    if (e.End_Block < e.First_Block || e.First_Block < 0 ||
-        e.End_Block > v.Layout.Blocks) {
+    if (e.End_Block < e.First_Block || e.First_Block < 0 || e.End_Block > v.Layout.Blocks) {
         Refuse(v, volume::Refusal::Bad_Extent);
         return;
     }
@@ -34,7 +33,8 @@ void Convert_Raw_File(volume::Volume& v, const units::LString<80>& dos_name, uin
     s.Start_Block = e.First_Block;
     s.Last_Block = static_cast<int16_t>(e.End_Block - 1);
     s.Current_Block = s.Start_Block;
-    // Each block goes out straight from the reader's buffer.
+    // Each block goes out straight from the reader's buffer; none waits in Out_Buffer.
+    s.Out_Index = 1;
     while (!empty && s.Current_Block <= s.Last_Block && !s.Write_Failed()) {
         const bool last = s.Current_Block == s.Last_Block;
         volume::Read_Block(v);
