@@ -46,13 +46,19 @@ mode_t Mode_Of(const std::string& path) {
 }
 
 // -o d/null over a link, a FIFO, a socket or a device, with each of the three policies.
+// A link that leads nowhere or to a file is an existing file; what is a stream (a FIFO, a
+// character device, through a link too) is written as one, and never replaced; a socket
+// that takes no connection, and a block device, are left alone.
 TEST_F(Cli, OutputNameHeldByAnEntryThatIsNotAFile) {
+    using Kind = Host_Entry::Kind;
     auto v = Small_Volume();
     const auto data_ref = Reference(v, 2, false);
     Image(v, "small.img");
     const std::string target = Dir.File("elsewhere/target");
     const std::string out = Dir.File("d/null");
-    for (const Host_Entry::Kind kind : Host_Entry::All) {
+    std::vector<Kind> kinds(std::begin(Host_Entry::All), std::end(Host_Entry::All));
+    kinds.insert(kinds.end(), std::begin(Host_Entry::More), std::end(Host_Entry::More));
+    for (const Kind kind : kinds) {
         for (const char* policy : {"", "--force", "--skip-existing"}) {
             SCOPED_TRACE(std::string(Host_Entry::Name(kind)) + " " + policy);
             fs::remove_all(Dir.File("d"));
@@ -72,11 +78,25 @@ TEST_F(Cli, OutputNameHeldByAnEntryThatIsNotAFile) {
 
             EXPECT_EQ(Read_Host_File(target), Keep);
             EXPECT_EQ(Mode_Of(target), target_mode);
-            EXPECT_EQ(Listing(Dir.File("elsewhere")), std::vector<std::string>{"target"});
-            EXPECT_FALSE(entry.Fifo_Written());
             EXPECT_TRUE(Unfinished_Files(Dir.File("d")).empty());
             const std::string said = "RUN1.SASU: null ";
-            if (!Host_Entry::Is_Link(kind)) {
+            const bool stream =
+                kind == Kind::Fifo || kind == Kind::Link_To_Fifo || kind == Kind::Device;
+            if (stream) {
+                EXPECT_EQ(r.Status, 0) << r.Err;
+                EXPECT_EQ(entry.Fifo_Written(), kind != Kind::Device);
+                EXPECT_EQ(Mode_Of(out), entry_mode);
+                EXPECT_EQ(std::distance(fs::directory_iterator(Dir.File("d")), {}), 1);
+                continue;
+            }
+            EXPECT_EQ(Listing(Dir.File("elsewhere")), std::vector<std::string>{"target"});
+            if (kind == Kind::Socket) {
+                EXPECT_EQ(r.Status, 1);
+                EXPECT_NE(r.Err.find("cannot write to d/null: Connection refused"),
+                          std::string::npos)
+                    << r.Err;
+                EXPECT_EQ(Mode_Of(out), entry_mode);
+            } else if (!Host_Entry::Is_Link(kind)) {
                 EXPECT_EQ(r.Status, 1);
                 EXPECT_NE(r.Err.find(said + "is a "), std::string::npos) << r.Err;
                 EXPECT_NE(r.Err.find("; not overwritten"), std::string::npos) << r.Err;
