@@ -122,7 +122,9 @@ Entry_Result Name_Sound(Session& s, const std::string& image, const std::string&
     const std::string host_name = Host_Name(resolved);
     const std::string shown = Shown_Path(host_name);
     const bool force = policy == Existing::Force;
-    const int error = dos.Name_Held_File(host_name, force ? Replacing::Forced : Replacing::Never);
+    std::string path;
+    const int error =
+        dos.Name_Held_File(host_name, force ? Replacing::Forced : Replacing::Never, &path);
     if (error == EEXIST) {
         s.Say(image, file,
               force ? shown +
@@ -139,7 +141,7 @@ Entry_Result Name_Sound(Session& s, const std::string& image, const std::string&
                   "; nothing was written under its name");
         return Entry_Result::Failed;
     }
-    s.Written.emplace(resolved.Host_Path, file);
+    s.Written.emplace(path, file);
     Remove_Damaged_Copies(s, image, file, host_name);
     return Entry_Result::Done;
 }

@@ -15,9 +15,6 @@ namespace cli {
 
 namespace {
 
-// The most characters a DOS name holds, as the converters take it.
-constexpr std::size_t Most_Name_Characters = sizeof(units::LString<80>::Chars);
-
 // Where the output goes: -o names a file, or a directory (existing, or written with a
 // trailing slash) for the derived name; without -o the derived name where psconv started.
 // "-o -", and an -o path that is (or leads through links to) a FIFO, a terminal or another
@@ -67,12 +64,6 @@ Output_Place Place_Of(Session& s, const Options& o) {
     if (auto problem = names::Check_Plain_Name(place.Name); problem != names::Name_Problem::None)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) + ": " +
                           std::string(names::Describe(problem))};
-    // Never cut to what fits: that would be a file of another name.
-    if (place.Name.size() > Most_Name_Characters)
-        throw Usage_Error{"cannot write " + Shown_Path(*o.Output) + ": its name has " +
-                          std::to_string(place.Name.size()) +
-                          " characters, and a DOS name holds at most " +
-                          std::to_string(Most_Name_Characters)};
     place.Directory = path.parent_path().string();
     return place;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,7 +117,7 @@ TEST_F(Cli, OutputNameHeldByAnEntryThatIsNotAFile) {
 }
 
 // --force keeps the old file until the new one is whole: a conversion that fails leaves it
-// as it was, its read-only mode too.
+// as it was, its read-only mode too, and says so.
 TEST_F(Cli, ForceKeepsTheOldFileWhenTheNewOneFails) {
     auto v = Small_Volume();
     auto body = builder::Ta_Data_Body(4);
@@ -144,6 +145,12 @@ TEST_F(Cli, ForceKeepsTheOldFileWhenTheNewOneFails) {
             EXPECT_EQ(Read_Host_File(old), Keep) << r.Err;
             EXPECT_EQ(Mode_Of(old) & 0777, mode);
             EXPECT_TRUE(Unfinished_Files(Dir.Path()).empty());
+            // The line says what is there: the old file, not nothing.
+            EXPECT_NE(
+                r.Err.find(std::string("; the existing ") + c.Output + " is kept as it was\n"),
+                std::string::npos)
+                << r.Err;
+            EXPECT_EQ(r.Err.find(" removed"), std::string::npos) << r.Err;
         }
     }
 }
@@ -249,8 +256,9 @@ TEST_F(Cli, StandardOutputThatFailsIsAFailure) {
 }
 
 // A signal in the middle of get-all, in a child process whose writes stop at a chosen
-// point: it ends with 128 + the signal, nothing incomplete has its name, no temporary is
-// left, and a rerun with --skip-existing converts what was not done.
+// point: it ends with 128 + the signal (a fault of the program's own, as the signal does),
+// nothing incomplete has its name, no temporary is left, and a rerun with --skip-existing
+// converts what was not done.
 TEST_F(Cli, SignalLeavesNoPartOfAFile) {
     const builder::Volume_Builder demo = builder::Demo_Volume();
     Image(demo, "demo.img");
@@ -258,9 +266,12 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
     struct Case {
         int Signal;
         std::size_t Stop_At;
+        bool Fault = false;
     };
-    for (const Case& c : {Case{SIGINT, first + 700}, Case{SIGTERM, first + 1024}, Case{SIGHUP, 512},
-                          Case{SIGPIPE, first + 100}}) {
+    for (const Case& c :
+         {Case{SIGINT, first + 700}, Case{SIGTERM, first + 1024}, Case{SIGHUP, 512},
+          Case{SIGPIPE, first + 100}, Case{SIGUSR1, first + 300}, Case{SIGALRM, 300},
+          Case{SIGQUIT, first + 50}, Case{SIGRTMIN + 1, 100}, Case{SIGABRT, first + 200, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.Signal)) + " at " + std::to_string(c.Stop_At));
         fs::remove_all(Dir.File("out"));
         int notes[2];
@@ -269,6 +280,8 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(notes[0]);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             platform::End_Cleanly_On_Signals();
             platform::Faulty_Host_Files files;
             files.Hang_After(c.Stop_At, notes[1]);
@@ -282,8 +295,13 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ::close(notes[0]);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + c.Signal);
+        if (c.Fault) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.Signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + c.Signal);
+        }
 
         // Whatever has a name is whole; nothing else is there.
         EXPECT_TRUE(Unfinished_Files(Dir.File("out")).empty());

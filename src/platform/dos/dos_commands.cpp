@@ -1,8 +1,6 @@
 // What the scripted commands ask of the DOS services beyond DOS's own functions: the file
 // held at its close until the command names it, the current directory's names, and the
 // temporaries that runs killed outright left behind.
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/dos/dos_files.h"
@@ -10,8 +8,11 @@
 
 namespace platform {
 
-int DOS::Name_Held_File(std::string_view host_name, New_File::Replacing how) {
-    return Host(Held_.Name(Files_, host_name, how));
+int DOS::Name_Held_File(std::string_view host_name, New_File::Replacing how, std::string* path) {
+    const int error = Host(Held_.Name(Files_, host_name, how));
+    if (error == 0 && path != nullptr)
+        *path = Held_.Path();
+    return error;
 }
 
 void DOS::Discard_Held_File() {
@@ -84,7 +85,7 @@ DOS::Stale_Temporaries DOS::Remove_Stale_Temporaries() {
     }
     std::string directory;
     Files_.Current_Directory(directory);
-    const long own = ::getpid();
+    const long own = Own_Process_Id();
     std::vector<std::string> stale;
     for (const std::string& name : *names) {
         const long maker = Temporary_Maker(name);
@@ -92,8 +93,9 @@ DOS::Stale_Temporaries DOS::Remove_Stale_Temporaries() {
             continue;
         // The process's own id on a temporary not in its table: an earlier process had the
         // id (a container gives its processes the same ones again and again).
-        const bool gone =
-            maker == own ? !Is_Unfinished(Join(directory, name)) : Files_.Process_Ended(maker);
+        if (maker == own && Is_Unfinished(Join(directory, name)))
+            continue;
+        const bool gone = maker == own || Files_.Process_Ended(maker);
         (gone ? stale : found.Running).push_back(name);
     }
     for (const std::string& name : stale) {

@@ -91,8 +91,10 @@ class DOS {
     void Hold_New_Files(bool hold) { Hold_ = hold; }
     // The file held last, nullptr when none is.
     const New_File* Held_File() const { return Held_.Is_Held() ? &Held_ : nullptr; }
-    // 0, or the host errno (EEXIST: the name is taken; the file is held still).
-    int Name_Held_File(std::string_view host_name, New_File::Replacing how);
+    // 0, or the host errno (EEXIST: the name is taken; the file is held still). path, when
+    // given, is set to the path the file took.
+    int Name_Held_File(std::string_view host_name, New_File::Replacing how,
+                       std::string* path = nullptr);
     void Discard_Held_File();
     // The next file created is written to the open stream fd, which stays the caller's:
     // nothing is looked up, made or removed on the host for it.

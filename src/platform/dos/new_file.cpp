@@ -21,13 +21,23 @@ constexpr std::size_t Name_Part = 200;
 constexpr int Tries = 100;
 constexpr std::string_view Mark = ".psconv-";
 
-// The process's id as text, asked of the host once, and again in a child that fork made.
-const std::string& Process_Id() {
-    static std::string id;
-    static const bool watched = ::pthread_atfork(nullptr, nullptr, [] { id.clear(); }) == 0;
-    if (id.empty() || !watched)
-        id = std::to_string(::getpid());
+// The process's id, asked of the host once, and again in a child that fork made.
+long Own_Id() {
+    static long id = 0;
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, [] { id = 0; }) == 0;
+    if (id == 0 || !watched)
+        id = ::getpid();
     return id;
+}
+
+const std::string& Process_Id() {
+    static std::string text;
+    static long of = 0;
+    if (of != Own_Id()) {
+        of = Own_Id();
+        text = std::to_string(of);
+    }
+    return text;
 }
 
 bool All_Digits(std::string_view text) {
@@ -41,6 +51,10 @@ bool All_Digits(std::string_view text) {
 }
 
 }  // namespace
+
+long Own_Process_Id() {
+    return Own_Id();
+}
 
 long Temporary_Maker(std::string_view host_name) {
     const std::size_t mark = host_name.rfind(Mark);
@@ -182,20 +196,26 @@ bool New_File::May_Take_From(Host_Files& files, const std::string& to,
 int New_File::Name(Host_Files& files, std::string_view name, Replacing how) {
     if (!Is_Held())
         return EBADF;
-    const std::string to = Path_.substr(0, Path_.rfind('/') + 1).append(name);
+    std::string spelled(name);
     if (Listing_ != nullptr) {
         Listing_->Check(files, Directory_);
         // A name that is the same to DOS is the same file to a DOS program: on a host that
         // tells case apart the rename alone would not see it. The names are read again
         // only when the directory shows a change since they were known.
-        if (how == Replacing::Never) {
+        if (how != Replacing::As_Create) {
             const std::vector<std::string>* names = Listing_->Kept(Directory_);
             if (names == nullptr && Listing_->Names(files, Directory_, names) != 0)
                 names = nullptr;
-            if (names != nullptr && Match_DOS_Component(*names, Host_Name_To_DOS(name)) >= 0)
+            const int match =
+                names != nullptr ? Match_DOS_Component(*names, Host_Name_To_DOS(name)) : -1;
+            if (match >= 0 && how == Replacing::Never)
                 return EEXIST;
+            // Forced, it takes the place of what has the name, in that one's spelling.
+            if (match >= 0)
+                spelled = (*names)[static_cast<std::size_t>(match)];
         }
     }
+    const std::string to = Path_.substr(0, Path_.rfind('/') + 1).append(spelled);
     // The name free, as it mostly is, the file takes it in one step with no look first;
     // taken (or where the file system cannot tell), what has it now is looked at and
     // replaced only if `how` may replace it.
@@ -214,7 +234,7 @@ int New_File::Name(Host_Files& files, std::string_view name, Replacing how) {
         return error;
     }
     if (Listing_ != nullptr)
-        Listing_->Follow(files, Directory_, Name_Of(Temporary_), name);
+        Listing_->Follow(files, Directory_, Name_Of(Temporary_), spelled);
     Forget_Unfinished(Temporary_);
     Temporary_.clear();
     Path_ = to;

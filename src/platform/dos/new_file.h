@@ -50,7 +50,7 @@ class New_File {
     // Closed whole and waiting for its name.
     bool Is_Held() const { return Fd_ < 0 && !Temporary_.empty(); }
     int Fd() const { return Fd_; }
-    // The file's own path, as its create resolved the name.
+    // The file's own path, as its create resolved the name, or as it was named.
     const std::string& Path() const { return Path_; }
     // Whether the file would take the entry name of directory, whatever the case.
     bool Takes(std::string_view directory, std::string_view name) const;
@@ -65,7 +65,8 @@ class New_File {
     // On any failure the temporary goes. A modification time that cannot be set fails
     // nothing: Date_Error says so.
     int Close(Host_Files& files, bool hold = false);
-    // The held file takes the entry name `name` (a host name) in its own directory. 0, or
+    // The held file takes the entry name `name` (a host name) in its own directory; Forced,
+    // over a name the same to DOS, that one's spelling (Path gives the path it took). 0, or
     // the host errno: EEXIST when something has the name that `how` may not replace, and
     // the file stays held; after any other failure the temporary is gone.
     int Name(Host_Files& files, std::string_view name, Replacing how);
@@ -92,6 +93,9 @@ class New_File {
     std::optional<std::time_t> Modified_;
     int Date_Error_ = 0;
 };
+
+// The id of this process, as the names of its temporaries hold it.
+long Own_Process_Id();
 
 // The process id in the name of a temporary that New_File made (".NAME.psconv-PID-N"), or
 // 0 when the host name is none.

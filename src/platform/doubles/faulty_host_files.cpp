@@ -33,6 +33,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Set_Modified_Error_ = 0;
     List_Error_ = 0;
     Hang_Notify_ = -1;
+    Action_ = nullptr;
 }
 
 void Faulty_Host_Files::Note(const std::string& path) {
@@ -52,6 +53,16 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     written = 0;
     if (Write_Error_ != 0)
         return Write_Error_;
+    if (Action_) {
+        if (count >= Act_Left_) {
+            // Once only: what it does may write too.
+            const std::function<void()> action = std::move(Action_);
+            Action_ = nullptr;
+            action();
+        } else {
+            Act_Left_ -= count;
+        }
+    }
     if (Hang_Notify_ >= 0 && count >= Hang_Left_) {
         std::size_t part = 0;
         if (Hang_Left_ > 0)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/host_files.h"
@@ -12,7 +14,9 @@ namespace platform {
 // bytes, creates and renames that fail with a chosen errno (every one, or after so many
 // successes), writes that fail, directory listings that fail (as opendir does when the
 // process has no descriptor left), and writes that stop for good after so many bytes (for
-// a signal to end the process there). It can also note every path it changed.
+// a signal to end the process there), or that pause after so many bytes while the test
+// does something on the host (a race, made certain). It can also note every path it
+// changed.
 class Faulty_Host_Files : public Posix_Host_Files {
   public:
     // Writes beyond this many bytes in all (from now on) are cut short, as a full disk does.
@@ -45,6 +49,12 @@ class Faulty_Host_Files : public Posix_Host_Files {
         Hang_Left_ = bytes;
         Hang_Notify_ = notify_fd;
     }
+    // Once this many more bytes are written, action runs inside the write that reaches
+    // them, before the rest of that write.
+    void Act_After(std::size_t bytes, std::function<void()> action) {
+        Act_Left_ = bytes;
+        Action_ = std::move(action);
+    }
     void Clear_Faults();
     // Every path that a create, rename, removal, change of attributes or new directory
     // named, appended to paths (nullptr: none noted).
@@ -74,6 +84,8 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int List_Error_ = 0;
     std::size_t Hang_Left_ = 0;
     int Hang_Notify_ = -1;
+    std::size_t Act_Left_ = 0;
+    std::function<void()> Action_;
     std::vector<std::string>* Changes_ = nullptr;
 };
 
