@@ -76,6 +76,11 @@ Opened_Image Open_Image(const std::string& path, Image_Format format);
 // messages call it, and its ending hints at the usual order as a file's would.
 Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name);
 
+class Image_Reads;
+// The bytes of a raw image on an open descriptor of size bytes, which they then own, read
+// through reads (which must outlive them): how a test puts a failing host under the reader.
+std::unique_ptr<Image_Bytes> Raw_Bytes_On(int fd, uint64_t size, Image_Reads& reads);
+
 // One way of reading an opened image as a volume: a raw image in a block order, or the
 // sectors as the image records them (the p-System's own places on the PC floppy).
 struct Reading {
