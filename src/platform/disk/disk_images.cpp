@@ -120,6 +120,7 @@ Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const 
             return Refuse(path, drive.Error);
         image.Recorded_Format = Image_Format::Floppy;
         image.Sectors = std::move(drive.Source);
+        image.Libdsk_Said = std::move(drive.Said);
         return image;
     }
     if (format != Image_Format::Raw) {
@@ -200,6 +201,7 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
             if (sectors.Source) {
                 image.Recorded_Format = found.Format;
                 image.Sectors = std::move(sectors.Source);
+                image.Libdsk_Said = std::move(sectors.Said);
             } else if (!raw) {
                 return Refuse(path, sectors.Error);
             }

@@ -69,6 +69,9 @@ struct Opened_Image {
     // One line that says what was expected and what was found, when nothing could be
     // opened ("demo.img: a raw image must be a whole number of 512-byte blocks, ...").
     std::string Error;
+    // What libdsk wrote to standard error as it opened the image, line by line, for the
+    // program to tell with its own prefix.
+    std::vector<std::string> Libdsk_Said;
 };
 
 Opened_Image Open_Image(const std::string& path, Image_Format format);

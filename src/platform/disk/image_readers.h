@@ -36,6 +36,8 @@ bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t 
 struct Sectors_Result {
     std::unique_ptr<Disk_Source> Source;
     std::string Error;
+    // What libdsk wrote to standard error as it opened the image that did open, line by line.
+    std::vector<std::string> Said;
 };
 
 // An image file that libdsk reads, from its content (the whole file of size bytes, or its
