@@ -46,7 +46,7 @@ struct Group {
 // holds, yet fewer than the PC floppy's 640, in which the file's blocks would fit. It is
 // read as the volume its directory describes, the blocks past the cut not there; and as a
 // directory of fewer blocks than the floppy's is no floppy dump's, the floppy orders, which
-// would take it because 400 blocks fit 640, are not tried. A claim of 640 is the floppy's
+// would take it because 400 blocks fit 640, are set aside. A claim of 640 is the floppy's
 // (a dump cut short); one of more fits no order (a refusal that names --order logical).
 bool Cut_Short_Volume_File(const Candidate& c) {
     return !c.Reading.Recorded && c.Reading.Order == Block_Order::Logical &&
@@ -272,7 +272,9 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
         return Asked_Shape(image, candidates.front());
     if (std::any_of(candidates.begin(), candidates.end(),
                     [](const Candidate& c) { return c.Cut_Short && c.Sound(); })) {
-        std::erase_if(candidates, [](const Candidate& c) { return Is_Floppy_Reading(c.Reading); });
+        std::erase_if(candidates, [](const Candidate& c) {
+            return !c.Reading.Recorded && Is_Floppy_Reading(c.Reading);
+        });
     }
 
     std::vector<const Candidate*> sound;
