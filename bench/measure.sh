@@ -166,7 +166,7 @@ awk -v f="$strace_files" '$NF == "total" {
            $4, f, $4 / f
 }' "$work/strace.txt"
 # The calls made most, a file each.
-awk -v f="$strace_files" '/^ *[0-9.]+ +[0-9.]+ / && $NF != "total" { print $4, $NF }' \
+awk '/^ *[0-9.]+ +[0-9.]+ / && $NF != "total" { print $4, $NF }' \
     "$work/strace.txt" | sort -rn | head -6 |
     awk -v f="$strace_files" '{ line = line sprintf(" %s %.1f", $2, $1 / f) } END { print "  " line }'
 

@@ -102,10 +102,10 @@ void Skip_Fill(volume::Volume& v) {
 
 }  // namespace
 
-// A byte at a time, each taken byte is converted, then the loop stops after a lost write
-// (the file is removed afterwards) or takes the next. The plain bytes and the fill go in
-// runs that end before the next block read or write, so each read, each write, a write's
-// failure and the fatal stop come at the byte where a byte at a time would bring them.
+// Each byte taken is converted; then the loop stops after a lost write (the file is removed
+// afterwards) or takes the next. Plain bytes and fill go in runs that end before the next
+// block read or write, so each read, each write, a lost write and the fatal stop come at
+// the byte where one byte at a time would bring them (streams.h).
 void Expand_Text(volume::Volume& v) {
     volume::Conversion_State& s = v.Conversion;
     if (s.Bytes_Left > 0) {
