@@ -131,8 +131,9 @@ std::string Runs_Of(const std::vector<uint8_t>& bytes) {
 // Everything a conversion did, as text, so that a difference shows where it lies.
 std::string Traced(const Text_Source& source, void (*expand)(volume::Volume&)) {
     builder::Volume_Builder b;
-    std::vector<uint8_t> file(1024, 'H');
-    file.insert(file.end(), source.Body.begin(), source.Body.end());
+    // Made whole at once: GCC 12 at -O3 warns falsely, -Warray-bounds, of an insert here.
+    std::vector<uint8_t> file(1024 + source.Body.size(), 'H');
+    std::copy(source.Body.begin(), source.Body.end(), file.begin() + 1024);
     b.Add_File("T.TEXT", builder::Kind::Text, file);
     const builder::Entry e = b.Entry_At(1);
     Noted_Run r(b);

@@ -60,9 +60,9 @@ void PrintTo(const Page_Case& c, std::ostream* os) {
 }
 
 // A line of plain text that brings the next byte to at.
-std::vector<uint8_t> Text_To(std::size_t at, std::vector<uint8_t> then) {
-    std::vector<uint8_t> page(at, 'a');
-    page.insert(page.end(), then.begin(), then.end());
+std::vector<uint8_t> Text_To(std::size_t at, const std::vector<uint8_t>& then) {
+    std::vector<uint8_t> page(at + then.size(), 'a');
+    std::copy(then.begin(), then.end(), page.begin() + static_cast<long>(at));
     return page;
 }
 
@@ -71,11 +71,11 @@ class Page_Rules : public testing::TestWithParam<Page_Case> {};
 // The file's one page after its header, alone, decides: read through a logical reading.
 TEST_P(Page_Rules, Decide_The_Files_Fit) {
     const Page_Case& c = GetParam();
-    std::vector<uint8_t> file(1024, 0);  // the header: the editor's counts, no text
+    // The header holds the editor's counts, no text; made whole at once: GCC 12 at -O3 warns
+    // falsely, -Warray-bounds, of an insert here.
+    std::vector<uint8_t> file(1024 + static_cast<std::size_t>(c.Page_Bytes), 0);
     file[0] = 3;
-    std::vector<uint8_t> page = c.Page;
-    page.resize(static_cast<std::size_t>(c.Page_Bytes), 0);
-    file.insert(file.end(), page.begin(), page.end());
+    std::copy(c.Page.begin(), c.Page.end(), file.begin() + 1024);
     builder::Volume_Builder b("RULES", 100);
     b.Add_File("T.TEXT", builder::Kind::Text, file);
     platform::Opened_Image image =
