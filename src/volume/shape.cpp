@@ -54,7 +54,8 @@ bool Cut_Short_Volume_File(const Candidate& c) {
 }
 
 // cut_short: a volume file cut short is read as the volume its directory claims.
-Candidate Examine(platform::Opened_Image& image, const Reading& reading, bool cut_short) {
+Candidate Examine(platform::Opened_Image& image, const Reading& reading,
+                  shape::Checked_Pages& pages, bool cut_short) {
     Candidate c;
     c.Reading = reading;
     c.Source = platform::Open_Reading(image, reading);
@@ -73,7 +74,7 @@ Candidate Examine(platform::Opened_Image& image, const Reading& reading, bool cu
         c.Cut_Short = true;
     }
     if (c.Checked.Sound)
-        c.Contents = shape::Check_Contents(*c.Source, c.Directory);
+        c.Contents = shape::Check_Contents(*c.Source, reading, c.Directory, pages);
     return c;
 }
 
@@ -266,8 +267,9 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
     }
 
     std::vector<Candidate> candidates;
+    shape::Checked_Pages pages;
     for (const Reading& r : readings)
-        candidates.push_back(Examine(image, r, !asked));
+        candidates.push_back(Examine(image, r, pages, !asked));
     if (asked && image.Bytes)
         return Asked_Shape(image, candidates.front());
     if (std::any_of(candidates.begin(), candidates.end(),
