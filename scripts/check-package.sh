@@ -4,8 +4,9 @@
 # psconv_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps named; the package unpacked
 # into a temporary root runs (--version, and list on the demo volume); LICENSE and the
 # package's copyright file (a DEP-5 one, scripts/check-copyright.py) name the holder and
-# the licence that --version names; lintian finds no error in it (its findings are
-# printed).
+# the licence that --version names; the program is hardened (hardening-check, where
+# devscripts is installed); lintian finds no error and no hardening tag in it (its other
+# findings are printed).
 #   scripts/check-package.sh [BUILD_DIR]     (default: build, after it is built)
 set -euo pipefail
 export LC_ALL=C.UTF-8  # man warns in a locale that is not installed
@@ -55,9 +56,23 @@ grep -qx "$licence License" LICENSE || fail "LICENSE is not the $licence licence
 /usr/bin/python3 scripts/check-copyright.py "$work/root/usr/share/doc/psconv/copyright" \
     "$holder" || fail "the packaged copyright file does not say what it must"
 
+# Debian 12's C start files (crt1.o, crti.o) carry no IBT and SHSTK notes, so no program
+# linked there is marked for control-flow protection, whatever it is compiled with.
+if command -v hardening-check >/dev/null; then
+    hardening-check --nocfprotection "$work/root/usr/bin/psconv" >"$work/hardening.txt" || {
+        cat "$work/hardening.txt"
+        fail "hardening-check finds the packaged psconv unhardened"
+    }
+else
+    echo "check-package: no hardening-check (devscripts); lintian alone checks the hardening"
+fi
+
 status=0
-findings=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+findings=$(lintian --display-info --fail-on error "$deb" 2>&1) || status=$?
 # lintian would rather not run as root; that remark is no finding.
 grep -v '^running with root privileges is not recommended!$' <<<"$findings" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors in $deb"
+if grep -q ' hardening-' <<<"$findings"; then
+    fail "lintian finds the packaged psconv unhardened"
+fi
 echo "check-package: $deb installs, unpacks and runs"
