@@ -68,7 +68,8 @@ void Convert_All_Files(Dialogue& d) {
 
         // The name comes from the disk, which a damaged or crafted image controls: it may
         // not reach outside the current directory.
-        if (names::Check_Plain_Name(d.DOS_Name.View()) != names::Name_Problem::None) {
+        if (names::Check_Plain_Name(d.DOS_Name.View(), names::Name_Source::From_Disk) !=
+            names::Name_Problem::None) {
             units::Write_At(screen, 14, 14, "Not a plain DOS file name - file passed over.");
             units::Write_At(screen, 16, 18, " Press return key to continue");
             units::Read_Line(machine);

@@ -150,12 +150,13 @@ TEST(Batch, ProblemIsShownUntilReturnIsPressed) {
     EXPECT_TRUE(Is_Menu(run.Last()));
 }
 
-// Names stored on the disk that would leave the current directory, or name no single
-// file, are passed over with a message; nothing is written for them anywhere.
+// Names stored on the disk that would leave the current directory, name no single file,
+// or make a hidden one (..SASU gives .SAS), are passed over with a message; nothing is
+// written for them anywhere.
 TEST(Batch, HostileStoredNamesArePassedOver) {
     const std::vector<std::string> hostile = {"\\PSCVX1.SASU",   "/TMP/PSCV2.SASU", "C:PSCVX3.SASU",
                                               "SUB\\PSCV4.SASU", "PS\x01VX5.SASU",  "*.SASU",
-                                              "..\\PSCV7.SASU"};
+                                              "..\\PSCV7.SASU",  "..SASU",          "...SADA"};
     builder::Volume_Builder volume("EVIL");
     for (const auto& name : hostile)
         volume.Add_Data_File(name, 8, Setup_Body(5));
