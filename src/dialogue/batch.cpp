@@ -14,13 +14,21 @@ void Blank_Menu_Window(Dialogue& d) {
     Blank(d.Volume.Units.Screen, Menu_Window);
 }
 
+// The batch works inside the menu window, but the echo of a long answer (the console
+// shows up to 127 characters) runs on past it, over the box and the rows below: the whole
+// title screen is drawn again, not the menu window alone, so that none of it stays. Where
+// nothing ran over, the screen is what the menu alone would give.
+void Show_The_Menu_Again(Dialogue& d) {
+    Show_Title(d);
+}
+
 void Message_And_Menu(Dialogue& d, uint8_t row, std::string_view message) {
     auto& screen = d.Volume.Units.Screen;
     Blank_Menu_Window(d);
     units::Write_At(screen, row, 18, message);
     units::Write_At(screen, row + 2, 18, " Press return key to see menu");
     units::Read_Line(d.Volume.Units.Machine);
-    Show_Menu(d);
+    Show_The_Menu_Again(d);
 }
 
 // The messages of the conversion start at the cursor; the pause goes below them.
@@ -93,7 +101,7 @@ void Convert_All_Files(Dialogue& d) {
     }
 
     if (any) {
-        Show_Menu(d);
+        Show_The_Menu_Again(d);
         return;
     }
     Message_And_Menu(d, 11, " No SETUP or DATA files found.");
