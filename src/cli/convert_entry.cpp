@@ -117,7 +117,8 @@ void Remove_Damaged_Copies(Session& s, const std::string& image, const std::stri
 // or one the same to DOS, is this file's failure), unless --force, which replaces a file or
 // a link to one.
 Entry_Result Name_Sound(Session& s, const std::string& image, const std::string& file,
-                        const platform::Resolved_Name& resolved, Existing policy) {
+                        const platform::Resolved_Name& resolved, Existing policy,
+                        std::string& named) {
     platform::DOS& dos = s.Run.Machine.DOS_Services;
     const std::string host_name = Host_Name(resolved);
     const std::string shown = Shown_Path(host_name);
@@ -142,6 +143,7 @@ Entry_Result Name_Sound(Session& s, const std::string& image, const std::string&
         return Entry_Result::Failed;
     }
     s.Written.emplace(path, file);
+    named = std::filesystem::path(path).filename().string();
     Remove_Damaged_Copies(s, image, file, host_name);
     return Entry_Result::Done;
 }
@@ -150,7 +152,7 @@ Entry_Result Name_Sound(Session& s, const std::string& image, const std::string&
 // its map beside it; it replaces nothing.
 Entry_Result Keep_Damaged(Session& s, const std::string& image, const volume::Directory_Entry& e,
                           const platform::Resolved_Name& resolved, const std::string& damage,
-                          bool existing, Conversion conversion) {
+                          bool existing, Conversion conversion, std::string& named) {
     platform::DOS& dos = s.Run.Machine.DOS_Services;
     const std::string file(e.File_Name.View());
     const std::string host_name = Host_Name(resolved);
@@ -176,6 +178,7 @@ Entry_Result Keep_Damaged(Session& s, const std::string& image, const volume::Di
         return Entry_Result::Failed;
     }
     s.Written.emplace(resolved.Host_Path, file);
+    named = copy;
     const std::string map = copy + std::string(Map_Mark);
     const Map_Source source{image, file, &e, Text_Of_Zeros(outcome, conversion, e)};
     std::string line = damage + "; the conversion is kept apart as " + Shown_Path(copy);
@@ -279,12 +282,15 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
         return Entry_Result::Failed;
     }
     const std::string damage = Damage_Text(outcome, conversion, entry);
-    const Entry_Result result =
-        damage.empty() ? Name_Sound(s, image, file, resolved, policy)
-                       : Keep_Damaged(s, image, entry, resolved, damage, existing, conversion);
+    std::string named;
+    const Entry_Result result = damage.empty() ? Name_Sound(s, image, file, resolved, policy, named)
+                                               : Keep_Damaged(s, image, entry, resolved, damage,
+                                                              existing, conversion, named);
     if (result != Entry_Result::Failed) {
-        if (auto why = dating.Problem(); !why.empty())
-            s.Say(image, file, shown_out + " was written, but its date could not be set: " + why);
+        if (auto why = dating.Problem(); !why.empty()) {
+            s.Say(image, file,
+                  Shown_Path(named) + " was written, but its date could not be set: " + why);
+        }
     }
     return result;
 }
