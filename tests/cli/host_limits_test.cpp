@@ -38,11 +38,6 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-// The demo volume's files, as get-all names them, and their entries.
-const std::pair<const char*, uint16_t> Demo_Files[] = {{"RUN1.SAS", 4}, {"RUN1.SAD", 5},
-                                                       {"LAB.TAS", 6},  {"LAB.TAD", 7},
-                                                       {"EXP.STS", 8},  {"EXP.STD", 9}};
-
 TEST_F(Cli, AFileSizeLimitFailsOnlyTheFilesPastIt) {
     const builder::Volume_Builder demo = builder::Demo_Volume();
     Image(demo, "demo.img");
@@ -51,7 +46,7 @@ TEST_F(Cli, AFileSizeLimitFailsOnlyTheFilesPastIt) {
     EXPECT_EQ(
         Shell("bash -c 'ulimit -f 2; exec " + Binary + " get-all demo.img -C out' 2>&1", said), 1);
     EXPECT_TRUE(Unfinished_Files(Dir.File("out")).empty());
-    for (const auto& [name, index] : Demo_Files) {
+    for (const auto& [name, index] : cli_test::Demo_Outputs) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> converted = Reference(demo, index, false);
         if (converted.size() <= Limit) {
@@ -105,7 +100,7 @@ TEST_F(Cli, ARunAfterAKillRemovesItsTemporaries) {
                          left[0] + "); left alone 1 unfinished file of processes that still run (" +
                          running + ")\npsconv: demo.img: RUN1.SASU: RUN1.SAS exists, skipped\n");
     EXPECT_EQ(Unfinished_Files(Dir.File("out")), std::vector<std::string>{running});
-    for (const auto& [name, index] : Demo_Files)
+    for (const auto& [name, index] : cli_test::Demo_Outputs)
         EXPECT_EQ(Read_Host_File(Dir.File("out/") + name), Reference(demo, index, false)) << name;
 }
 

@@ -314,10 +314,7 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
 
         const auto r = Psconv({"get-all", "demo.img", "-C", "out", "--skip-existing"});
         EXPECT_EQ(r.Status, 0) << r.Err;
-        const std::pair<const char*, uint16_t> all[] = {{"RUN1.SAS", 4}, {"RUN1.SAD", 5},
-                                                        {"LAB.TAS", 6},  {"LAB.TAD", 7},
-                                                        {"EXP.STS", 8},  {"EXP.STD", 9}};
-        for (const auto& [name, index] : all) {
+        for (const auto& [name, index] : cli_test::Demo_Outputs) {
             EXPECT_EQ(Read_Host_File(Dir.File("out/") + name), Reference(demo, index, false))
                 << name;
         }

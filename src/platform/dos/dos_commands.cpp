@@ -29,23 +29,11 @@ const std::vector<std::string>* DOS::Current_Names() {
     return names;
 }
 
-namespace {
-
-std::string Join(const std::string& directory, std::string_view name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
-}  // namespace
-
 int DOS::Remove_Current_Entry(std::string_view host_name) {
     std::string directory;
     if (const int error = Host(Files_.Current_Directory(directory)))
         return error;
-    const std::string path = Join(directory, host_name);
+    const std::string path = Host_Path_In(directory, host_name);
     if (const int error = Host(Files_.Remove(path))) {
         Listing_.Forget();
         return error;
@@ -60,7 +48,7 @@ int DOS::Write_Current_File(std::string_view host_name, std::string_view bytes) 
         return error;
     New_File file;
     if (const int error =
-            Host(file.Open(Files_, directory, Join(directory, host_name), 0666, &Listing_, {}))) {
+            Host(file.Open(Files_, directory, Host_Path_In(directory, host_name), 0666, &Listing_, {}))) {
         return error;
     }
     std::size_t written = 0;
@@ -93,7 +81,7 @@ DOS::Stale_Temporaries DOS::Remove_Stale_Temporaries() {
             continue;
         // The process's own id on a temporary not in its table: an earlier process had the
         // id (a container gives its processes the same ones again and again).
-        if (maker == own && Is_Unfinished(Join(directory, name)))
+        if (maker == own && Is_Unfinished(Host_Path_In(directory, name)))
             continue;
         const bool gone = maker == own || Files_.Process_Ended(maker);
         (gone ? stale : found.Running).push_back(name);

@@ -440,10 +440,7 @@ void DOS::Find_First(Cpu_Registers& regs) {
         const std::string dos_name = Host_Name_To_DOS(candidate);
         if (!DOS_Wildcard_Match(resolved.Last, dos_name))
             continue;
-        std::string path = resolved.Directory;
-        if (path.back() != '/')
-            path += '/';
-        path += candidate;
+        const std::string path = Host_Path_In(resolved.Directory, candidate);
         Host_Files::File_Status status;
         if (Files_.Entry_Status(path, status) != 0)
             continue;

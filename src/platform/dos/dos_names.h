@@ -87,6 +87,9 @@ bool DOS_Refuses_Character(char c);
 // equals it without regard to case. Gives -1 when none does.
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed);
 
+// The host path of an entry name in a host directory.
+std::string Host_Path_In(const std::string& directory, std::string_view name);
+
 // Whether two names are one to DOS: equal without regard to the case of a to z.
 bool DOS_Same_Name(std::string_view a, std::string_view b);
 
