@@ -102,14 +102,14 @@ void Remove_Damaged_Copies(Session& s, const std::string& image, const std::stri
     if (!removed.empty()) {
         s.Say(image, file,
               Shown_Path(host_name) +
-                  " is sound now; the damaged copy of an earlier run is "
+                  " is sound now; what earlier runs kept apart as damaged is "
                   "removed (" +
                   removed + ")");
     }
     if (!kept.empty()) {
         s.Say(image, file,
-              Shown_Path(host_name) + " is sound now, but the damaged copy of an earlier run " +
-                  "cannot be removed (" + kept + "): " + Host_Cause(dos.Host_Error()));
+              Shown_Path(host_name) + " is sound now, but what earlier runs kept apart as " +
+                  "damaged cannot be removed (" + kept + "): " + Host_Cause(dos.Host_Error()));
     }
 }
 

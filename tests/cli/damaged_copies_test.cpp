@@ -54,7 +54,7 @@ TEST_F(Cli, DamagedCopiesNeverTakeTheName) {
     r = Psconv({"get-all", "sound.img", "-C", "out", "--skip-existing"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(Says(r,
-                     "RUN1.SAS is sound now; the damaged copy of an earlier run is removed "
+                     "RUN1.SAS is sound now; what earlier runs kept apart as damaged is removed "
                      "(RUN1.SAS.damaged"))
         << r.Err;
     EXPECT_EQ(Listing(Dir.File("out")), (std::vector<std::string>{"AB.SAD", "RUN1.SAS"}));

@@ -47,8 +47,8 @@ int DOS::Write_Current_File(std::string_view host_name, std::string_view bytes) 
     if (const int error = Host(Files_.Current_Directory(directory)))
         return error;
     New_File file;
-    if (const int error =
-            Host(file.Open(Files_, directory, Host_Path_In(directory, host_name), 0666, &Listing_, {}))) {
+    if (const int error = Host(file.Open(Files_, directory, Host_Path_In(directory, host_name),
+                                         0666, &Listing_, {}))) {
         return error;
     }
     std::size_t written = 0;

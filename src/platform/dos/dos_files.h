@@ -32,10 +32,11 @@ namespace platform {
 // not modelled: any function on them fails with Invalid_Handle.
 //
 // A created file is a New_File: written under a temporary name, it takes its name at its
-// close, replacing what had the name (or is held for the scripted commands, below). Until then the
-// name shows what was there before; a delete of the name abandons the new file (the old one, if
-// any, stays), so that a program that deletes an incomplete file before closing it never shows it
-// under its name. A close that cannot give the file its name fails, and the file is gone.
+// close, replacing what had the name (or is held for the scripted commands, below). Until
+// then the name shows what was there before; a delete of the name abandons the new file
+// (the old one, if any, stays), so that a program that deletes an incomplete file before
+// closing it never shows it under its name. A close that cannot give the file its name
+// fails, and the file is gone.
 //
 // Host names are UTF-8 and DOS names code page 437: names are converted both ways where
 // they cross (Resolve_DOS_Name; the directory of 47h and the names that 4Eh finds are
