@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli_support.h"
 #include "platform/doubles/faulty_host_files.h"
+#include "support/host_entry.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
 #include "volume_builder.h"
@@ -147,6 +149,17 @@ TEST_F(Cli, StreamsAreWrittenNeverReplaced) {
     const auto r = Psconv({"get-all", "small.img", "-C", "-"});
     EXPECT_EQ(r.Status, 2);
     EXPECT_FALSE(fs::exists(Dir.File("-")));
+
+    // A stream that cannot be opened is that file's failure, and nothing goes to it.
+    const test_support::Host_Entry fifo(test_support::Host_Entry::Kind::Fifo, Dir.File("fifo"),
+                                        Dir.File("small.img"));
+    platform::Faulty_Host_Files refusing;
+    refusing.Fail_Streams(EACCES);
+    const auto refused = Psconv({"get", "small.img", "RUN1.SASU", "-o", "fifo"}, false, &refusing);
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err,
+              "psconv: small.img: RUN1.SASU: cannot write to fifo: Permission denied\n");
+    EXPECT_FALSE(fifo.Fifo_Written());
 }
 
 }  // namespace

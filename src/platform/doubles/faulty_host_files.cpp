@@ -32,6 +32,7 @@ void Faulty_Host_Files::Clear_Faults() {
     Write_Error_ = 0;
     Set_Modified_Error_ = 0;
     List_Error_ = 0;
+    Stream_Error_ = 0;
     Hang_Notify_ = -1;
     Action_ = nullptr;
 }
@@ -100,6 +101,12 @@ int Faulty_Host_Files::List(const std::string& directory, std::vector<std::strin
         return List_Error_;
     }
     return Posix_Host_Files::List(directory, names);
+}
+
+int Faulty_Host_Files::Open_Stream(const std::string& path, int& fd, bool& own) {
+    if (Stream_Error_ != 0)
+        return Stream_Error_;
+    return Posix_Host_Files::Open_Stream(path, fd, own);
 }
 
 int Faulty_Host_Files::Rename(const std::string& from, const std::string& to) {
