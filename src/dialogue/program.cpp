@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dialogue/dialogue.h"
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "platform/dos/host_files.h"
 #include "platform/host_signals.h"
 #include "platform/screen/terminal.h"
@@ -54,7 +54,7 @@ int Bad_Arguments(const std::string& why) {
 
 struct Arguments {
     std::string Image[2];
-    platform::Image_Options Options;
+    image::Image_Options Options;
 };
 
 // 0 to go on; otherwise the exit status (help and version give 0 through Done).
@@ -101,15 +101,15 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
                 return Bad_Arguments(std::string(option) + " given twice: one image a drive");
             image = value;
         } else if (option == "--format") {
-            auto format = platform::Parse_Image_Format(value);
+            auto format = image::Parse_Image_Format(value);
             if (!format)
                 return Bad_Arguments("unknown image format " + std::string(value));
             args.Options.Format = *format;
         } else {
-            auto parsed = platform::Parse_Block_Order(value);
+            auto parsed = image::Parse_Block_Order(value);
             if (!parsed) {
                 return Bad_Arguments("unknown block order " + std::string(value) +
-                                     " (known: " + std::string(platform::Order_Names_Text()) + ")");
+                                     " (known: " + std::string(image::Order_Names_Text()) + ")");
             }
             args.Options.Order = *parsed;
         }
@@ -146,7 +146,7 @@ int Menu_Program_Main(int argc, char** argv) {
             std::fprintf(stderr, "psconv: %s\n", opened.Error.c_str());
             return 2;
         }
-        if (opened.Shape.Blocks > platform::Floppy_Blocks) {
+        if (opened.Shape.Blocks > image::Floppy_Blocks) {
             std::fprintf(stderr,
                          "psconv: %s: a volume of %d blocks; the menu program reads volumes of "
                          "up to 640 blocks (a floppy's), psconv list and psconv get-all read "

@@ -1,109 +1,13 @@
-// The formats by name, and the one function that tells a file's format from its content.
+// The one place that tells a file's format from its content, by the rows of the table.
 // Format facts and the reasons behind the choices here: image-formats-notes.md.
 
 #include <cstring>
 
-#include "platform/disk/image_readers.h"
+#include "image/image_readers.h"
 
-namespace platform {
-
-const char* Format_Description(Image_Format format) {
-    switch (format) {
-        case Image_Format::Raw:
-            return "a raw image";
-        case Image_Format::Imd:
-            return "an ImageDisk image";
-        case Image_Format::Teledisk:
-            return "a TeleDisk image";
-        case Image_Format::Dsk:
-            return "a CPCEMU image";
-        case Image_Format::Edsk:
-            return "an extended CPCEMU image";
-        case Image_Format::Copyqm:
-            return "a CopyQM image";
-        case Image_Format::Ldbs:
-            return "an LDBS image";
-        case Image_Format::Qrst:
-            return "a QRST image";
-        case Image_Format::Ydsk:
-            return "a YAZE image";
-        case Image_Format::Apridisk:
-            return "an ApriDisk image";
-        case Image_Format::Jv3:
-            return "a JV3 image";
-        case Image_Format::Nanowasp:
-            return "a NanoWasp image";
-        case Image_Format::Simh:
-            return "a SIMH image";
-        case Image_Format::Sap:
-            return "a SAP image";
-        case Image_Format::Cfi:
-            return "a CFI image";
-        case Image_Format::Myz80:
-            return "a MYZ80 image";
-        case Image_Format::Floppy:
-            return "a floppy drive";
-        case Image_Format::Automatic:
-            break;
-    }
-    return "a disk image";
-}
-
-std::optional<Image_Format> Parse_Image_Format(std::string_view name) {
-    struct Name {
-        std::string_view Text;
-        Image_Format Format;
-    };
-    static constexpr Name Names[] = {
-        {"auto", Image_Format::Automatic},    {"raw", Image_Format::Raw},
-        {"imd", Image_Format::Imd},           {"tele", Image_Format::Teledisk},
-        {"dsk", Image_Format::Dsk},           {"edsk", Image_Format::Edsk},
-        {"copyqm", Image_Format::Copyqm},     {"ldbs", Image_Format::Ldbs},
-        {"qrst", Image_Format::Qrst},         {"ydsk", Image_Format::Ydsk},
-        {"apridisk", Image_Format::Apridisk}, {"jv3", Image_Format::Jv3},
-        {"nanowasp", Image_Format::Nanowasp}, {"simh", Image_Format::Simh},
-        {"sap", Image_Format::Sap},           {"cfi", Image_Format::Cfi},
-        {"myz80", Image_Format::Myz80},       {"floppy", Image_Format::Floppy},
-    };
-    for (const Name& n : Names) {
-        if (n.Text == name)
-            return n.Format;
-    }
-    return std::nullopt;
-}
-
-}  // namespace platform
-
-namespace platform::images {
+namespace image::images {
 
 namespace {
-
-struct Signature {
-    std::size_t Offset;
-    const char* Bytes;
-    std::size_t Length;
-    Image_Format Format;
-};
-
-// Signatures of the formats that carry one.
-constexpr Signature Signatures[] = {
-    {0, "IMD ", 4, Image_Format::Imd},
-    {0, "TD\0", 3, Image_Format::Teledisk},  // normal compression
-    {0, "td\0", 3, Image_Format::Teledisk},  // advanced compression
-    {0, "MV - CPC", 8, Image_Format::Dsk},
-    {0, "EXTENDED CPC DSK", 16, Image_Format::Edsk},
-    {0, "CQ\x14", 3, Image_Format::Copyqm},
-    {0, "LBS\x01", 4, Image_Format::Ldbs},
-    {0, "QRST", 4, Image_Format::Qrst},
-    {0, "<CPM_Disk>", 10, Image_Format::Ydsk},
-    {0, "ACT Apricot disk image\x1a\x04", 24, Image_Format::Apridisk},
-    {1, "SYSTEME D'ARCHIVAGE PUKALL", 26, Image_Format::Sap},  // after a version byte
-};
-
-// The sizes libdsk writes for this disk in the formats that carry no signature and no
-// structure to recognise.
-constexpr uint64_t Simh_Bytes = 350687;
-constexpr uint64_t Nanowasp_Bytes = 409600;
 
 // The CRC of a TeleDisk header (polynomial A097h, from 0), stored little-endian after the
 // first 10 bytes.
@@ -119,6 +23,27 @@ bool Teledisk_Header_Sound(const uint8_t* header, std::size_t length) {
         }
     }
     return crc == (header[10] | (unsigned{header[11]} << 8));
+}
+
+bool Matches(const Signature& s, const uint8_t* content, std::size_t length) {
+    return !s.Bytes.empty() && length >= s.Offset + s.Bytes.size() &&
+           std::memcmp(content + s.Offset, s.Bytes.data(), s.Bytes.size()) == 0;
+}
+
+bool Whole_Blocks(uint64_t size) {
+    return size > 0 && size % Block_Bytes == 0;
+}
+
+}  // namespace
+
+bool Whole_Blocks(const uint8_t*, std::size_t, uint64_t size) {
+    return Whole_Blocks(size);
+}
+
+// TeleDisk's signature is two letters and a zero, which the first sector of a raw disk may
+// well begin with, so in a file of whole blocks the header's CRC must agree too.
+bool Teledisk_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size) {
+    return !Whole_Blocks(size) || Teledisk_Header_Sound(content, length);
 }
 
 // A JV3 image: a header of 2901 sector records (track, sector, flags; track FFh for a free
@@ -145,8 +70,9 @@ bool Is_Jv3(const uint8_t* content, std::size_t length, uint64_t size) {
 // A CFI (FDCOPY compressed) image: tracks of a length word and blocks (a word with bit 15
 // set and a byte to repeat, or a word and that many bytes) that fill the track's length
 // exactly, every track the same size once expanded, up to the end of the file.
+// One of whole blocks is taken for raw.
 bool Is_Cfi(const uint8_t* content, std::size_t length, uint64_t size) {
-    if (length != size || length < 2)
+    if (Whole_Blocks(size) || length != size || length < 2)
         return false;
     std::size_t at = 0;
     uint64_t track_bytes = 0;
@@ -194,50 +120,47 @@ bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size) {
     return true;
 }
 
-}  // namespace
-
 bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length) {
-    for (const Signature& s : Signatures) {
-        if (s.Format == format && length >= s.Offset + s.Length &&
-            std::memcmp(content + s.Offset, s.Bytes, s.Length) == 0) {
+    for (const Signature& s : Row_Of(format).Signatures) {
+        if (Matches(s, content, length))
             return true;
-        }
     }
     return false;
 }
 
 // The order matters. A raw image has no signature, so any file of whole blocks would pass
 // for one: the signed formats come first, then the formats recognised by their structure,
-// then the two told by their size alone, and raw last (libdsk's own detection likewise ends
-// with raw, which takes anything). TeleDisk's signature is two letters and a zero, which the
-// first sector of a raw disk may well begin with, so for a file of whole blocks the header's
-// CRC must agree too. A NanoWasp or JV3 image is a whole number of blocks, and the file may
-// be a raw volume as well: the volume's directory decides between them. A CFI image of
-// whole blocks is taken for raw.
+// then those told by their size alone, and raw last (libdsk's own detection likewise ends
+// with raw, which takes anything). A NanoWasp or JV3 image is a whole number of blocks, and
+// the file may be a raw volume as well: the volume's directory decides between them.
 Detection Detect_Format(const uint8_t* content, std::size_t length, uint64_t size) {
-    const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
-    for (const Signature& s : Signatures) {
-        if (length < s.Offset + s.Length || std::memcmp(content + s.Offset, s.Bytes, s.Length) != 0)
-            continue;
-        if (s.Format == Image_Format::Teledisk && whole_blocks &&
-            !Teledisk_Header_Sound(content, length)) {
-            break;
+    constexpr Detected_By Stages[] = {Detected_By::Signature, Detected_By::Structure,
+                                      Detected_By::Size, Detected_By::Fallback};
+    for (const Detected_By stage : Stages) {
+        for (const Format_Row& row : Format_Rows()) {
+            if (row.Detection != stage)
+                continue;
+            bool found = false;
+            switch (stage) {
+                case Detected_By::Signature:
+                    found = Carries_Signature(row.Format, content, length) &&
+                            (row.Detect == nullptr || row.Detect(content, length, size));
+                    break;
+                case Detected_By::Size:
+                    found = size == row.Fixed_Bytes;
+                    break;
+                case Detected_By::Structure:
+                case Detected_By::Fallback:
+                    found = row.Detect(content, length, size);
+                    break;
+                case Detected_By::Nothing:
+                    break;
+            }
+            if (found)
+                return {row.Format, row.May_Be_Raw && Whole_Blocks(size)};
         }
-        return {s.Format, false};
     }
-    if (Is_Jv3(content, length, size))
-        return {Image_Format::Jv3, whole_blocks};
-    if (!whole_blocks && Is_Cfi(content, length, size))
-        return {Image_Format::Cfi, false};
-    if (Is_Myz80(content, length, size))
-        return {Image_Format::Myz80, false};
-    if (size == Simh_Bytes)
-        return {Image_Format::Simh, false};
-    if (size == Nanowasp_Bytes)
-        return {Image_Format::Nanowasp, true};
-    if (whole_blocks)
-        return {Image_Format::Raw, false};
     return {Image_Format::Automatic, false};
 }
 
-}  // namespace platform::images
+}  // namespace image::images

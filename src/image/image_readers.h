@@ -1,17 +1,30 @@
 #pragma once
 
-// Private to the image readers: the raw bytes and the libdsk sources behind Open_Image.
+// Private to the image readers: the raw bytes, the detection of a format, and the libdsk
+// sources behind Open_Image.
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
+#include "image/formats.h"
+#include "image/open_image.h"
 
-namespace platform::images {
+namespace image::images {
+
+// The PC floppy's geometry, as the BIOS service knows it.
+using platform::Disk_Heads;
+using platform::Disk_Sectors_Per_Track;
+using platform::Disk_Tracks;
+using platform::Raw_Image_Bytes;
+using platform::Sector_Bytes;
 
 // No volume is larger than this; a larger image can only hold one at its start.
 inline constexpr uint64_t Max_Read_Bytes = uint64_t{Max_Volume_Blocks} * Block_Bytes;
+
+inline constexpr std::string_view Raw_Rule =
+    "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
 
 // A raw image of size bytes (a file or a block device) on an open, read-only descriptor,
 // which the reader then owns (-1: there is no more than start). start: its first bytes,
@@ -30,11 +43,12 @@ Detection Detect_Format(const uint8_t* content, std::size_t length, uint64_t siz
 // Whether the content begins with the format's signature.
 bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length);
 
-// A source of recorded sectors, or one line that says why there is none.
-struct Sectors_Result {
-    std::unique_ptr<Disk_Source> Source;
-    std::string Error;
-};
+// The tests of the rows that are told by more than a signature (detection.cpp).
+bool Whole_Blocks(const uint8_t* content, std::size_t length, uint64_t size);
+bool Teledisk_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size);
+bool Is_Jv3(const uint8_t* content, std::size_t length, uint64_t size);
+bool Is_Cfi(const uint8_t* content, std::size_t length, uint64_t size);
+bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size);
 
 // An image file that libdsk reads, from its content (the whole file of size bytes, or its
 // first 16 MiB when larger: such a file is refused). libdsk gets a private
@@ -43,8 +57,10 @@ struct Sectors_Result {
 // damaged" when libdsk rejects it. name is what error lines call the file.
 Sectors_Result Open_Libdsk_Image(const std::vector<uint8_t>& content, uint64_t size,
                                  Image_Format format, bool signed_file, const std::string& name);
+// The same as the opener of the formats' rows.
+Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file);
 
 // A real floppy drive through libdsk's floppy driver; device is an absolute path.
 Sectors_Result Open_Floppy(const std::string& device, const std::string& name);
 
-}  // namespace platform::images
+}  // namespace image::images

@@ -1,4 +1,4 @@
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/disk/image_readers.h"
+#include "image/image_readers.h"
 
 // Format facts and the reasons behind the choices here: image-formats-notes.md.
 
-namespace platform {
+namespace image {
 
 namespace {
 
@@ -46,29 +46,6 @@ Opened_Image Refuse(const std::string& path, const std::string& text) {
     image.Path = path;
     image.Error = text;
     return image;
-}
-
-const std::string Raw_Rule =
-    "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
-
-// The formats libdsk writes for this disk but cannot give back, never handed to it.
-bool Never_Read(Image_Format format) {
-    return format == Image_Format::Cfi || format == Image_Format::Myz80 ||
-           format == Image_Format::Simh;
-}
-
-std::string Why_Not_Read(Image_Format format) {
-    if (format == Image_Format::Simh) {
-        return "a SIMH (Altair) image, whose sectors of 137 bytes cannot hold this disk's "
-               "512-byte sectors (libdsk keeps the first 137 bytes of each)";
-    }
-    if (format == Image_Format::Cfi) {
-        return "a CFI (FDCOPY compressed) image, which libdsk cannot read back (its reader "
-               "stops on a division by zero on images of this disk), so psconv does not; "
-               "FDCOPY expands it to a raw image";
-    }
-    return "a MYZ80 hard disk image, whose fixed geometry cannot hold this floppy (libdsk "
-           "reads other sectors back from one than were written to it)";
 }
 
 // The first bytes of the file, up to limit; false with errno set on failure.
@@ -110,11 +87,11 @@ Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const 
         if (::realpath(path.c_str(), resolved) == nullptr)
             return Refuse(path, path + ": cannot be opened (" + std::strerror(errno) + ")");
         ::close(file.Release());
-        images::Sectors_Result drive = images::Open_Floppy(resolved, path);
-        if (!drive.Source)
+        Sectors_Result drive = images::Open_Floppy(resolved, path);
+        if (!drive.Map)
             return Refuse(path, drive.Error);
         image.Recorded_Format = Image_Format::Floppy;
-        image.Sectors = std::move(drive.Source);
+        image.Sectors = std::move(drive.Map);
         return image;
     }
     if (format != Image_Format::Raw) {
@@ -146,36 +123,37 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
     images::Detection found{format, false};
     if (format == Image_Format::Automatic) {
         found = images::Detect_Format(content.data(), content.size(), size);
-        if (found.Format == Image_Format::Automatic) {
-            return Refuse(path, path +
-                                    ": not an image format this program knows (no known "
-                                    "signature), and " +
-                                    Raw_Rule + ", this file has " + std::to_string(size));
-        }
+        if (found.Format == Image_Format::Automatic)
+            return Refuse(path, path + ": " + Unknown_Format_Text(size));
     }
+    const Format_Row& row = Row_Of(found.Format);
     Opened_Image image;
     image.Path = path;
-    const bool raw = found.Format == Image_Format::Raw || found.Also_Raw;
-    if (found.Format == Image_Format::Raw && (size == 0 || size % Block_Bytes != 0)) {
+    const bool raw = row.What == Holds::Blocks || found.Also_Raw;
+    if (row.What == Holds::Blocks && (size == 0 || size % Block_Bytes != 0)) {
         return Refuse(path, path +
                                 ": a raw image must be a whole number of 512-byte blocks (a "
                                 "PC floppy's 327680 bytes), this file has " +
                                 std::to_string(size));
     }
-    if (Never_Read(found.Format))
-        return Refuse(path, path + ": " + Why_Not_Read(found.Format));
+    if (!row.Refusal.empty())
+        return Refuse(path, path + ": " + std::string(row.Refusal));
 
-    if (found.Format != Image_Format::Raw) {
+    if (row.What != Holds::Blocks) {
         if (content.size() < std::min(size, Max_Read_Bytes) &&
             !Read_Content(file.Fd, std::min(size, Max_Read_Bytes), content)) {
             return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
         }
-        images::Sectors_Result sectors = images::Open_Libdsk_Image(
-            content, size, found.Format,
-            images::Carries_Signature(found.Format, content.data(), content.size()), path);
-        if (sectors.Source) {
+        const Format_File file{
+            path, content, size,
+            images::Carries_Signature(found.Format, content.data(), content.size())};
+        Sectors_Result sectors =
+            row.Open != nullptr
+                ? row.Open(row, file)
+                : Sectors_Result{nullptr, path + ": expected " + row.Description + " in a file"};
+        if (sectors.Map) {
             image.Recorded_Format = found.Format;
-            image.Sectors = std::move(sectors.Source);
+            image.Sectors = std::move(sectors.Map);
         } else if (!raw) {
             return Refuse(path, sectors.Error);
         }
@@ -230,7 +208,7 @@ std::vector<Reading> Readings_To_Try(const Opened_Image& image, std::optional<Bl
         return {{false, *order}};
     std::vector<Reading> readings;
     if (image.Sectors)
-        readings.push_back({true, Block_Order::Alternating});
+        readings.push_back({true, Block_Order::Alternating, image.Sectors->Geometry().Layout});
     if (image.Bytes) {
         for (Block_Order o : Orders_To_Try(image.Bytes->Size(), image.Device, image.Path))
             readings.push_back({false, o});
@@ -240,7 +218,7 @@ std::vector<Reading> Readings_To_Try(const Opened_Image& image, std::optional<Bl
 
 int32_t Medium_Blocks(const Opened_Image& image, const Reading& reading) {
     if (reading.Recorded)
-        return image.Sectors ? Floppy_Blocks : 0;
+        return image.Sectors ? Medium_Blocks(image.Sectors->Geometry()) : 0;
     if (!image.Bytes)
         return 0;
     const uint64_t bytes = image.Bytes->Size();
@@ -255,4 +233,4 @@ int32_t Medium_Blocks(const Opened_Image& image, const Reading& reading) {
     return Floppy_Blocks;
 }
 
-}  // namespace platform
+}  // namespace image

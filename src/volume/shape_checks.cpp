@@ -11,7 +11,7 @@ namespace volume::shape {
 
 namespace {
 
-constexpr int Block_Bytes = platform::Block_Bytes;
+constexpr int Block_Bytes = image::Block_Bytes;
 constexpr int Directory_First_Block = 2;
 constexpr int Directory_Blocks = 4;
 constexpr int First_File_Block = 6;
@@ -106,7 +106,7 @@ Fit Check_Page(const uint8_t* page, int bytes) {
 
 // Reads blocks from block on, as many as fit before end (2 at most), into page; the bytes
 // read, or 0 when a block does not read.
-int Read_Page(platform::Block_Source& source, int32_t block, int32_t end, uint8_t* page,
+int Read_Page(image::Block_Source& source, int32_t block, int32_t end, uint8_t* page,
               std::vector<int32_t>& seen) {
     const int blocks = block + 1 < end ? 2 : 1;
     bool read = true;
@@ -126,8 +126,7 @@ int Read_Page(platform::Block_Source& source, int32_t block, int32_t end, uint8_
 // a volume of nothing but text would fit every order but for the header. A file whose
 // pages read but hold no text at all is not one the editor writes either: so it reads
 // where a reading puts empty blocks in its place.
-Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
-               std::vector<int32_t>& seen) {
+Fit Check_Text(image::Block_Source& source, const Directory_Entry& e, std::vector<int32_t>& seen) {
     uint8_t page[Text_Page_Bytes];
     if (const int bytes = Read_Page(source, e.First_Block, e.End_Block, page, seen);
         bytes > 0 && Check_Page(page, bytes) == Fit::Fits) {
@@ -153,7 +152,7 @@ Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
 }
 
 // The file's first block, which the check then looks at; false when it does not read.
-bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
+bool Read_First_Block(image::Block_Source& source, const Directory_Entry& e,
                       std::vector<int32_t>& seen, uint8_t* block) {
     seen.push_back(e.First_Block);
     return source.Read_Block(e.First_Block, block) == platform::BIOS_Status::Success;
@@ -162,8 +161,7 @@ bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
 // A dictionary of printable names whose segments lie inside the file. Code files of other
 // p-System versions lay the dictionary out otherwise, so a block that is not one tells
 // nothing: the check only ever bears a reading out.
-Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
-               std::vector<int32_t>& seen) {
+Fit Check_Code(image::Block_Source& source, const Directory_Entry& e, std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
     if (!Read_First_Block(source, e, seen, block))
         return Fit::None;
@@ -186,7 +184,7 @@ Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
     return used > 0 ? Fit::Fits : Fit::None;
 }
 
-Fit Check_Data_Header(platform::Block_Source& source, const Directory_Entry& e,
+Fit Check_Data_Header(image::Block_Source& source, const Directory_Entry& e,
                       std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
     if (!Read_First_Block(source, e, seen, block))
@@ -210,7 +208,7 @@ std::string Plain(std::string_view name) {
     return plain;
 }
 
-uint8_t Read_Directory_Blocks(platform::Block_Source& source, Directory_Buffer& directory) {
+uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory) {
     for (int i = 0; i < Directory_Blocks; ++i) {
         const uint8_t status =
             source.Read_Block(Directory_First_Block + i, directory.Bytes_ + i * Block_Bytes);
@@ -261,7 +259,7 @@ Directory_Check Check_Directory(const Directory_Buffer& directory, int32_t mediu
     return check;
 }
 
-Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Buffer& directory) {
+Contents_Check Check_Contents(image::Block_Source& source, const Directory_Buffer& directory) {
     Contents_Check check;
     const uint16_t count = File_Count(directory);
     for (uint16_t i = 1; i <= count; ++i) {
@@ -290,7 +288,7 @@ Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Bu
     return check;
 }
 
-bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
+bool Blocks_Alike(image::Block_Source& a, image::Block_Source& b,
                   const std::vector<int32_t>& blocks) {
     uint8_t first[Block_Bytes], second[Block_Bytes];
     for (const int32_t block : blocks) {
@@ -302,8 +300,8 @@ bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
     return true;
 }
 
-bool Read_Alike(platform::Block_Source& a, const Directory_Buffer& a_directory,
-                platform::Block_Source& b, const Directory_Buffer& b_directory) {
+bool Read_Alike(image::Block_Source& a, const Directory_Buffer& a_directory, image::Block_Source& b,
+                const Directory_Buffer& b_directory) {
     if (std::memcmp(a_directory.Bytes_, b_directory.Bytes_, Directory_Buffer::Bytes) != 0)
         return false;
     std::vector<int32_t> blocks;

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/disk/image_readers.h"
+#include "image/image_readers.h"
 
-namespace platform::images {
+namespace image::images {
 
 namespace {
 
@@ -108,18 +108,29 @@ DSK_GEOMETRY Fixed_Geometry() {
     return geometry;
 }
 
-class Libdsk_Image : public Disk_Source {
+class Libdsk_Image : public Sector_Map {
   public:
     explicit Libdsk_Image(DSK_PDRIVER driver) : Driver_(driver), Geometry_(Fixed_Geometry()) {}
     ~Libdsk_Image() override { dsk_close(&Driver_); }
     Libdsk_Image(const Libdsk_Image&) = delete;
     Libdsk_Image& operator=(const Libdsk_Image&) = delete;
 
-    uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) override {
-        // The caller has checked the address: libdsk's drivers do not all check it.
-        return Status_Of(dsk_pread(Driver_, &Geometry_, buffer, static_cast<dsk_pcyl_t>(cylinder),
-                                   static_cast<dsk_phead_t>(head),
-                                   static_cast<dsk_psect_t>(sector)));
+    Medium_Geometry Geometry() const override { return Pc_Floppy_Medium; }
+    Sector_Record Read(const Sector_Address& at, std::span<uint8_t> buffer) override {
+        // libdsk's drivers do not all check the address (the raw driver gives sector 9 as the
+        // next track's sector 1), so it is checked here.
+        const Medium_Geometry g = Pc_Floppy_Medium;
+        if (at.Cylinder < 0 || at.Cylinder >= g.Cylinders || at.Head < 0 || at.Head >= g.Heads ||
+            at.Sector < g.First_Sector || at.Sector >= g.First_Sector + g.Sectors ||
+            buffer.size() != static_cast<std::size_t>(g.Sector_Bytes)) {
+            std::memset(buffer.data(), 0, buffer.size());
+            return Record_Of_Read(BIOS_Status::Sector_Not_Found, g.Sector_Bytes);
+        }
+        return Record_Of_Read(
+            Status_Of(
+                dsk_pread(Driver_, &Geometry_, buffer.data(), static_cast<dsk_pcyl_t>(at.Cylinder),
+                          static_cast<dsk_phead_t>(at.Head), static_cast<dsk_psect_t>(at.Sector))),
+            g.Sector_Bytes);
     }
 
     DSK_PDRIVER Driver() const { return Driver_; }
@@ -309,4 +320,8 @@ Sectors_Result Open_Floppy(const std::string& device, const std::string& name) {
     return {std::move(image), {}};
 }
 
-}  // namespace platform::images
+Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
+    return Open_Libdsk_Image(file.Content, file.Size, row.Format, file.Signed, file.Name);
+}
+
+}  // namespace image::images
