@@ -104,16 +104,7 @@ constexpr Format_Row Rows[] = {
      .May_Be_Raw = true,
      .Open = Open_Libdsk},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
-    {.Format = Image_Format::Simh,
-     .Name = "simh",
-     .Called = "SIMH",
-     .Description = "a SIMH image",
-     .Offered = false,
-     .Detection = Detected_By::Size,
-     .Fixed_Bytes = 350687,
-     .Refusal = "a SIMH (Altair) image, whose sectors of 137 bytes cannot hold this disk's "
-                "512-byte sectors (libdsk keeps the first 137 bytes of each)"},
-    // After a version byte. libdsk opens it, and its geometry tells why it cannot be read.
+    // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,
      .Name = "sap",
      .Called = "SAP",
@@ -141,6 +132,15 @@ constexpr Format_Row Rows[] = {
      .Detect = images::Is_Myz80,
      .Refusal = "a MYZ80 hard disk image, whose fixed geometry cannot hold this floppy "
                 "(libdsk reads other sectors back from one than were written to it)"},
+    {.Format = Image_Format::Simh,
+     .Name = "simh",
+     .Called = "SIMH",
+     .Description = "a SIMH image",
+     .Offered = false,
+     .Detection = Detected_By::Size,
+     .Fixed_Bytes = 350687,
+     .Refusal = "a SIMH (Altair) image, whose sectors of 137 bytes cannot hold this disk's "
+                "512-byte sectors (libdsk keeps the first 137 bytes of each)"},
     // A drive is opened by its device's path (Open_Image), not from a file's content.
     {.Format = Image_Format::Floppy,
      .Name = "floppy",
@@ -152,6 +152,15 @@ constexpr Format_Row Rows[] = {
 
 std::span<const Format_Row> Format_Rows() {
     return Rows;
+}
+
+std::vector<std::string_view> Offered_Names() {
+    std::vector<std::string_view> names;
+    for (const Format_Row& row : Rows) {
+        if (row.Offered)
+            names.push_back(row.Name);
+    }
+    return names;
 }
 
 const Format_Row& Row_Of(Image_Format format) {

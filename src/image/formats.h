@@ -102,6 +102,8 @@ struct Format_Row {
 
 // Every row, in the order the help lists them.
 std::span<const Format_Row> Format_Rows();
+// The names --format takes that the help, the manual page and the completion list, auto first.
+std::vector<std::string_view> Offered_Names();
 const Format_Row& Row_Of(Image_Format format);
 
 // The names of the formats as the command line spells them.
