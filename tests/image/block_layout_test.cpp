@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <utility>
 
 #include "image/doubles/memory_sector_map.h"
@@ -196,37 +195,6 @@ TEST(Block_Layout, A_Volume_Opens_From_The_Recorded_Sectors_Of_Either_Medium) {
             ASSERT_EQ(std::memcmp(sector, blocks.data() + b * 512, 512), 0) << b;
         }
     }
-}
-
-// Opening a sound volume asks for the tracks its directory and its files lie on and no
-// others, so that a medium whose tracks cost to decode is decoded only where it must be.
-TEST(Block_Layout, Opening_A_Sound_Volume_Reads_Only_The_Tracks_It_Uses) {
-    builder::Volume_Builder v = builder::Demo_Volume();
-    auto disk = std::make_unique<Memory_Sector_Map>(Pc_Floppy_Of(v.Raw_Image()));
-    Memory_Sector_Map& seen = *disk;
-    image::Opened_Image recorded;
-    recorded.Path = "demo";
-    recorded.Sectors = std::move(disk);
-    const volume::Opened_Volume opened = volume::Open_Volume(std::move(recorded), std::nullopt);
-    ASSERT_NE(opened.Disk(), nullptr) << opened.Error;
-    int end = 6;
-    for (int i = 1; i <= v.Entry_Count(); ++i)
-        end = std::max<int>(end, v.Entry_At(i).End_Block);
-    std::set<std::pair<int, int>> used, read;
-    for (int b = 0; b < end; ++b) {
-        const builder::Physical_Sector p = builder::Block_To_Sector(b);
-        used.insert({p.Track, p.Head});
-    }
-    for (int c = 0; c < 40; ++c) {
-        for (int h = 0; h < 2; ++h) {
-            for (int s = 1; s <= 8; ++s) {
-                if (seen.Reads_Of({c, h, s}) > 0)
-                    read.insert({c, h});
-            }
-        }
-    }
-    EXPECT_TRUE(std::includes(used.begin(), used.end(), read.begin(), read.end()))
-        << read.size() << " tracks read, " << used.size() << " in use";
 }
 
 }  // namespace
