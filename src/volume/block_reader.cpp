@@ -32,7 +32,7 @@ Disk_Address Drive_Address(const Volume& v, int16_t block) {
 }  // namespace
 
 // See p-system-volume-notes.md for the mapping; the floppy's table of places lives with the
-// other block orders (platform/disk/block_orders.h). It is defined for blocks 0 to 639
+// other block orders (image/block_orders.h). It is defined for blocks 0 to 639
 // only; Read_Block never asks for an address outside them.
 Disk_Address Block_Address(int16_t block) {
     return Address_Of(image::Place_On_Drive(platform::Floppy_Geometry, block));
