@@ -28,36 +28,48 @@ bool Called_Differently(const image::Format_Row& row) {
 }
 
 // "a, b and c".
-std::string Joined(const std::vector<std::string>& items) {
+std::string Joined(const std::vector<std::string_view>& items) {
     std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
     return text;
 }
 
 // The formats after auto as the --format entry lists them, then those only refused.
 std::string Man_Page_List() {
     std::vector<const image::Format_Row*> offered;
-    std::vector<std::string> refused;
+    std::vector<std::string_view> refused;
     for (const image::Format_Row& row : image::Format_Rows()) {
         if (row.Format == image::Image_Format::Automatic)
             continue;
         if (row.Offered)
             offered.push_back(&row);
         else
-            refused.push_back(std::string(row.Called));
+            refused.push_back(row.Called);
     }
     std::string roff;
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const image::Format_Row& row = *offered[i];
         const bool last = i + 1 == offered.size();
-        const char* after = last ? "." : i + 2 == offered.size() ? "\nor" : ",";
-        if (Called_Differently(row))
-            roff += ".B " + std::string(row.Name) + "\n(" + std::string(row.Called) + ")" + after;
-        else if (i + 2 == offered.size())
-            roff += ".B " + std::string(row.Name) + after;
-        else
-            roff += ".BR " + std::string(row.Name) + " " + after;
+        const bool before_last = i + 2 == offered.size();
+        // ".B name" and "(what it is)," or ".BR name ,"; "or" before the last, "." after it.
+        if (Called_Differently(row)) {
+            roff += ".B ";
+            roff += row.Name;
+            roff += "\n(";
+            roff += row.Called;
+            roff += last ? ")." : before_last ? ")\nor" : "),";
+        } else if (before_last) {
+            roff += ".B ";
+            roff += row.Name;
+            roff += "\nor";
+        } else {
+            roff += ".BR ";
+            roff += row.Name;
+            roff += last ? " ." : " ,";
+        }
         roff += "\n";
     }
     if (!refused.empty())
@@ -69,8 +81,11 @@ std::string Man_Page_List() {
 
 std::string Completion_List() {
     std::string names;
-    for (const std::string_view name : image::Offered_Names())
-        names += (names.empty() ? "" : " ") + std::string(name);
+    for (const std::string_view name : image::Offered_Names()) {
+        if (!names.empty())
+            names += ' ';
+        names += name;
+    }
     return names;
 }
 
