@@ -124,23 +124,6 @@ int32_t Block_On_Drive(const Drive_Geometry& geometry, int cylinder, int head, i
     return (int32_t{cylinder} * geometry.Heads + head) * sectors + sector - 1;
 }
 
-Block_Layout Layout_Of(Block_Order order) {
-    switch (order) {
-        case Block_Order::Alternating:
-        case Block_Order::Sequential:
-            break;
-        case Block_Order::Logical:
-            return Block_Layout::Linear;
-        case Block_Order::Dos_33:
-            return Block_Layout::Apple_16;
-    }
-    return Block_Layout::Pc_Floppy;
-}
-
-int Sector_Bytes_Of(Block_Order order) {
-    return order == Block_Order::Dos_33 ? Half_Block_Bytes : Block_Bytes;
-}
-
 int64_t Offset_In_Image(Block_Order order, const Sector_Address& at) {
     switch (order) {
         case Block_Order::Alternating:

@@ -62,10 +62,10 @@ int32_t Block_On_Drive(const Drive_Geometry& geometry, int cylinder, int head, i
 // track by track in DOS 3.3's numbering of the sectors (dos33), or blocks alone (logical).
 // The layout of the medium the order stands for, and where a sector of it lies in the image
 // (-1 for an address the order has no place for).
-Block_Layout Layout_Of(Block_Order order);
+constexpr Block_Layout Layout_Of(Block_Order order);
 int64_t Offset_In_Image(Block_Order order, const Sector_Address& at);
 // The size of the order's sectors: 256 bytes on an Apple disk, else 512.
-int Sector_Bytes_Of(Block_Order order);
+constexpr int Sector_Bytes_Of(Block_Order order);
 
 // Where the 512 bytes of a block lie in a raw image of the order: two runs of 256 bytes
 // (one after the other in every order but DOS 3.3); -1 where the image has no place.
@@ -74,6 +74,15 @@ struct Block_Place {
     int64_t Offset[2] = {0, 0};
 };
 Block_Place Place_In_Image(Block_Order order, int32_t block);
+
+constexpr Block_Layout Layout_Of(Block_Order order) {
+    return order == Block_Order::Dos_33    ? Block_Layout::Apple_16
+           : order == Block_Order::Logical ? Block_Layout::Linear
+                                           : Block_Layout::Pc_Floppy;
+}
+constexpr int Sector_Bytes_Of(Block_Order order) {
+    return order == Block_Order::Dos_33 ? Half_Block_Bytes : Block_Bytes;
+}
 
 // How many blocks a raw image of this size holds in the order: the medium the order stands
 // for (640 for the PC floppy orders, 280 or 320 for an Apple disk, the file itself for

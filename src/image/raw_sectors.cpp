@@ -30,14 +30,14 @@ Medium_Geometry Raw_Sector_Map::Geometry() const {
 }
 
 Sector_Record Raw_Sector_Map::Read(const Sector_Address& at, std::span<uint8_t> buffer) {
-    const int size = static_cast<int>(buffer.size());
+    const int bytes = Sector_Bytes_Of(Order_);
     const int64_t offset = Offset_In_Image(Order_, at);
     uint8_t status = BIOS_Status::Sector_Not_Found;
-    if (offset >= 0 && size == Sector_Bytes_Of(Order_))
-        status = Bytes_.Read(offset, size, buffer.data());
+    if (offset >= 0 && buffer.size() == static_cast<std::size_t>(bytes))
+        status = Bytes_.Read(offset, bytes, buffer.data());
     else
         std::memset(buffer.data(), 0, buffer.size());
-    return Record_Of_Read(status, Sector_Bytes_Of(Order_));
+    return Record_Of_Read(status, bytes);
 }
 
 }  // namespace image

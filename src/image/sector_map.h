@@ -71,7 +71,19 @@ struct Sector_Record {
 // The record of a sector read once (a raw image, an archive's sector, a drive) from the
 // BIOS status it gave: Read, Missing when it is not there (no address mark, no such sector),
 // Bad for any other failure.
-Sector_Record Record_Of_Read(uint8_t status, int bytes);
+inline Sector_Record Record_Of_Read(uint8_t status, int bytes) {
+    Sector_Record record;
+    record.Status = status;
+    record.Bytes = bytes;
+    if (status != BIOS_Status::Success) {
+        const bool missing = status == BIOS_Status::Address_Mark_Not_Found ||
+                             status == BIOS_Status::Sector_Not_Found;
+        record.State = missing ? Sector_State::Missing : Sector_State::Bad;
+        record.Seen = missing ? 0 : 1;
+        record.Good_Read = 0;
+    }
+    return record;
+}
 
 // The sectors of one medium. A read may cost (a drive's seek, a track's decoding the first
 // time one of its sectors is asked for), so the volume's reads ask only for what they need.
