@@ -40,7 +40,7 @@ struct Group {
     bool Fits_Its_Files() const { return Fits > 0 && Misfits == 0; }
 };
 
-Candidate Examine(image::Opened_Image& image, const Reading& reading) {
+Candidate Examine(image::Opened_Image& image, const Reading& reading, shape::Checked_Pages& pages) {
     Candidate c;
     c.Reading = reading;
     c.Source = image::Open_Reading(image, reading);
@@ -54,7 +54,7 @@ Candidate Examine(image::Opened_Image& image, const Reading& reading) {
         return c;
     c.Checked = shape::Check_Directory(c.Directory, c.Medium);
     if (c.Checked.Sound)
-        c.Contents = shape::Check_Contents(*c.Source, c.Directory);
+        c.Contents = shape::Check_Contents(*c.Source, reading, c.Directory, pages);
     return c;
 }
 
@@ -247,8 +247,9 @@ Shape_Result Find_Shape(image::Opened_Image& image, std::optional<Block_Order> a
     }
 
     std::vector<Candidate> candidates;
+    shape::Checked_Pages pages;
     for (const Reading& r : readings)
-        candidates.push_back(Examine(image, r));
+        candidates.push_back(Examine(image, r, pages));
     if (asked && image.Bytes)
         return Asked_Shape(image, candidates.front());
 
