@@ -80,6 +80,9 @@ struct Format_File {
 struct Sectors_Result {
     std::unique_ptr<Sector_Map> Map;
     std::string Error;
+    // What the library that read the image wrote to standard error as it opened an image that
+    // did open, line by line (libdsk's complaints), for the program to tell as its own.
+    std::vector<std::string> Said;
 };
 using Opener = Sectors_Result (*)(const Format_Row& row, const Format_File& file);
 using Detector = bool (*)(const uint8_t* content, std::size_t length, uint64_t size);

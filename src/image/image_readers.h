@@ -10,6 +10,7 @@
 
 #include "image/formats.h"
 #include "image/open_image.h"
+#include "platform/disk/image_reads.h"
 
 namespace image::images {
 
@@ -28,8 +29,10 @@ inline constexpr std::string_view Raw_Rule =
 
 // A raw image of size bytes (a file or a block device) on an open, read-only descriptor,
 // which the reader then owns (-1: there is no more than start). start: its first bytes,
-// read already; the rest is read as it is asked for.
-std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size, std::vector<uint8_t> start);
+// read already; the rest is read as it is asked for, through reads.
+std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(
+    int fd, uint64_t size, std::vector<uint8_t> start,
+    platform::Image_Reads& reads = platform::Host_Image_Reads());
 
 // What a file's content and size say of its format: Raw, a format that records sectors, or
 // Automatic when it is none that the program knows. Also_Raw: the file may be a raw image
