@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "image/sector_map.h"
+#include "platform/disk/image_files.h"
+#include "platform/disk/image_reads.h"
+#include "platform/disk/libdsk_disk.h"
 
 namespace image {
 
@@ -66,14 +69,24 @@ struct Signature {
 
 struct Format_Row;
 
+// The host services an image is opened and read through: the real host's, unless a test
+// puts doubles in their place.
+struct Image_Host {
+    platform::Image_Files& Files = platform::Host_Image_Files();
+    platform::Image_Reads& Reads = platform::Host_Image_Reads();
+    platform::Libdsk& Libdsk = platform::Host_Libdsk();
+};
+
 // What an opener of recorded sectors is given: the file's content (all of it, or its first
 // Max_Read_Bytes when larger), its size, whether it carries the format's signature (which
-// tells "not this format" from "this format, damaged"), and the name messages call it.
+// tells "not this format" from "this format, damaged"), the name messages call it, and the
+// host services to read it through.
 struct Format_File {
     const std::string& Name;
     const std::vector<uint8_t>& Content;
     uint64_t Size = 0;
     bool Signed = false;
+    const Image_Host& Host;
 };
 
 // The sectors an opener made, or one line that says why there are none.
@@ -96,11 +109,12 @@ struct Format_Row {
     bool Offered = true;  // listed by the help, the manual page and the completion
     Detected_By Detection = Detected_By::Nothing;
     std::array<Signature, 2> Signatures = {};
-    Detector Detect = nullptr;      // the stage's test (see Detected_By), or none
-    uint64_t Fixed_Bytes = 0;       // the only size a file of it has for this disk, or 0
-    bool May_Be_Raw = false;        // a file of it that is whole blocks may be a raw volume too
-    std::string_view Refusal = {};  // why it is never read, or empty
-    Opener Open = nullptr;          // for the formats that record sectors, or none
+    Detector Detect = nullptr;  // the stage's test (see Detected_By), or none
+    uint64_t Fixed_Bytes = 0;   // the only size a file of it has for this disk, or 0
+    bool May_Be_Raw = false;    // a file of it that is whole blocks may be a raw volume too
+    const char* Libdsk_Driver = nullptr;  // the libdsk driver that reads it, or none
+    std::string_view Refusal = {};        // why it is never read, or empty
+    Opener Open = nullptr;                // for the formats that record sectors, or none
 };
 
 // Every row, in the order the help lists them.

@@ -53,17 +53,14 @@ bool Is_Jv3(const uint8_t* content, std::size_t length, uint64_t size);
 bool Is_Cfi(const uint8_t* content, std::size_t length, uint64_t size);
 bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size);
 
-// An image file that libdsk reads, from its content (the whole file of size bytes, or its
-// first 16 MiB when larger: such a file is refused). libdsk gets a private
-// copy of it, never the file itself (see image-formats-notes.md). signed_file says whether
-// the file carries the format's signature, which tells "not this format" from "this format,
-// damaged" when libdsk rejects it. name is what error lines call the file.
-Sectors_Result Open_Libdsk_Image(const std::vector<uint8_t>& content, uint64_t size,
-                                 Image_Format format, bool signed_file, const std::string& name);
-// The same as the opener of the formats' rows.
+// An image file that libdsk reads, through the row's driver, from its content (the whole
+// file, or its first 16 MiB when larger: such a file is refused): the opener of the
+// formats' rows that libdsk reads. libdsk gets a private copy of it, never the file itself
+// (see image-formats-notes.md).
 Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file);
 
 // A real floppy drive through libdsk's floppy driver; device is an absolute path.
-Sectors_Result Open_Floppy(const std::string& device, const std::string& name);
+Sectors_Result Open_Floppy(platform::Libdsk& libdsk, const std::string& device,
+                           const std::string& name);
 
 }  // namespace image::images

@@ -1,16 +1,7 @@
 #include "image/open_image.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "image/image_readers.h"
@@ -21,19 +12,17 @@ namespace image {
 
 namespace {
 
-constexpr unsigned Floppy_Major = 2;
 // Enough of a file to tell every format whose size is a whole number of blocks (a JV3
 // header is the longest); the others are read whole to be told (and libdsk gets them whole).
 constexpr uint64_t Header_Bytes = 2901 * 3 + 1;
 using images::Max_Read_Bytes;
+using platform::Image_File_Kind;
 
 // Closes a descriptor at the end of a scope unless it was handed on.
 struct Descriptor {
+    platform::Image_Files& Files;
     int Fd = -1;
-    ~Descriptor() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
+    ~Descriptor() { Files.Close(Fd); }
     int Release() {
         const int fd = Fd;
         Fd = -1;
@@ -48,33 +37,38 @@ Opened_Image Refuse(const std::string& path, const std::string& text) {
     return image;
 }
 
-// The first bytes of the file, up to limit; false with errno set on failure. A read that
-// fails is tried three times, as the block reader tries a sector, before it counts.
-bool Read_Content(int fd, uint64_t limit, std::vector<uint8_t>& content) {
+std::string Because(int error) {
+    return std::string(" (") + std::strerror(error) + ")";
+}
+
+// The first bytes of the file, up to limit; 0, or the errno of a read that failed. A read
+// that fails is tried three times, as the block reader tries a sector, before it counts.
+int Read_Content(platform::Image_Reads& reads, int fd, uint64_t limit,
+                 std::vector<uint8_t>& content) {
     constexpr int Tries = 3;
     content.resize(static_cast<std::size_t>(limit));
     std::size_t done = 0;
     for (int failures = 0; done < content.size();) {
-        const ssize_t got =
-            ::pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        const ssize_t got = reads.Read_At(fd, content.data() + done, content.size() - done,
+                                          static_cast<int64_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && ++failures < Tries)
             continue;
         if (got < 0)
-            return false;
+            return errno;
         if (got == 0)
             break;  // the file shrank meanwhile: what is left reads as missing
         done += static_cast<std::size_t>(got);
         failures = 0;
     }
     content.resize(done);
-    return true;
+    return 0;
 }
 
-Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const std::string& path,
-                               Image_Format format) {
-    const bool floppy = major(info.st_rdev) == Floppy_Major;
+Opened_Image Open_Block_Device(Descriptor& file, unsigned device_major, const std::string& path,
+                               Image_Format format, const Image_Host& host) {
+    const bool floppy = device_major == platform::Floppy_Major;
     if (format == Image_Format::Automatic)
         format = floppy ? Image_Format::Floppy : Image_Format::Raw;
     Opened_Image image;
@@ -85,14 +79,14 @@ Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const 
             return Refuse(path, path +
                                     ": expected a floppy drive (block device of major 2), but "
                                     "this device has major " +
-                                    std::to_string(major(info.st_rdev)));
+                                    std::to_string(device_major));
         }
         // libdsk opens the drive itself, always by its absolute path and explicit driver.
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) == nullptr)
-            return Refuse(path, path + ": cannot be opened (" + std::strerror(errno) + ")");
-        ::close(file.Release());
-        Sectors_Result drive = images::Open_Floppy(resolved, path);
+        std::string resolved;
+        if (const int error = host.Files.Absolute_Path(path, resolved))
+            return Refuse(path, path + ": cannot be opened" + Because(error));
+        host.Files.Close(file.Release());
+        Sectors_Result drive = images::Open_Floppy(host.Libdsk, resolved, path);
         if (!drive.Map)
             return Refuse(path, drive.Error);
         image.Recorded_Format = Image_Format::Floppy;
@@ -105,33 +99,30 @@ Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const 
                                 " in a file, but this is a block device");
     }
     uint64_t bytes = 0;
-    if (::ioctl(file.Fd, BLKGETSIZE64, &bytes) != 0) {
-        return Refuse(
-            path, path + ": cannot tell the size of this device (" + std::strerror(errno) + ")");
-    }
+    if (const int error = host.Files.Device_Bytes(file.Fd, bytes))
+        return Refuse(path, path + ": cannot tell the size of this device" + Because(error));
     if (bytes < Block_Bytes)
         return Refuse(path,
                       path + ": the device holds no block (" + std::to_string(bytes) + " bytes)");
-    image.Bytes = images::Bytes_Read_As_Asked(file.Release(), bytes, {});
+    image.Bytes = images::Bytes_Read_As_Asked(file.Release(), bytes, {}, host.Reads);
     return image;
 }
 
-Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::string& path,
-                       Image_Format format) {
-    const auto size = static_cast<uint64_t>(info.st_size);
+Opened_Image Open_File(Descriptor& file, uint64_t size, const std::string& path,
+                       Image_Format format, const Image_Host& host) {
     const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
     std::vector<uint8_t> content;
     std::unique_ptr<Image_Bytes> bytes;
-    int unread = 0;  // the errno of a header that did not read whole
-    if (!Read_Content(file.Fd, std::min(size, whole_blocks ? Header_Bytes : Max_Read_Bytes),
-                      content)) {
-        unread = errno;
+    // The errno of a header that did not read whole.
+    int unread = Read_Content(
+        host.Reads, file.Fd, std::min(size, whole_blocks ? Header_Bytes : Max_Read_Bytes), content);
+    if (unread != 0) {
         if (!whole_blocks)
-            return Refuse(path, path + ": cannot be read (" + std::strerror(unread) + ")");
+            return Refuse(path, path + ": cannot be read" + Because(unread));
         // A sector of the header that does not read is a raw image's damage like any other:
         // the raw reader tells its format from the sectors that read (zeros for the rest),
         // and then holds the image, reading it as it is asked for.
-        bytes = images::Bytes_Read_As_Asked(file.Release(), size, {});
+        bytes = images::Bytes_Read_As_Asked(file.Release(), size, {}, host.Reads);
         content.assign(std::min(size, Header_Bytes), 0);
         for (std::size_t at = 0; at < content.size(); at += Block_Bytes) {
             bytes->Read(static_cast<int64_t>(at),
@@ -162,19 +153,17 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
     if (row.What != Holds::Blocks) {
         // An opener needs every byte of the image: one that does not read leaves only the raw
         // reading, if the file may be raw.
-        if (unread == 0 && content.size() < std::min(size, Max_Read_Bytes) &&
-            !Read_Content(file.Fd, std::min(size, Max_Read_Bytes), content)) {
-            unread = errno;
-        }
+        if (unread == 0 && content.size() < std::min(size, Max_Read_Bytes))
+            unread = Read_Content(host.Reads, file.Fd, std::min(size, Max_Read_Bytes), content);
         if (unread != 0 && !raw)
-            return Refuse(path, path + ": cannot be read (" + std::strerror(unread) + ")");
+            return Refuse(path, path + ": cannot be read" + Because(unread));
         if (unread == 0) {
-            const Format_File file{
+            const Format_File whole{
                 path, content, size,
-                images::Carries_Signature(found.Format, content.data(), content.size())};
+                images::Carries_Signature(found.Format, content.data(), content.size()), host};
             Sectors_Result sectors =
                 row.Open != nullptr
-                    ? row.Open(row, file)
+                    ? row.Open(row, whole)
                     : Sectors_Result{
                           nullptr, path + ": expected " + row.Description + " in a file", {}};
             if (sectors.Map) {
@@ -190,39 +179,41 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
         image.Bytes = std::move(bytes);
     } else if (raw) {
         content.resize(std::min<std::size_t>(content.size(), Header_Bytes));
-        image.Bytes = images::Bytes_Read_As_Asked(file.Release(), size, std::move(content));
+        image.Bytes =
+            images::Bytes_Read_As_Asked(file.Release(), size, std::move(content), host.Reads);
     }
     return image;
 }
 
 }  // namespace
 
-Opened_Image Open_Image(const std::string& path, Image_Format format) {
+Opened_Image Open_Image(const std::string& path, Image_Format format, const Image_Host& host) {
     if (path.empty())
         return Refuse(path, "no disk image named");
-    // Non-blocking, so that a FIFO or a device named by mistake cannot hang the open.
-    Descriptor file;
-    file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file.Fd < 0) {
-        if (errno == ENOENT)
+    platform::Image_File opened;
+    const int error = host.Files.Open(path, opened);
+    Descriptor file{host.Files, opened.Fd};
+    if (error != 0 && opened.Fd < 0) {
+        if (error == ENOENT)
             return Refuse(path, path + ": no such file");
-        return Refuse(path, path + ": cannot be opened (" + std::strerror(errno) + ")");
+        return Refuse(path, path + ": cannot be opened" + Because(error));
     }
-    struct stat info {};
-    if (::fstat(file.Fd, &info) != 0)
-        return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
-    if (S_ISDIR(info.st_mode))
-        return Refuse(path, path + ": is a directory, not a disk image");
-    if (S_ISBLK(info.st_mode)) {
-        ::fcntl(file.Fd, F_SETFL, 0);
-        return Open_Block_Device(file, info, path, format);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return Refuse(path, path + ": is neither a file nor a block device, so not a disk image");
+    if (error != 0)
+        return Refuse(path, path + ": cannot be read" + Because(error));
+    switch (opened.Kind) {
+        case Image_File_Kind::Directory:
+            return Refuse(path, path + ": is a directory, not a disk image");
+        case Image_File_Kind::Block_Device:
+            return Open_Block_Device(file, opened.Major, path, format, host);
+        case Image_File_Kind::Other:
+            return Refuse(path,
+                          path + ": is neither a file nor a block device, so not a disk image");
+        case Image_File_Kind::File:
+            break;
     }
     if (format == Image_Format::Floppy)
         return Refuse(path, path + ": expected a floppy drive, but this is a file");
-    return Open_File(file, info, path, format);
+    return Open_File(file, opened.Bytes, path, format, host);
 }
 
 Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name) {

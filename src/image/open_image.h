@@ -52,7 +52,7 @@ struct Opened_Image {
     std::vector<std::string> Libdsk_Said;
 };
 
-Opened_Image Open_Image(const std::string& path, Image_Format format);
+Opened_Image Open_Image(const std::string& path, Image_Format format, const Image_Host& host = {});
 // A raw image whose bytes are at hand already (the fuzz targets', a test's); name is what
 // messages call it, and its ending hints at the usual order as a file's would.
 Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name);

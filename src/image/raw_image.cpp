@@ -7,7 +7,6 @@
 // a drive is, so that each of the block reader's tries is a read of the medium.
 
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -40,7 +39,7 @@ class Chunked_Bytes : public Image_Bytes {
     }
     ~Chunked_Bytes() override {
         if (Fd_ >= 0)
-            ::close(Fd_);
+            Reads_.Close(Fd_);
     }
     Chunked_Bytes(const Chunked_Bytes&) = delete;
     Chunked_Bytes& operator=(const Chunked_Bytes&) = delete;
