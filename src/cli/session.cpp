@@ -54,9 +54,12 @@ bool Session::Open(const std::string& image, const platform::Image_Options& opti
     }
     if (!Loaded_.Notice.empty())
         Say_Image_Error(image, Loaded_.Notice);
+    if (!Loaded_.Directory_Notice.empty())
+        Say_Image_Error(image, Loaded_.Directory_Notice);
     Run.Insert(0, Loaded_.Disk());
     Volume.Disk.Source_Drive = 0;
     Volume.Layout = volume::Layout_Of(Loaded_);
+    Volume.Directory_Copy[0] = Loaded_.Shape.Directory_Copy;
     return true;
 }
 

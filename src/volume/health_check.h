@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "volume/directory_copies.h"
 #include "volume/layout.h"
 #include "volume/usage.h"
 #include "volume/volume.h"
@@ -57,8 +58,12 @@ struct Health_Report {
     std::vector<Directory_Problem> Problems;
     std::vector<Unreadable_Sector> Unreadable;
     std::vector<File_Health> Files;  // entries 1 to File_Count, in directory order
+    // The directory's copy in blocks 6 to 9, on a volume that keeps one.
+    Directory_Copies Copies;
 
-    bool Sound() const { return Directory_Read && Problems.empty() && Unreadable.empty(); }
+    bool Sound() const {
+        return Directory_Read && Problems.empty() && Unreadable.empty() && Copies.Alike();
+    }
 };
 
 // Reads the directory, then every block of the volume in the drive once.

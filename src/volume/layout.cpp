@@ -14,6 +14,7 @@ Volume_Layout Layout_Of(const Opened_Volume& opened) {
     const Volume_Shape& shape = opened.Shape;
     Volume_Layout layout;
     layout.Blocks = shape.Blocks;
+    layout.First_File_Block = shape.First_File_Block;
     if (shape.Reading.Recorded || !opened.Image.Bytes)
         return layout;
     layout.Raw = true;

@@ -37,6 +37,8 @@ Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::
     const std::string notice = volume::Notice(v.Image, v.Shape);
     if (!notice.empty())
         v.Notice = path + ": " + notice;
+    if (const std::string copy = volume::Directory_Notice(v.Shape); !copy.empty())
+        v.Directory_Notice = path + ": " + copy;
     return v;
 }
 

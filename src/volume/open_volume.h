@@ -23,6 +23,8 @@ struct Opened_Volume {
     std::string Error;
     // The one line to tell at start (it names the image), or empty: see volume::Notice.
     std::string Notice;
+    // The line to tell too when the directory is read from its copy (Directory_Notice).
+    std::string Directory_Notice;
 
     platform::Disk_Source* Disk() const { return Drive.get(); }
 };
