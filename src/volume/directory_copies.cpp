@@ -93,8 +93,16 @@ Directory_Copies Compare_Directory_Copies(const Directory_Buffer& primary, uint8
     Compare_Words(primary, copy, 0, Header_Words, 3, out);
     Compare_Names(Volume_Name(primary).View(), Volume_Name(copy).View(), 0, out);
     Compare_Words(primary, copy, 0, Header_Words + 3, std::size(Header_Words) - 3, out);
-    const uint16_t entries = std::max(File_Count(primary), File_Count(copy));
+    const uint16_t in_primary = File_Count(primary), in_copy = File_Count(copy);
+    const uint16_t entries = std::max(in_primary, in_copy);
     for (uint16_t i = 1; i <= entries; ++i) {
+        if (i > in_primary || i > in_copy) {
+            const bool primary_has = i <= in_primary;
+            out.push_back({i, Directory_Field::Entry, primary_has, !primary_has,
+                           std::string(Entry(primary_has ? primary : copy, i).File_Name.View()),
+                           {}});
+            continue;
+        }
         Compare_Words(primary, copy, i, Entry_Words, 3, out);
         Compare_Names(Entry(primary, i).File_Name.View(), Entry(copy, i).File_Name.View(), i,
                       out);

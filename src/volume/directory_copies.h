@@ -31,6 +31,8 @@ enum class Directory_Field : uint8_t {
     Access_Time,
     Date,
     Last_Block_Bytes,
+    // An entry within one copy's file count only: Primary (or Copy) is 1 where it is.
+    Entry,
     // Bytes outside the fields compared: the header's spare ones, the slots past both
     // counts, the 20 bytes after the last slot.
     Other_Bytes,

@@ -123,7 +123,7 @@ void Judge_Files(const Volume& v, Health_Report& report) {
 
 }  // namespace
 
-Health_Report Check_Volume(Volume& v) {
+Health_Report Check_Volume(Volume& v, bool directory_sound) {
     Health_Report report;
     const Directory_Read read = Load_Directory(v);
     report.Directory_Read = read.Read;
@@ -141,6 +141,10 @@ Health_Report Check_Volume(Volume& v) {
                                              directory.Copy[1], directory.Status[1],
                                              v.Directory_Copy[v.Disk.Source_Drive & 1],
                                              report.Usage.Layout.Blocks);
+    std::vector<int16_t> unreadable;
+    for (const Unreadable_Sector& sector : report.Unreadable)
+        unreadable.push_back(sector.Block);
+    report.Recovery = Find_Recoverable(v, directory_sound && read.Read, unreadable);
     return report;
 }
 

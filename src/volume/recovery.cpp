@@ -72,7 +72,8 @@ Confidence Judge_Contents(Block_Cache& cache, const Directory_Entry& e, std::str
                    (run.Pages == 1 ? " page are" : " pages are") + " sound text";
             return Confidence::High;
         }
-        why += ", but its text stops where " + recovery::Text_End_Text(run, e.End_Block) +
+        why += ", but its text stops where " +
+               recovery::Text_End_Text(run, e.End_Block, "its blocks end") +
                " (written over since?)";
         return Confidence::Low;
     }
@@ -216,11 +217,14 @@ Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound,
             const Directory_Entry e = Entry(v, slot);
             if (!Looks_Like_Entry(e, v.Layout))
                 continue;
-            // The filer's removal leaves a copy of the entry that moved up: no file of its own.
-            bool live = false;
-            for (uint16_t i = 1; i <= count && !live; ++i)
-                live = Same_Entry(e, Entry(v, i));
-            if (!live)
+            // The filer's removal leaves a copy of the entry that moved up: no file of its
+            // own, as neither is a second copy of a stale entry.
+            bool copy = false;
+            for (uint16_t i = 1; i <= count && !copy; ++i)
+                copy = Same_Entry(e, Entry(v, i));
+            for (const Recoverable_File& earlier : stale)
+                copy = copy || Same_Entry(e, Entry(v, earlier.Slot));
+            if (!copy)
                 stale.push_back(Judge_Stale(v, cache, usage, slot, e));
         }
     }

@@ -63,7 +63,7 @@ bool Text_At(Block_Cache& cache, int32_t block, Block_Range region,
                              : Pages_Text(run.Pages) +
                                    " of sound text, but no header before them (its first blocks "
                                    "may have been written over)";
-    why += "; the text ends where " + Text_End_Text(run, limit);
+    why += "; the text ends where " + Text_End_Text(run, limit, "the unused region ends");
     Recoverable_File f = Found(header ? block : block - 2, run.End, Kind::Text,
                                header ? Confidence::High : Confidence::Medium, std::move(why));
     f.Text_Header = header;
@@ -114,8 +114,13 @@ bool Data_At(Block_Cache& cache, int32_t block, std::vector<Recoverable_File>& o
                             std::to_string(shape::Data_Version(header)) +
                             " is all that tells it: its class and its end are not known, so it "
                             "is copied as stored up to the next file found or the end of the "
-                            "unused region"));
+                            "unused region, less the empty blocks before them"));
     return true;
+}
+
+bool Empty_Block(Block_Cache& cache, int32_t block) {
+    const uint8_t* bytes = cache.Block(block);
+    return bytes != nullptr && std::all_of(bytes, bytes + Block_Bytes, [](uint8_t b) { return b == 0; });
 }
 
 bool Is_Slot_Unreadable(const std::vector<int16_t>& unreadable, int32_t block) {
@@ -183,10 +188,10 @@ bool Text_Header_At(Block_Cache& cache, int32_t block) {
     return cache.Page(block, page) && shape::Check_Page(page, Page_Bytes) != shape::Fit::Fits;
 }
 
-std::string Text_End_Text(const Text_Run& run, int32_t limit) {
+std::string Text_End_Text(const Text_Run& run, int32_t limit, std::string_view limit_text) {
     switch (run.Why) {
         case Text_End::Limit:
-            return run.End >= limit ? "its blocks end" : "one block is left, no page";
+            return run.End >= limit ? std::string(limit_text) : "one block is left, no page";
         case Text_End::Not_Text:
             return "blocks " + std::to_string(run.End) + " and " + std::to_string(run.End + 1) +
                    " are no page of text";
@@ -223,6 +228,9 @@ void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live
         if (!open_data)
             return;
         Recoverable_File& data = out[*open_data];
+        // The empty blocks before the next find are free space, not the file's.
+        while (end - 1 > data.Entry.First_Block && Empty_Block(cache, end - 1))
+            --end;
         data.Entry.End_Block = static_cast<int16_t>(end);
         Note_Unreadable(cache, data, data.Entry.First_Block, end);
         open_data.reset();

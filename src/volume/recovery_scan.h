@@ -70,8 +70,9 @@ bool Text_Header_At(Block_Cache& cache, int32_t block);
 void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live_after,
                  std::vector<Recoverable_File>& out);
 
-// "block 46 is not a text page", ... : where and why a run of pages ended.
-std::string Text_End_Text(const Text_Run& run, int32_t limit);
+// "blocks 46 and 47 are no page of text", ...: where and why a run of pages ended;
+// limit_text says it of the run that reached its limit.
+std::string Text_End_Text(const Text_Run& run, int32_t limit, std::string_view limit_text);
 
 // Blocks first to end - 1 that do not read, as runs.
 std::vector<Block_Range> Unreadable_In(Block_Cache& cache, int32_t first, int32_t end);

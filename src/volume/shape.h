@@ -55,6 +55,13 @@ struct Volume_Shape {
     std::string Primary_Fault;
 };
 
+// Whether the volume was opened with a sound directory: not one taken as it is, nor one
+// that did not read.
+inline bool Directory_Sound(const Volume_Shape& shape) {
+    return shape.Evidence != Order_Evidence::Damaged_Directory &&
+           shape.Evidence != Order_Evidence::Directory_Unreadable;
+}
+
 enum class Shape_Refusal : uint8_t {
     None,
     No_Directory,   // no reading shows a sound directory (or the image is too small for one)
