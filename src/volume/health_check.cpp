@@ -76,8 +76,10 @@ struct Directory_Blocks {
     static constexpr int Blocks = 4;
 };
 
-// Every block once, in order, through the block reader.
-void Read_Every_Block(Volume& v, Health_Report& report, Directory_Blocks& directory) {
+// Every block once, in order, through the block reader; the ones the recovery's scan looks
+// at are kept for it.
+void Read_Every_Block(Volume& v, Health_Report& report, Directory_Blocks& directory,
+                      Kept_Blocks& kept, bool directory_sound) {
     Conversion_State& c = v.Conversion;
     c.Outcome = {};
     for (int b = 0; b < report.Usage.Layout.Blocks; ++b) {
@@ -85,6 +87,8 @@ void Read_Every_Block(Volume& v, Health_Report& report, Directory_Blocks& direct
         Read_Block(v);
         directory.Take(b, c.In_Buffer,
                        v.Io_Error == 0 ? 0 : static_cast<uint8_t>(v.Disk.Disk_Status & 0xFF));
+        if (Scanned_Block(report.Usage, directory_sound, b))
+            kept.Keep(b, c.In_Buffer, v.Io_Error == 0);
         if (v.Io_Error == 0)
             continue;
         Unreadable_Sector sector;
@@ -135,16 +139,15 @@ Health_Report Check_Volume(Volume& v, bool directory_sound) {
     if (read.Read)
         Find_Problems(v, report);
     Directory_Blocks directory;
-    Read_Every_Block(v, report, directory);
+    directory_sound = directory_sound && read.Read;
+    Kept_Blocks kept(report.Usage.Layout.Blocks);
+    Read_Every_Block(v, report, directory, kept, directory_sound);
     Judge_Files(v, report);
     report.Copies = Compare_Directory_Copies(directory.Copy[0], directory.Status[0],
                                              directory.Copy[1], directory.Status[1],
                                              v.Directory_Copy[v.Disk.Source_Drive & 1],
                                              report.Usage.Layout.Blocks);
-    std::vector<int16_t> unreadable;
-    for (const Unreadable_Sector& sector : report.Unreadable)
-        unreadable.push_back(sector.Block);
-    report.Recovery = Find_Recoverable(v, directory_sound && read.Read, unreadable);
+    report.Recovery = Find_Recoverable(v, directory_sound, &kept);
     return report;
 }
 

@@ -16,11 +16,6 @@ using recovery::Block_Cache;
 // The p-System's kinds, in the low four bits of the kind word.
 constexpr int Kind_Mask = 0x0F;
 
-std::string Blocks_Text(int32_t first, int32_t last) {
-    return first == last ? "block " + std::to_string(first)
-                         : "blocks " + std::to_string(first) + " to " + std::to_string(last);
-}
-
 bool Is_Data_Class(File_Class c) {
     return c != File_Class::TEXT && c != File_Class::OTHER;
 }
@@ -118,7 +113,7 @@ Recoverable_File Judge_Stale(Volume& v, Block_Cache& cache, const Volume_Usage& 
         // A TEXT file needs a page after its header; any other file a block.
         if (live <= e.First_Block + (text ? 2 : 0)) {
             f.Sure = Confidence::None;
-            f.Why = "written over: " + Blocks_Text(live, live) + " is " + owner + "'s now" +
+            f.Why = "written over: block " + std::to_string(live) + " is " + owner + "'s now" +
                     (text && live > e.First_Block ? ", which leaves no page after the header"
                                                   : "");
             return f;
@@ -132,15 +127,7 @@ Recoverable_File Judge_Stale(Volume& v, Block_Cache& cache, const Volume_Usage& 
         f.Why = "its blocks are untouched by any live file";
         f.Sure = Judge_Contents(cache, e, f.Why);
     }
-    f.Unreadable = recovery::Unreadable_In(cache, f.Entry.First_Block, f.Entry.End_Block);
-    if (!f.Unreadable.empty()) {
-        if (f.Sure == Confidence::High)
-            f.Sure = Confidence::Medium;
-        for (std::size_t i = 0; i < f.Unreadable.size(); ++i)
-            f.Why += (i == 0 ? "; " : ", ") +
-                     Blocks_Text(f.Unreadable[i].First, f.Unreadable[i].Last);
-        f.Why += " do not read";
-    }
+    recovery::Note_Unreadable(cache, f, f.Entry.First_Block, f.Entry.End_Block);
     return f;
 }
 
@@ -171,7 +158,7 @@ bool Name_File(Recoverable_File& f, std::vector<std::string>& taken) {
     }
     const std::string_view suffix = Suffix_Of(f.Entry);
     for (char extra = 0; extra <= 'Z'; extra = extra == 0 ? 'A' : static_cast<char>(extra + 1)) {
-        std::string name = Found_Name(f.First_Block(), suffix);
+        std::string name = "BLOCK" + std::to_string(f.First_Block()) + "." + std::string(suffix);
         if (extra != 0)
             name.insert(name.size() - suffix.size() - 1, 1, extra);
         if (name.size() > 15 || !free(name))
@@ -186,15 +173,40 @@ bool Name_File(Recoverable_File& f, std::vector<std::string>& taken) {
 
 }  // namespace
 
-std::string Found_Name(int16_t first_block, std::string_view suffix) {
-    return "BLOCK" + std::to_string(first_block) + "." + std::string(suffix);
+Kept_Blocks::Kept_Blocks(int32_t volume_blocks)
+    : Where_(static_cast<std::size_t>(std::max(volume_blocks, 0)), Not_Kept) {}
+
+void Kept_Blocks::Keep(int32_t block, const uint8_t* bytes, bool read) {
+    if (block < 0 || block >= static_cast<int32_t>(Where_.size()))
+        return;
+    if (!read) {
+        Where_[block] = Unread;
+    } else if (std::all_of(bytes, bytes + 512, [](uint8_t b) { return b == 0; })) {
+        Where_[block] = Zeros;
+    } else {
+        Where_[block] = static_cast<int32_t>(Bytes_.size());
+        Bytes_.insert(Bytes_.end(), bytes, bytes + 512);
+    }
 }
 
-Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound,
-                               const std::vector<int16_t>& unreadable) {
+const uint8_t* Kept_Blocks::Block(int32_t block, bool& kept) const {
+    static constexpr uint8_t Zero_Block[512] = {};
+    kept = block >= 0 && block < static_cast<int32_t>(Where_.size()) && Where_[block] != Not_Kept;
+    if (!kept || Where_[block] == Unread)
+        return nullptr;
+    return Where_[block] == Zeros ? Zero_Block : Bytes_.data() + Where_[block];
+}
+
+bool Scanned_Block(const Volume_Usage& usage, bool directory_sound, int32_t block) {
+    if (block < usage.Layout.First_File_Block || block >= usage.Layout.Blocks)
+        return false;
+    return !directory_sound || usage.Owner[block] == Free_Block;
+}
+
+Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound, const Kept_Blocks* kept) {
     Recovery_Scan scan;
     scan.Whole_Volume = !directory_sound;
-    Block_Cache cache(v, unreadable);
+    Block_Cache cache(v, kept);
     std::vector<std::string> taken;
     Volume_Usage usage;
     if (directory_sound) {

@@ -57,13 +57,29 @@ struct Recovery_Scan {
     std::vector<Recoverable_File> Files;  // in block order
 };
 
-// The directory in v.Directory is the volume's (directory_sound) or none is sound, and the
-// whole volume is scanned. Blocks are read through the block reader; those in unreadable
-// (from a reading of every block already done) are taken as not reading without a read.
-Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound,
-                               const std::vector<int16_t>& unreadable = {});
+// The blocks a reading of every block (the health check's) keeps for the scan, so that it
+// reads none of them again: each block's bytes, or that it did not read. Blocks all zero,
+// as free space mostly is, are kept without their bytes.
+class Kept_Blocks {
+  public:
+    explicit Kept_Blocks(int32_t volume_blocks);
+    void Keep(int32_t block, const uint8_t* bytes, bool read);
+    // The block's bytes, or nullptr when it did not read; kept says whether it was kept.
+    const uint8_t* Block(int32_t block, bool& kept) const;
 
-// The name of a file found by its contents: BLOCK40.TEXT.
-std::string Found_Name(int16_t first_block, std::string_view suffix);
+  private:
+    static constexpr int32_t Not_Kept = -1, Unread = -2, Zeros = -3;
+    std::vector<int32_t> Where_;  // per block: Not_Kept, Unread, Zeros, or its offset
+    std::vector<uint8_t> Bytes_;
+};
+
+// Whether the block is one the scan of Find_Recoverable may look at: free, or (with no
+// sound directory) in the file area.
+bool Scanned_Block(const Volume_Usage& usage, bool directory_sound, int32_t block);
+
+// The directory in v.Directory is the volume's (directory_sound) or none is sound, and the
+// whole volume is scanned. Blocks are read through the block reader, but for those kept.
+Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound,
+                               const Kept_Blocks* kept = nullptr);
 
 }  // namespace volume

@@ -36,19 +36,6 @@ Recoverable_File Found(int32_t first, int32_t end, int16_t kind, Confidence sure
     return f;
 }
 
-// Unreadable blocks make a sure find less sure, and are named.
-void Note_Unreadable(Block_Cache& cache, Recoverable_File& f, int32_t first, int32_t end) {
-    f.Unreadable = Unreadable_In(cache, first, end);
-    if (f.Unreadable.empty())
-        return;
-    if (f.Sure == Confidence::High)
-        f.Sure = Confidence::Medium;
-    for (std::size_t i = 0; i < f.Unreadable.size(); ++i) {
-        f.Why += (i == 0 ? "; " : ", ") + Blocks_Text(f.Unreadable[i].First, f.Unreadable[i].Last);
-    }
-    f.Why += " do not read";
-}
-
 // A run of text pages at block: with its header in the two blocks before (when they lie
 // in the region and are no page of text), or on its own (its header written over).
 bool Text_At(Block_Cache& cache, int32_t block, Block_Range region,
@@ -77,9 +64,10 @@ bool Code_At(Block_Cache& cache, int32_t block, Block_Range region, const std::s
              std::vector<Recoverable_File>& out) {
     const uint8_t* dictionary = cache.Block(block);
     const int blocks = dictionary != nullptr ? shape::Code_File_Blocks(dictionary) : 0;
-    if (blocks == 0)
-        return false;
     const int32_t end = block + blocks;
+    // Segments past the volume's end are no file's: the block is no dictionary.
+    if (blocks == 0 || !shape::Named_Segments(dictionary) || end > cache.Volume_Blocks())
+        return false;
     if (end <= region.Last + 1) {
         Recoverable_File f = Found(block, end, Kind::Code, Confidence::High,
                                    "a segment dictionary whose segments take " +
@@ -88,8 +76,7 @@ bool Code_At(Block_Cache& cache, int32_t block, Block_Range region, const std::s
         out.push_back(std::move(f));
         return true;
     }
-    const std::string past =
-        live_after.empty() ? "past the end of the volume" : "into " + live_after + "'s blocks";
+    const std::string past = "into " + live_after + "'s blocks";
     Recoverable_File f = Found(block, region.Last + 1, Kind::Code, Confidence::Low,
                                "a segment dictionary whose segments run to block " +
                                    std::to_string(end - 1) + ", " + past +
@@ -110,27 +97,23 @@ bool Data_At(Block_Cache& cache, int32_t block, std::vector<Recoverable_File>& o
     if (shape::Check_Page(page, Block_Bytes) == shape::Fit::Fits)
         return false;
     out.push_back(Found(block, block + 1, Kind::Data, Confidence::Low,
-                        "a data file header of format version " +
+                        "a data file header (format version " +
                             std::to_string(shape::Data_Version(header)) +
-                            " is all that tells it: its class and its end are not known, so it "
-                            "is copied as stored up to the next file found or the end of the "
-                            "unused region, less the empty blocks before them"));
+                            ") is all that tells it: its class and end are unknown, so it is "
+                            "copied as stored up to the next file found, less the empty blocks "
+                            "before it"));
     return true;
 }
 
-bool Empty_Block(Block_Cache& cache, int32_t block) {
+bool Empty_Or_Unread(Block_Cache& cache, int32_t block) {
     const uint8_t* bytes = cache.Block(block);
-    return bytes != nullptr && std::all_of(bytes, bytes + Block_Bytes, [](uint8_t b) { return b == 0; });
-}
-
-bool Is_Slot_Unreadable(const std::vector<int16_t>& unreadable, int32_t block) {
-    return std::binary_search(unreadable.begin(), unreadable.end(), block);
+    return bytes == nullptr || std::all_of(bytes, bytes + Block_Bytes, [](uint8_t b) { return b == 0; });
 }
 
 }  // namespace
 
-Block_Cache::Block_Cache(Volume& v, const std::vector<int16_t>& unreadable)
-    : V_(v), Unreadable_(unreadable), Volume_Blocks_(v.Layout.Blocks) {}
+Block_Cache::Block_Cache(Volume& v, const Kept_Blocks* kept)
+    : V_(v), Kept_(kept), Volume_Blocks_(v.Layout.Blocks) {}
 
 // What the reads noted as unreadable belongs to no conversion.
 Block_Cache::~Block_Cache() {
@@ -140,17 +123,19 @@ Block_Cache::~Block_Cache() {
 const uint8_t* Block_Cache::Block(int32_t block) {
     if (block < 0 || block >= Volume_Blocks_)
         return nullptr;
+    if (Kept_ != nullptr) {
+        bool kept = false;
+        const uint8_t* bytes = Kept_->Block(block, kept);
+        if (kept)
+            return bytes;
+    }
     Slot& slot = Slots_[block % Slots];
     if (slot.Block != block) {
         slot.Block = block;
-        if (Is_Slot_Unreadable(Unreadable_, block)) {
-            slot.Read = false;
-        } else {
-            V_.Conversion.Current_Block = static_cast<int16_t>(block);
-            Read_Block(V_);
-            slot.Read = V_.Io_Error == 0;
-            std::memcpy(slot.Bytes, V_.Conversion.In_Buffer, Block_Bytes);
-        }
+        V_.Conversion.Current_Block = static_cast<int16_t>(block);
+        Read_Block(V_);
+        slot.Read = V_.Io_Error == 0;
+        std::memcpy(slot.Bytes, V_.Conversion.In_Buffer, Block_Bytes);
     }
     return slot.Read ? slot.Bytes : nullptr;
 }
@@ -218,6 +203,18 @@ std::vector<Block_Range> Unreadable_In(Block_Cache& cache, int32_t first, int32_
     return runs;
 }
 
+void Note_Unreadable(Block_Cache& cache, Recoverable_File& f, int32_t first, int32_t end) {
+    f.Unreadable = Unreadable_In(cache, first, end);
+    if (f.Unreadable.empty())
+        return;
+    if (f.Sure == Confidence::High)
+        f.Sure = Confidence::Medium;
+    for (std::size_t i = 0; i < f.Unreadable.size(); ++i)
+        f.Why += (i == 0 ? "; " : ", ") + Blocks_Text(f.Unreadable[i].First, f.Unreadable[i].Last);
+    const bool one = f.Unreadable.size() == 1 && f.Unreadable[0].Count() == 1;
+    f.Why += one ? " does not read" : " do not read";
+}
+
 void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live_after,
                  std::vector<Recoverable_File>& out) {
     // A data header is looked for only where a file may begin: at the region's start and
@@ -228,8 +225,9 @@ void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live
         if (!open_data)
             return;
         Recoverable_File& data = out[*open_data];
-        // The empty blocks before the next find are free space, not the file's.
-        while (end - 1 > data.Entry.First_Block && Empty_Block(cache, end - 1))
+        // The empty blocks before the next find are free space, not the file's, and of those
+        // that do not read nothing is known.
+        while (end - 1 > data.Entry.First_Block && Empty_Or_Unread(cache, end - 1))
             --end;
         data.Entry.End_Block = static_cast<int16_t>(end);
         Note_Unreadable(cache, data, data.Entry.First_Block, end);

@@ -18,8 +18,8 @@ inline constexpr int Block_Bytes = 512;
 // last few asked for (the scan looks a few blocks ahead and back).
 class Block_Cache {
   public:
-    // unreadable: blocks known not to read, which are not asked for again.
-    Block_Cache(Volume& v, const std::vector<int16_t>& unreadable);
+    // kept: blocks read already, which are not asked for again (none: every block is read).
+    Block_Cache(Volume& v, const Kept_Blocks* kept);
     Block_Cache(const Block_Cache&) = delete;
     Block_Cache& operator=(const Block_Cache&) = delete;
     ~Block_Cache();
@@ -38,7 +38,7 @@ class Block_Cache {
         uint8_t Bytes[Block_Bytes] = {};
     };
     Volume& V_;
-    const std::vector<int16_t>& Unreadable_;
+    const Kept_Blocks* Kept_;
     int32_t Volume_Blocks_ = 0;
     Slot Slots_[Slots];
 };
@@ -65,8 +65,8 @@ Text_Run Text_Pages(Block_Cache& cache, int32_t first, int32_t limit);
 bool Text_Header_At(Block_Cache& cache, int32_t block);
 
 // The files the region's blocks hold by their contents, in block order, appended to out.
-// live_after: the name of the live file right after the region ("" when it ends the
-// volume), for a find its dictionary runs past the region into.
+// live_after: the name of the live file right after the region, for a CODE file whose
+// dictionary runs past the region into it.
 void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live_after,
                  std::vector<Recoverable_File>& out);
 
@@ -76,5 +76,8 @@ std::string Text_End_Text(const Text_Run& run, int32_t limit, std::string_view l
 
 // Blocks first to end - 1 that do not read, as runs.
 std::vector<Block_Range> Unreadable_In(Block_Cache& cache, int32_t first, int32_t end);
+// Notes in f the blocks first to end - 1 that do not read, and names them in its reason: a
+// sure file is then less sure.
+void Note_Unreadable(Block_Cache& cache, Recoverable_File& f, int32_t first, int32_t end);
 
 }  // namespace volume::recovery

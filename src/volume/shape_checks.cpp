@@ -219,6 +219,23 @@ int Code_File_Blocks(const uint8_t* block) {
     return blocks;
 }
 
+bool Named_Segments(const uint8_t* block) {
+    for (int i = 0; i < Segments; ++i) {
+        if (Word_At(block + 4 * i + 2) == 0)
+            continue;
+        const uint8_t* name = block + Segment_Names_Offset + i * Segment_Name_Bytes;
+        bool blank = true;
+        for (int k = 0; k < Segment_Name_Bytes; ++k) {
+            if (name[k] < ' ' || name[k] > '~')
+                return false;
+            blank = blank && name[k] == ' ';
+        }
+        if (blank)
+            return false;
+    }
+    return true;
+}
+
 uint8_t Data_Version(const uint8_t* header) {
     return header[Version_Offset];
 }

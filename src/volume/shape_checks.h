@@ -50,6 +50,11 @@ Fit Check_Page(const uint8_t* page, int bytes);
 // furthest segment; 0 when the block is no dictionary of printable names whose segments
 // follow it.
 int Code_File_Blocks(const uint8_t* dictionary);
+// Whether every segment the dictionary uses has a name of its own: eight printable bytes,
+// not all blank, as the compilers write them. A block that merely holds a few words and
+// then zeros passes Code_File_Blocks; a scan for dictionaries among unused blocks asks
+// this too.
+bool Named_Segments(const uint8_t* dictionary);
 // The format version of a data or setup file's header block (byte 10), and whether the
 // record layouts know it.
 uint8_t Data_Version(const uint8_t* header);

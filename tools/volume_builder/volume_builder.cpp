@@ -100,25 +100,33 @@ int Volume_Builder::Add_File(std::string_view name, int16_t kind,
         throw std::runtime_error("volume directory is full");
     }
     const int blocks = static_cast<int>((bytes.size() + Block_Bytes - 1) / Block_Bytes);
-    if (Next_Block_ + blocks > Blocks_Count_)
+    const int first = Gap_Block_ >= 0 ? Gap_Block_ : Next_Block_;
+    if (first + blocks > Blocks_Count_)
         throw std::runtime_error("volume is full");
-    std::copy(bytes.begin(), bytes.end(),
-              Blocks_.begin() + static_cast<long>(Next_Block_) * Block_Bytes);
+    std::copy(bytes.begin(), bytes.end(), Blocks_.begin() + static_cast<long>(first) * Block_Bytes);
 
     Entry entry;
-    entry.First_Block = static_cast<int16_t>(Next_Block_);
-    entry.End_Block = static_cast<int16_t>(Next_Block_ + blocks);
+    entry.First_Block = static_cast<int16_t>(first);
+    entry.End_Block = static_cast<int16_t>(first + blocks);
     entry.File_Kind = kind;
     entry.File_Name = std::string(name);
     const int tail = static_cast<int>(bytes.size() % Block_Bytes);
     entry.Last_Block_Bytes = static_cast<int16_t>(tail == 0 ? Block_Bytes : tail);
     entry.Date = Demo_Date;
-    Entries_.push_back(entry);
-    // The new entry takes the first slot past the old count.
+    // In block order: the entries after it move down one place, into the first slot past
+    // the old count.
+    auto at = Entries_.end();
+    if (Gap_Block_ >= 0) {
+        at = std::find_if(Entries_.begin(), Entries_.end(),
+                          [&](const Entry& e) { return e.First_Block > first; });
+    } else {
+        Next_Block_ += blocks;
+    }
+    Gap_Block_ = -1;
+    at = Entries_.insert(at, entry);
     if (!Stale_.empty())
         Stale_.erase(Stale_.begin());
-    Next_Block_ += blocks;
-    return static_cast<int>(Entries_.size());
+    return static_cast<int>(at - Entries_.begin()) + 1;
 }
 
 void Volume_Builder::Remove_File(int index) {

@@ -79,6 +79,11 @@ class Volume_Builder {
     // before the removal), and the file's blocks keep their bytes. index counts from 1.
     void Remove_File(int index);
 
+    // The next file added is written from this block on, into the gap a removal left, and
+    // its entry takes its place in block order, as the filer puts a file there; the files
+    // after it go on after the last one again.
+    void Write_Next_File_At(int block) { Gap_Block_ = block; }
+
     // Keeps a copy of the directory in blocks 6 to 9, as the filer does when told to: the
     // header's end of the directory is then block 10 and the files begin there. Only before
     // the first file is added.
@@ -119,6 +124,7 @@ class Volume_Builder {
     std::vector<uint8_t> Blocks_;
     int Next_Block_ = First_File_Block;
     bool Directory_Copy_ = false;
+    int Gap_Block_ = -1;
     bool Has_Count_Override_ = false;
     int16_t File_Count_Override_ = 0;
 };
