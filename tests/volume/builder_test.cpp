@@ -167,8 +167,8 @@ TEST(Volume_Builder, A_Kept_Directory_Copy_Lies_In_Blocks_6_To_9) {
     const std::vector<uint8_t> blocks = v.Logical_Blocks();
     EXPECT_EQ(Slot_Word(blocks, 0, 2), 10);
     EXPECT_EQ(Slot_Word(blocks, 1, 0), 10);
-    EXPECT_TRUE(std::equal(blocks.begin() + 2 * 512, blocks.begin() + 6 * 512,
-                           blocks.begin() + 6 * 512));
+    EXPECT_TRUE(
+        std::equal(blocks.begin() + 2 * 512, blocks.begin() + 6 * 512, blocks.begin() + 6 * 512));
     EXPECT_THROW(v.Keep_Directory_Copy(), std::runtime_error);
 }
 
