@@ -137,9 +137,10 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             auto v = value();
             o.Blocks = Parse_Block_Span(v);
             if (!o.Blocks)
-                throw Usage_Error{"--blocks takes FIRST-LAST, two block numbers, the first not "
-                                  "above the last (--blocks 10-13), not '" +
-                                  v + "'"};
+                throw Usage_Error{
+                    "--blocks takes FIRST-LAST, two block numbers, the first not "
+                    "above the last (--blocks 10-13), not '" +
+                    v + "'"};
         } else if (which == Command::Check && arg == "--map") {
             flag(o.Map);
         } else if (which == Command::Get && (arg == "-o" || arg == "--output")) {

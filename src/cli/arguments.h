@@ -35,11 +35,11 @@ struct Options {
     bool Text = false;
     bool Force = false;
     bool Skip_Existing = false;
-    bool Raw = false;       // get, get-all: every file's bytes as stored
-    bool No_Dates = false;  // get, get-all: files keep the time they were written
-    bool Long = false;      // list -l: the volume's size, free blocks and unused regions
-    bool Map = false;       // check: the volume drawn block by block
-    bool Recover = false;   // get-all: what the volume holds outside its directory too
+    bool Raw = false;                  // get, get-all: every file's bytes as stored
+    bool No_Dates = false;             // get, get-all: files keep the time they were written
+    bool Long = false;                 // list -l: the volume's size, free blocks and unused regions
+    bool Map = false;                  // check: the volume drawn block by block
+    bool Recover = false;              // get-all: what the volume holds outside its directory too
     std::optional<Block_Span> Blocks;  // get: these blocks as they are, not a file
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;

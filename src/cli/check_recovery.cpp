@@ -148,8 +148,8 @@ void Write_Recoverable_Text(std::ostream& out, const volume::Volume& v,
     const std::size_t n = scan.Files.size();
     if (n == 0 && !scan.Whole_Volume)
         return;
-    const char* where = scan.Whole_Volume ? ", found in the whole volume, as no directory is sound"
-                                          : "";
+    const char* where =
+        scan.Whole_Volume ? ", found in the whole volume, as no directory is sound" : "";
     if (n == 0) {
         out << "  recoverable files: none" << where << '\n';
         return;

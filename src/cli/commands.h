@@ -18,8 +18,8 @@ int Run_Get_Blocks(Session& s, const Options& o);
 
 // get-all --recover: opens the image as Load does, but a volume whose directory is sound in
 // no copy and no order too (sound then says it is not; the line that says so is written).
-bool Load_For_Recovery(Session& s, const std::string& image, const Options& o,
-                       std::string& error, bool& sound);
+bool Load_For_Recovery(Session& s, const std::string& image, const Options& o, std::string& error,
+                       bool& sound);
 // What the loaded volume holds outside its live files (or in all its blocks, when its
 // directory is not sound), into the folder recovered of directory.
 void Recover_Volume(Session& s, const std::string& image, const std::string& directory,

@@ -49,8 +49,8 @@ int Run_Get_Blocks(Session& s, const Options& o) {
     s.Volume.Directory = {};
     volume::Put_Entry(s.Volume.Directory, Run_Slot, run);
 
-    const units::LString<80> dos_name(
-        place.Name.empty() ? "BLOCKS" + Span_Text(span) + ".BIN" : place.Name);
+    const units::LString<80> dos_name(place.Name.empty() ? "BLOCKS" + Span_Text(span) + ".BIN"
+                                                         : place.Name);
     if (auto why = s.Usable_Directory(place.Directory); !why.empty()) {
         s.Say(image, "", "cannot write into " + Shown_Path(place.Directory) + ": " + why);
         return Exit_Failed;

@@ -57,8 +57,8 @@ Conversion Conversion_Of(const volume::Directory_Entry& e, const Options& o) {
 
 }  // namespace
 
-bool Load_For_Recovery(Session& s, const std::string& image, const Options& o,
-                       std::string& error, bool& sound) {
+bool Load_For_Recovery(Session& s, const std::string& image, const Options& o, std::string& error,
+                       bool& sound) {
     if (!s.Open(image, o.Image, error, true))
         return false;
     const volume::Volume_Shape& shape = s.Loaded().Shape;
@@ -94,7 +94,8 @@ void Recover_Volume(Session& s, const std::string& image, const std::string& dir
     // as one holds; the live one comes back after.
     const volume::Directory_Buffer live = s.Volume.Directory;
     s.Write_Into(folder);
-    for (std::size_t first = 0; first < files.size(); first += volume::Directory_Buffer::Max_Files) {
+    for (std::size_t first = 0; first < files.size();
+         first += volume::Directory_Buffer::Max_Files) {
         const std::size_t turn =
             std::min<std::size_t>(files.size() - first, volume::Directory_Buffer::Max_Files);
         s.Volume.Directory = {};

@@ -24,10 +24,8 @@ constexpr Word_Field Header_Words[] = {
 };
 constexpr int Header_Spare_Offset = 22;
 constexpr Word_Field Entry_Words[] = {
-    {Directory_Field::First_Block, 0},
-    {Directory_Field::End_Block, 2},
-    {Directory_Field::Kind, 4},
-    {Directory_Field::Last_Block_Bytes, 22},
+    {Directory_Field::First_Block, 0}, {Directory_Field::End_Block, 2},
+    {Directory_Field::Kind, 4},        {Directory_Field::Last_Block_Bytes, 22},
     {Directory_Field::Date, 24},
 };
 
@@ -79,7 +77,8 @@ Directory_Copies Compare_Directory_Copies(const Directory_Buffer& primary, uint8
                                           bool copy_used, int32_t blocks) {
     Directory_Copies copies;
     copies.Kept =
-        (primary_status == 0 && Header(primary).Directory_End == shape::Files_After_Directory_Copy) ||
+        (primary_status == 0 &&
+         Header(primary).Directory_End == shape::Files_After_Directory_Copy) ||
         (copy_status == 0 && Header(copy).Directory_End == shape::Files_After_Directory_Copy);
     if (!copies.Kept)
         return copies;
@@ -98,14 +97,16 @@ Directory_Copies Compare_Directory_Copies(const Directory_Buffer& primary, uint8
     for (uint16_t i = 1; i <= entries; ++i) {
         if (i > in_primary || i > in_copy) {
             const bool primary_has = i <= in_primary;
-            out.push_back({i, Directory_Field::Entry, primary_has, !primary_has,
+            out.push_back({i,
+                           Directory_Field::Entry,
+                           primary_has,
+                           !primary_has,
                            std::string(Entry(primary_has ? primary : copy, i).File_Name.View()),
                            {}});
             continue;
         }
         Compare_Words(primary, copy, i, Entry_Words, 3, out);
-        Compare_Names(Entry(primary, i).File_Name.View(), Entry(copy, i).File_Name.View(), i,
-                      out);
+        Compare_Names(Entry(primary, i).File_Name.View(), Entry(copy, i).File_Name.View(), i, out);
         Compare_Words(primary, copy, i, Entry_Words + 3, std::size(Entry_Words) - 3, out);
     }
     const int other =

@@ -143,10 +143,9 @@ Health_Report Check_Volume(Volume& v, bool directory_sound) {
     Kept_Blocks kept(report.Usage.Layout.Blocks);
     Read_Every_Block(v, report, directory, kept, directory_sound);
     Judge_Files(v, report);
-    report.Copies = Compare_Directory_Copies(directory.Copy[0], directory.Status[0],
-                                             directory.Copy[1], directory.Status[1],
-                                             v.Directory_Copy[v.Disk.Source_Drive & 1],
-                                             report.Usage.Layout.Blocks);
+    report.Copies = Compare_Directory_Copies(
+        directory.Copy[0], directory.Status[0], directory.Copy[1], directory.Status[1],
+        v.Directory_Copy[v.Disk.Source_Drive & 1], report.Usage.Layout.Blocks);
     report.Recovery = Find_Recoverable(v, directory_sound, &kept);
     return report;
 }

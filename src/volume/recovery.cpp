@@ -26,8 +26,8 @@ bool Is_Data_Class(File_Class c) {
 bool Looks_Like_Entry(const Directory_Entry& e, const Volume_Layout& layout) {
     const int kind = e.File_Kind & Kind_Mask;
     if (e.First_Block < layout.First_File_Block || e.End_Block <= e.First_Block ||
-        e.End_Block > layout.Blocks || kind > Kind::Foto ||
-        e.Last_Block_Bytes < 1 || e.Last_Block_Bytes > 512 || e.File_Name.Length == 0)
+        e.End_Block > layout.Blocks || kind > Kind::Foto || e.Last_Block_Bytes < 1 ||
+        e.Last_Block_Bytes > 512 || e.File_Name.Length == 0)
         return false;
     for (const char c : e.File_Name.View()) {
         const auto byte = static_cast<unsigned char>(c);
@@ -114,8 +114,7 @@ Recoverable_File Judge_Stale(Volume& v, Block_Cache& cache, const Volume_Usage& 
         if (live <= e.First_Block + (text ? 2 : 0)) {
             f.Sure = Confidence::None;
             f.Why = "written over: block " + std::to_string(live) + " is " + owner + "'s now" +
-                    (text && live > e.First_Block ? ", which leaves no page after the header"
-                                                  : "");
+                    (text && live > e.First_Block ? ", which leaves no page after the header" : "");
             return f;
         }
         f.Entry.End_Block = static_cast<int16_t>(live);
@@ -216,8 +215,8 @@ Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound, const Kept_Block
         usage.Layout = v.Layout;
         usage.Owner.assign(static_cast<std::size_t>(v.Layout.Blocks), Free_Block);
         if (v.Layout.First_File_Block < v.Layout.Blocks)
-            usage.Unused.push_back({v.Layout.First_File_Block,
-                                    static_cast<int16_t>(v.Layout.Blocks - 1)});
+            usage.Unused.push_back(
+                {v.Layout.First_File_Block, static_cast<int16_t>(v.Layout.Blocks - 1)});
     }
 
     std::vector<Recoverable_File> stale;

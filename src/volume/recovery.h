@@ -36,11 +36,11 @@ struct Recoverable_File {
     // its kind, its blocks and a name from its first block and kind. A name a live file (or
     // an earlier recovered one) has is never used: such a stale entry is named as a find is.
     Directory_Entry Entry;
-    bool Renamed = false;       // a stale entry whose stored name was taken
-    int16_t Claimed_End = 0;    // the stale entry's own end block
-    bool Text_Header = true;    // a TEXT file: whether its two header blocks are its own
+    bool Renamed = false;     // a stale entry whose stored name was taken
+    int16_t Claimed_End = 0;  // the stale entry's own end block
+    bool Text_Header = true;  // a TEXT file: whether its two header blocks are its own
     Confidence Sure = Confidence::Low;
-    std::string Why;            // why so sure, in a sentence
+    std::string Why;  // why so sure, in a sentence
     std::vector<Block_Range> Unreadable;
 
     bool Recoverable() const { return Sure != Confidence::None; }
@@ -79,7 +79,6 @@ bool Scanned_Block(const Volume_Usage& usage, bool directory_sound, int32_t bloc
 
 // The directory in v.Directory is the volume's (directory_sound) or none is sound, and the
 // whole volume is scanned. Blocks are read through the block reader, but for those kept.
-Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound,
-                               const Kept_Blocks* kept = nullptr);
+Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound, const Kept_Blocks* kept = nullptr);
 
 }  // namespace volume

@@ -1,11 +1,12 @@
 // The scan of unused blocks for files known by their contents: TEXT files by their pages,
 // CODE files by their segment dictionary, data and setup files by their header's version.
+#include "volume/recovery_scan.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "volume/block_reader.h"
-#include "volume/recovery_scan.h"
 #include "volume/shape_checks.h"
 
 namespace volume::recovery {
@@ -69,18 +70,18 @@ bool Code_At(Block_Cache& cache, int32_t block, Block_Range region, const std::s
     if (blocks == 0 || !shape::Named_Segments(dictionary) || end > cache.Volume_Blocks())
         return false;
     if (end <= region.Last + 1) {
-        Recoverable_File f = Found(block, end, Kind::Code, Confidence::High,
-                                   "a segment dictionary whose segments take " +
-                                       Blocks_Text(block, end - 1));
+        Recoverable_File f =
+            Found(block, end, Kind::Code, Confidence::High,
+                  "a segment dictionary whose segments take " + Blocks_Text(block, end - 1));
         Note_Unreadable(cache, f, block, end);
         out.push_back(std::move(f));
         return true;
     }
     const std::string past = "into " + live_after + "'s blocks";
-    Recoverable_File f = Found(block, region.Last + 1, Kind::Code, Confidence::Low,
-                               "a segment dictionary whose segments run to block " +
-                                   std::to_string(end - 1) + ", " + past +
-                                   ": recovered up to block " + std::to_string(region.Last));
+    Recoverable_File f =
+        Found(block, region.Last + 1, Kind::Code, Confidence::Low,
+              "a segment dictionary whose segments run to block " + std::to_string(end - 1) + ", " +
+                  past + ": recovered up to block " + std::to_string(region.Last));
     Note_Unreadable(cache, f, block, region.Last + 1);
     out.push_back(std::move(f));
     return true;
@@ -107,7 +108,8 @@ bool Data_At(Block_Cache& cache, int32_t block, std::vector<Recoverable_File>& o
 
 bool Empty_Or_Unread(Block_Cache& cache, int32_t block) {
     const uint8_t* bytes = cache.Block(block);
-    return bytes == nullptr || std::all_of(bytes, bytes + Block_Bytes, [](uint8_t b) { return b == 0; });
+    return bytes == nullptr ||
+           std::all_of(bytes, bytes + Block_Bytes, [](uint8_t b) { return b == 0; });
 }
 
 }  // namespace

@@ -101,9 +101,10 @@ std::string Notice(const platform::Opened_Image& image, const Volume_Shape& shap
 std::string Directory_Notice(const Volume_Shape& shape) {
     if (!shape.Directory_Copy)
         return {};
-    const std::string why = shape.Primary_Status != 0
-                                ? "do not read (BIOS status " + Status_Text(shape.Primary_Status) + ")"
-                                : "hold no sound directory (" + shape.Primary_Fault + ")";
+    const std::string why =
+        shape.Primary_Status != 0
+            ? "do not read (BIOS status " + Status_Text(shape.Primary_Status) + ")"
+            : "hold no sound directory (" + shape.Primary_Fault + ")";
     return "the directory's blocks 2 to 5 " + why + "; reading its copy in blocks 6 to 9";
 }
 
