@@ -240,8 +240,17 @@ Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound, const Kept_Block
         }
     }
 
+    // Nothing is found past what the image holds: a volume file cut short (or claimed
+    // larger than it is) ends where its bytes do.
+    int32_t held = v.Layout.Blocks;
+    if (v.Layout.Raw && v.Layout.Kind == Layout_Kind::Block_File)
+        held = static_cast<int32_t>(
+            std::min<uint64_t>(held, v.Layout.Image_Bytes / recovery::Block_Bytes));
     std::vector<Recoverable_File> found;
-    for (const Block_Range& region : usage.Unused) {
+    for (Block_Range region : usage.Unused) {
+        if (region.First >= held)
+            break;
+        region.Last = static_cast<int16_t>(std::min<int32_t>(region.Last, held - 1));
         const int32_t after = region.Last + 1;
         const std::string live_after = after < v.Layout.Blocks && usage.Owner[after] != Free_Block
                                            ? Owner_Name(v, usage, after)

@@ -117,10 +117,6 @@ bool Empty_Or_Unread(Block_Cache& cache, int32_t block) {
 Block_Cache::Block_Cache(Volume& v, const Kept_Blocks* kept)
     : V_(v), Kept_(kept), Volume_Blocks_(v.Layout.Blocks) {}
 
-// What the reads noted as unreadable belongs to no conversion.
-Block_Cache::~Block_Cache() {
-    V_.Conversion.Outcome = {};
-}
 
 const uint8_t* Block_Cache::Block(int32_t block) {
     if (block < 0 || block >= Volume_Blocks_)
@@ -131,11 +127,14 @@ const uint8_t* Block_Cache::Block(int32_t block) {
         if (kept)
             return bytes;
     }
+    // A block a dump cut short lacks is not asked for.
+    if (Beyond_Image(V_.Layout, block))
+        return nullptr;
     Slot& slot = Slots_[block % Slots];
     if (slot.Block != block) {
         slot.Block = block;
-        V_.Conversion.Current_Block = static_cast<int16_t>(block);
-        Read_Block(V_);
+        // Read as a conversion reads, but for the error line on the screen: no one sees it.
+        Read_Block_To(V_, static_cast<int16_t>(block), V_.In_Buffer_Offset);
         slot.Read = V_.Io_Error == 0;
         std::memcpy(slot.Bytes, V_.Conversion.In_Buffer, Block_Bytes);
     }
@@ -152,18 +151,29 @@ bool Block_Cache::Page(int32_t block, uint8_t* page) {
     return true;
 }
 
+std::optional<shape::Fit> Block_Cache::Page_Fit(int32_t block) {
+    Fit_Slot& slot = Fits_[static_cast<uint32_t>(block) % Slots];
+    if (slot.Block != block) {
+        uint8_t page[Page_Bytes];
+        slot.Block = block;
+        slot.Fit.reset();
+        if (Page(block, page))
+            slot.Fit = shape::Check_Page(page, Page_Bytes);
+    }
+    return slot.Fit;
+}
+
 Text_Run Text_Pages(Block_Cache& cache, int32_t first, int32_t limit) {
     Text_Run run;
     run.End = first;
-    uint8_t page[Page_Bytes];
     for (; run.End + 1 < limit; run.End += 2, ++run.Pages) {
-        if (!cache.Page(run.End, page)) {
+        const std::optional<shape::Fit> fit = cache.Page_Fit(run.End);
+        if (!fit) {
             run.Why = Text_End::Unread;
             return run;
         }
-        const shape::Fit fit = shape::Check_Page(page, Page_Bytes);
-        if (fit != shape::Fit::Fits) {
-            run.Why = fit == shape::Fit::None ? Text_End::Empty : Text_End::Not_Text;
+        if (*fit != shape::Fit::Fits) {
+            run.Why = *fit == shape::Fit::None ? Text_End::Empty : Text_End::Not_Text;
             return run;
         }
     }
@@ -171,8 +181,8 @@ Text_Run Text_Pages(Block_Cache& cache, int32_t first, int32_t limit) {
 }
 
 bool Text_Header_At(Block_Cache& cache, int32_t block) {
-    uint8_t page[Page_Bytes];
-    return cache.Page(block, page) && shape::Check_Page(page, Page_Bytes) != shape::Fit::Fits;
+    const std::optional<shape::Fit> fit = cache.Page_Fit(block);
+    return fit && *fit != shape::Fit::Fits;
 }
 
 std::string Text_End_Text(const Text_Run& run, int32_t limit, std::string_view limit_text) {
@@ -237,6 +247,12 @@ void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live
     };
     int32_t block = region.First;
     while (block <= region.Last) {
+        // Nothing is found in the blocks a dump cut short lacks.
+        if (Beyond_Image(cache.Layout(), block)) {
+            file_start = false;
+            ++block;
+            continue;
+        }
         std::vector<Recoverable_File> found;
         if (Text_At(cache, block, region, found) ||
             Code_At(cache, block, region, live_after, found)) {

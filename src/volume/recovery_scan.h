@@ -5,10 +5,12 @@
 // contents. Rules and reasons: recovery-notes.md.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "volume/recovery.h"
+#include "volume/shape_checks.h"
 
 namespace volume::recovery {
 
@@ -22,13 +24,17 @@ class Block_Cache {
     Block_Cache(Volume& v, const Kept_Blocks* kept);
     Block_Cache(const Block_Cache&) = delete;
     Block_Cache& operator=(const Block_Cache&) = delete;
-    ~Block_Cache();
 
     // The block's 512 bytes, or nullptr when it does not read.
     const uint8_t* Block(int32_t block);
     // Blocks block and block + 1 into page (1024 bytes); false when either does not read.
     bool Page(int32_t block, uint8_t* page);
+    // What the page from block on is (shape::Check_Page), kept for the last few asked: the
+    // scan asks each twice, once as a header and once as a page. None when it does not
+    // read.
+    std::optional<shape::Fit> Page_Fit(int32_t block);
     int32_t Volume_Blocks() const { return Volume_Blocks_; }
+    const Volume_Layout& Layout() const { return V_.Layout; }
 
   private:
     static constexpr int Slots = 8;
@@ -37,10 +43,15 @@ class Block_Cache {
         bool Read = false;
         uint8_t Bytes[Block_Bytes] = {};
     };
+    struct Fit_Slot {
+        int32_t Block = -1;
+        std::optional<shape::Fit> Fit;
+    };
     Volume& V_;
     const Kept_Blocks* Kept_;
     int32_t Volume_Blocks_ = 0;
     Slot Slots_[Slots];
+    Fit_Slot Fits_[Slots];
 };
 
 // Why a run of TEXT pages ends.
