@@ -46,7 +46,7 @@ int Run_Get(Session& s, const Options& o) {
     if (place.Name.empty()) {
         dos_name =
             o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
-        if (auto problem = names::Check_Plain_Name(dos_name.View());
+        if (auto problem = names::Check_Plain_Name(dos_name.View(), names::Name_Source::From_Disk);
             problem != names::Name_Problem::None) {
             s.Say(image, stored,
                   std::string(o.Raw ? "the stored name, " : "the name derived from the disk, ") +

@@ -27,7 +27,8 @@ Output_Place Output_Place_Of(Session& s, const Options& o) {
     if (platform::DOS_Name_To_Host(place.Name) != host_name)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) +
                           ": it holds a character that DOS names (code page 437) do not have"};
-    if (auto problem = names::Check_Plain_Name(place.Name); problem != names::Name_Problem::None)
+    if (auto problem = names::Check_Plain_Name(place.Name, names::Name_Source::Typed);
+        problem != names::Name_Problem::None)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) + ": " +
                           std::string(names::Describe(problem))};
     place.Directory = path.parent_path().string();

@@ -108,7 +108,7 @@ void Recover_Volume(Session& s, const std::string& image, const std::string& dir
             const units::LString<80> name = conversion == Conversion::Raw
                                                 ? names::Raw_Copy_Name(e.File_Name)
                                                 : names::Derived_Command_Name(e);
-            if (auto problem = names::Check_Plain_Name(name.View());
+            if (auto problem = names::Check_Plain_Name(name.View(), names::Name_Source::From_Disk);
                 problem != names::Name_Problem::None) {
                 s.Say(image, e.File_Name.View(),
                       "the name made from the disk, " + Shown(name.View()) +

@@ -52,10 +52,10 @@ bool Session::Open(const std::string& image, const platform::Image_Options& opti
         error = Loaded_.Error.empty() ? "cannot open the image" : Loaded_.Error;
         return false;
     }
+    for (const std::string& note : Loaded_.Notes)
+        Say_Image_Error(image, note);
     if (!Loaded_.Notice.empty())
         Say_Image_Error(image, Loaded_.Notice);
-    if (!Loaded_.Directory_Notice.empty())
-        Say_Image_Error(image, Loaded_.Directory_Notice);
     Run.Insert(0, Loaded_.Disk());
     Volume.Disk.Source_Drive = 0;
     Volume.Layout = volume::Layout_Of(Loaded_);

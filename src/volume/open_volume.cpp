@@ -34,11 +34,15 @@ Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::
     v.Shape = found.Shape;
     v.Blocks = platform::Open_Reading(v.Image, v.Shape.Reading);
     v.Drive = std::make_unique<platform::Volume_Drive>(*v.Blocks, v.Shape.Blocks);
+    for (const std::string& line : v.Image.Libdsk_Said)
+        v.Notes.push_back(path + ": libdsk says: " + line);
+    if (const std::string cut = Cut_Short_Notice(v.Shape); !cut.empty())
+        v.Notes.push_back(path + ": " + cut);
+    if (const std::string copy = Directory_Notice(v.Shape); !copy.empty())
+        v.Notes.push_back(path + ": " + copy);
     const std::string notice = volume::Notice(v.Image, v.Shape);
     if (!notice.empty())
         v.Notice = path + ": " + notice;
-    if (const std::string copy = volume::Directory_Notice(v.Shape); !copy.empty())
-        v.Directory_Notice = path + ": " + copy;
     return v;
 }
 

@@ -1,5 +1,6 @@
 #include "volume/shape.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "volume/directory.h"
@@ -28,6 +29,7 @@ struct Candidate {
     bool Copy = false;
     uint8_t Primary_Status = 0;
     std::string Primary_Fault;
+    bool Cut_Short = false;  // a volume file cut short, read as its directory claims
 
     bool Sound() const { return Directory_Status == 0 && Checked.Sound; }
 };
@@ -63,7 +65,20 @@ void Take_Copy(Candidate& c) {
     c.Checked = std::move(checked);
 }
 
-Candidate Examine(platform::Opened_Image& image, const Reading& reading) {
+// A volume file cut short: in logical order its directory claims more blocks than the file
+// holds, yet fewer than the PC floppy's 640, in which the file's blocks would fit. It is
+// read as the volume its directory describes, the blocks past the cut not there; and as a
+// directory of fewer blocks than the floppy's is no floppy dump's, the floppy orders, which
+// would take it because 400 blocks fit 640, are set aside. A claim of 640 is the floppy's
+// (a dump cut short); one of more fits no order (a refusal that names --order logical).
+bool Cut_Short_Volume_File(const Candidate& c) {
+    return !c.Reading.Recorded && c.Reading.Order == Block_Order::Logical &&
+           c.Checked.Claims_Too_Many && c.Checked.Claimed < platform::Floppy_Blocks;
+}
+
+// cut_short: a volume file cut short is read as the volume its directory claims.
+Candidate Examine(platform::Opened_Image& image, const Reading& reading,
+                  shape::Checked_Pages& pages, bool cut_short) {
     Candidate c;
     c.Reading = reading;
     c.Source = platform::Open_Reading(image, reading);
@@ -73,12 +88,18 @@ Candidate Examine(platform::Opened_Image& image, const Reading& reading) {
         return c;
     }
     c.Directory_Status = shape::Read_Directory_Blocks(*c.Source, c.Directory);
-    if (c.Directory_Status == 0)
+    if (c.Directory_Status == 0) {
         c.Checked = shape::Check_Directory(c.Directory, c.Medium);
+        if (cut_short && Cut_Short_Volume_File(c)) {
+            c.Medium = c.Checked.Claimed;
+            c.Checked = shape::Check_Directory(c.Directory, c.Medium);
+            c.Cut_Short = true;
+        }
+    }
     if (!c.Sound())
         Take_Copy(c);
     if (c.Checked.Sound)
-        c.Contents = shape::Check_Contents(*c.Source, c.Directory);
+        c.Contents = shape::Check_Contents(*c.Source, reading, c.Directory, pages);
     return c;
 }
 
@@ -276,10 +297,17 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
     }
 
     std::vector<Candidate> candidates;
+    shape::Checked_Pages pages;
     for (const Reading& r : readings)
-        candidates.push_back(Examine(image, r));
+        candidates.push_back(Examine(image, r, pages, !asked));
     if (asked && image.Bytes)
         return Asked_Shape(image, candidates.front());
+    if (std::any_of(candidates.begin(), candidates.end(),
+                    [](const Candidate& c) { return c.Cut_Short && c.Sound(); })) {
+        std::erase_if(candidates, [](const Candidate& c) {
+            return !c.Reading.Recorded && Is_Floppy_Reading(c.Reading);
+        });
+    }
 
     std::vector<const Candidate*> sound;
     bool any_read = false;

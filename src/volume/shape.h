@@ -95,5 +95,8 @@ std::string Notice(const platform::Opened_Image& image, const Volume_Shape& shap
 // The one line told at start when the directory is read from its copy in blocks 6 to 9
 // (after "IMAGE: "); empty when it is not.
 std::string Directory_Notice(const Volume_Shape& shape);
+// The line told at start of a volume file cut short, read as the volume its directory
+// claims: how many blocks the image lacks (after "IMAGE: "); empty for any other volume.
+std::string Cut_Short_Notice(const Volume_Shape& shape);
 
 }  // namespace volume

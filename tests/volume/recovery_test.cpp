@@ -97,8 +97,10 @@ TEST(Directory_Copy, Is_Read_When_Blocks_2_To_5_Are_Not_Sound) {
         EXPECT_EQ(run.Opened.Shape.Directory_Copy, c.Copy) << c.What;
         EXPECT_EQ(run.Opened.Shape.First_File_Block, 10) << c.What;
         EXPECT_TRUE(run.Opened.Shape.Verified) << c.What;
-        EXPECT_EQ(run.Opened.Directory_Notice,
-                  c.Notice.empty() ? "" : run.Dir.File(c.Name) + ": " + c.Notice)
+        EXPECT_EQ(run.Opened.Notes,
+                  c.Notice.empty()
+                      ? std::vector<std::string>{}
+                      : std::vector<std::string>{run.Dir.File(c.Name) + ": " + c.Notice})
             << c.What;
         EXPECT_EQ(run.Run.Volume.Io_Error, 0) << c.What;
         EXPECT_EQ(volume::Entry(run.Run.Volume, 2).File_Name.View(), "B.SASU") << c.What;
