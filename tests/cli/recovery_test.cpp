@@ -40,10 +40,7 @@ builder::Volume_Builder Lab_Volume(int blocks = 640) {
 }
 
 std::vector<uint8_t> Unreadable_Blocks_2_To_5(const builder::Volume_Builder& v) {
-    std::vector<test_support::Imd_Damage> damage;
-    for (int sector = 3; sector <= 6; ++sector)
-        damage.push_back({0, 0, sector, false});
-    return test_support::Imd_Image(v.Raw_Image(), damage);
+    return test_support::Imd_Image(v.Raw_Image(), test_support::Unavailable_Blocks({2, 3, 4, 5}));
 }
 
 class Recovery : public ::testing::Test {
@@ -229,7 +226,7 @@ TEST_F(Recovery, Get_Blocks_Copies_A_Run_Of_Blocks_As_It_Is) {
 
     test_support::Write_Host_File(
         Dir.File("damaged.imd"),
-        test_support::Imd_Image(Lab_Volume().Raw_Image(), {{1, 0, 3, false}}));  // block 10
+        test_support::Imd_Image(Lab_Volume().Raw_Image(), test_support::Unavailable_Blocks({10})));
     r = Psconv({"get", "--blocks", "8-11", "damaged.imd"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find("8-11: BLOCKS8-11.BIN was written, but 1 block of the file could not be "

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_support.h"
 #include "dialogue/dialogue.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
@@ -125,20 +126,15 @@ TEST(Start_Up, A_Directory_Read_From_Its_Copy_Is_Told_Before_The_Screen) {
     v.Keep_Directory_Copy();
     v.Add_Text_File("A.TEXT", "alpha\n");
     v.Add_Data_File("B.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
-    std::vector<test_support::Imd_Damage> damage;
-    for (int sector = 3; sector <= 6; ++sector)
-        damage.push_back({0, 0, sector, false});
     const std::string image = dir.File("dup.imd");
-    test_support::Write_Host_File(image, test_support::Imd_Image(v.Raw_Image(), damage));
-    const std::string command =
-        "printf '4\\na\\n\\n5\\n' | " + std::string(PSCONV_BINARY) + " -a '" + image + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    test_support::Write_Host_File(
+        image,
+        test_support::Imd_Image(v.Raw_Image(), test_support::Unavailable_Blocks({2, 3, 4, 5})));
     std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(cli_test::Shell("printf '4\\na\\n\\n5\\n' | " + std::string(PSCONV_BINARY) + " -a '" +
+                                  image + "' 2>&1",
+                              output),
+              0);
     EXPECT_TRUE(output.starts_with("psconv: " + image +
                                    ": the directory's blocks 2 to 5 do not read (BIOS status "
                                    "04h); reading its copy in blocks 6 to 9\n"))

@@ -29,10 +29,7 @@ void Noise_Over_Blocks_2_To_5(std::vector<uint8_t>& raw) {
 }
 
 std::vector<uint8_t> Unreadable_Blocks_2_To_5(const Volume_Builder& v) {
-    std::vector<test_support::Imd_Damage> damage;
-    for (int sector = 3; sector <= 6; ++sector)
-        damage.push_back({0, 0, sector, false});
-    return test_support::Imd_Image(v.Raw_Image(), damage);
+    return test_support::Imd_Image(v.Raw_Image(), test_support::Unavailable_Blocks({2, 3, 4, 5}));
 }
 
 // The volume opened from its image as the commands open it (a damaged directory taken as
