@@ -229,7 +229,7 @@ Recovery_Scan Find_Recoverable(Volume& v, bool directory_sound, const Kept_Block
             if (!Looks_Like_Entry(e, v.Layout))
                 continue;
             // The filer's removal leaves a copy of the entry that moved up: no file of its
-            // own, as neither is a second copy of a stale entry.
+            // own, and nor is a second copy of a stale entry.
             bool copy = false;
             for (uint16_t i = 1; i <= count && !copy; ++i)
                 copy = Same_Entry(e, Entry(v, i));

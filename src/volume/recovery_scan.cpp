@@ -117,7 +117,6 @@ bool Empty_Or_Unread(Block_Cache& cache, int32_t block) {
 Block_Cache::Block_Cache(Volume& v, const Kept_Blocks* kept)
     : V_(v), Kept_(kept), Volume_Blocks_(v.Layout.Blocks) {}
 
-
 const uint8_t* Block_Cache::Block(int32_t block) {
     if (block < 0 || block >= Volume_Blocks_)
         return nullptr;
