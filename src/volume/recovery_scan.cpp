@@ -3,6 +3,7 @@
 #include "volume/recovery_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -231,18 +232,19 @@ void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live
     // A data header is looked for only where a file may begin: at the region's start and
     // right after a file found. It runs up to the next file found.
     bool file_start = true;
-    std::optional<std::size_t> open_data;
+    constexpr std::size_t None_Open = SIZE_MAX;
+    std::size_t open_data = None_Open;
     auto close_data = [&](int32_t end) {
-        if (!open_data)
+        if (open_data == None_Open)
             return;
-        Recoverable_File& data = out[*open_data];
+        Recoverable_File& data = out[open_data];
         // The empty blocks before the next find are free space, not the file's, and of those
         // that do not read nothing is known.
         while (end - 1 > data.Entry.First_Block && Empty_Or_Unread(cache, end - 1))
             --end;
         data.Entry.End_Block = static_cast<int16_t>(end);
         Note_Unreadable(cache, data, data.Entry.First_Block, end);
-        open_data.reset();
+        open_data = None_Open;
     };
     int32_t block = region.First;
     while (block <= region.Last) {
@@ -261,7 +263,7 @@ void Scan_Region(Block_Cache& cache, Block_Range region, const std::string& live
             file_start = true;
             continue;
         }
-        if (file_start && !open_data && Data_At(cache, block, out))
+        if (file_start && open_data == None_Open && Data_At(cache, block, out))
             open_data = out.size() - 1;
         file_start = false;
         ++block;
