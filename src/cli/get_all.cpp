@@ -78,9 +78,10 @@ int Run_Get_All(Session& s, const Options& o) {
         return Exit_Failed;
     }
     const bool several = o.Operands.size() > 1;
-    // The subdirectories are made and written into through the directory held open, not
-    // through its path.
-    if (several) {
+    // The directory is held open, not its path, where subdirectories are made in it (each
+    // image's, the recovered files'): they are made and written into through it, and it is
+    // come back to so. One image's files go into it as they go into any directory.
+    if (several || o.Recover) {
         if (const int error = s.Files.Hold_Directory(base)) {
             s.Say(base, "", "not usable as the output directory: " + Host_Cause(error));
             return Exit_Failed;
@@ -93,7 +94,9 @@ int Run_Get_All(Session& s, const Options& o) {
         if (several)
             s.Progress.Show(Progress_Text(s, n, total, image));
         std::string error;
-        if (!s.Load(image, o.Image, error)) {
+        bool sound = true;
+        if (!(o.Recover ? Load_For_Recovery(s, image, o, error, sound)
+                        : s.Load(image, o.Image, error))) {
             s.Say_Image_Error(image, error);
             ++s.Counts.Images_Failed;
             continue;
@@ -117,7 +120,10 @@ int Run_Get_All(Session& s, const Options& o) {
         // so what they wrote need not be kept (and memory stays as it is over any number).
         if (several)
             s.Written.clear();
-        Convert_Volume(s, image, o);
+        if (sound)
+            Convert_Volume(s, image, o);
+        if (o.Recover)
+            Recover_Volume(s, image, directory, o, sound);
     }
     s.Progress.End();
     const auto& c = s.Counts;

@@ -52,8 +52,9 @@ class DOS_Entries : public platform_test::DOS_Files {
     }
     bool Close(uint16_t handle) { return !Handle_Call(0x3E00, handle).Carry; }
     // run/ empty again. The host files hold the directory they were given, not its name:
-    // the new one is given to them.
+    // they let it go, and the new one is given to them.
     void Fresh_Run() {
+        Files.Set_Current_Directory("");
         fs::remove_all(Run);
         fs::create_directory(Run);
         Files.Set_Current_Directory(Run);

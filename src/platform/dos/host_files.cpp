@@ -32,11 +32,9 @@ void Posix_Host_Files::Release(Held& held) {
 // list) is still held for the *at calls; listing it fails then as it would by its path.
 int Posix_Host_Files::Open_Held(Held& held, const std::string& absolute_path) {
     // Through a held directory it lies in, where the names are the run's own and a link is
-    // refused; a held directory given again is opened again by its path.
-    Place from = At(absolute_path);
-    if (from.Itself != nullptr)
-        from = {AT_FDCWD, absolute_path.c_str(), nullptr};
-    const int nofollow = from.Fd != AT_FDCWD ? O_NOFOLLOW : 0;
+    // refused; a held directory given again is the one held, not what its path names now.
+    const Place from = At(absolute_path);
+    const int nofollow = from.Fd != AT_FDCWD && from.Itself == nullptr ? O_NOFOLLOW : 0;
     int fd = ::openat(from.Fd, from.Rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
     bool readable = fd >= 0;
     if (fd < 0 && errno == EACCES)

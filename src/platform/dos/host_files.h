@@ -96,9 +96,9 @@ class Posix_Host_Files : public Host_Files {
     Posix_Host_Files& operator=(const Posix_Host_Files&) = delete;
 
     // An absolute path, held open from now on (through the held directory when it lies in
-    // it, and then never through a link); empty for the process's current directory again.
-    // 0, or the host errno of opening it: the path is then current all the same, reached
-    // by its name.
+    // it, and then never through a link; a held directory's own path gives that directory
+    // again); empty for the process's current directory again. 0, or the host errno of
+    // opening it: the path is then current all the same, reached by its name.
     int Set_Current_Directory(const std::string& absolute_path);
     // Holds a directory besides the current one: the one a run makes its subdirectories in.
     int Hold_Directory(const std::string& absolute_path);
