@@ -15,7 +15,7 @@ inline constexpr int Exit_Done = 0;
 inline constexpr int Exit_Failed = 1;
 inline constexpr int Exit_Usage = 2;
 
-enum class Command { List, Get, Get_All, Check };
+enum class Command { List, Get, Get_All, Check, Mount };
 
 // The orders of a listing: as the directory holds the entries, or by one of its columns.
 enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
@@ -28,10 +28,11 @@ struct Options {
     bool Text = false;
     bool Force = false;
     bool Skip_Existing = false;
-    bool Raw = false;       // get, get-all: every file's bytes as stored
-    bool No_Dates = false;  // get, get-all: files keep the time they were written
-    bool Long = false;      // list -l: the volume's size, free blocks and unused regions
-    bool Map = false;       // check: the volume drawn block by block
+    bool Raw = false;         // get, get-all: every file's bytes as stored
+    bool No_Dates = false;    // get, get-all: files keep the time they were written
+    bool Long = false;        // list -l: the volume's size, free blocks and unused regions
+    bool Map = false;         // check: the volume drawn block by block
+    bool Foreground = false;  // mount: the command serves the mount until it is unmounted
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
