@@ -102,7 +102,7 @@ constexpr std::string_view Mount_Help =
     "\n"
     "Mounts the volume of IMAGE read-only (FUSE) on MOUNTPOINT, an empty directory:\n"
     "  raw/        every file as stored, under its stored name, with its p-System date\n"
-    "  dos/        every TEXT, data and setup file converted as get-all --text does\n"
+    "  dos/        every TEXT, data and setup file converted, as get-all writes it\n"
     "  check.txt   what psconv check says of the volume\n"
     "Names that are no plain file name are shown with %XX for each byte in the way;\n"
     "names given twice take ~2, ~3 before their extension. A read that meets a block\n"
