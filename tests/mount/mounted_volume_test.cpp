@@ -25,9 +25,9 @@ class Mounted : public ::testing::Test {
     // The named volume's entry past the end makes its directory sound in no order: it is
     // read as it is only in an order given.
     mount::Mounted_Volume& Mount(const std::string& image, bool order_given = false) {
-        platform::Image_Options options;
+        image::Image_Options options;
         if (order_given)
-            options.Order = platform::Block_Order::Alternating;
+            options.Order = image::Block_Order::Alternating;
         std::string error;
         EXPECT_TRUE(S.Load(image, options, error)) << error;
         return Shown.emplace(S, image, Undated);
