@@ -82,8 +82,7 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
     if (!which) {
         io.Err << "psconv: " << Shown_Path(first)
                << " is not a command; the commands are list, get, get-all, check, mount and help "
-                  "(the menu "
-                  "program takes its images as options: psconv -a IMAGE)\n";
+                  "(the menu program takes its images as options: psconv -a IMAGE)\n";
         return Exit_Usage;
     }
     try {
