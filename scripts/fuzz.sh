@@ -24,8 +24,13 @@ corpus=$root/build-fuzz/corpus
 artifacts=$root/build-fuzz/artifacts
 seeds=$root/build-fuzz/fuzz/seeds
 mkdir -p "$artifacts"
+# Each input makes, writes and removes a directory of its own: in memory where there is
+# room for it, unless TMPDIR says otherwise.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 status=0
-for target in directory convert dialogue shape; do
+for target in directory convert dialogue shape recover; do
     mkdir -p "$corpus/$target"
     log=$artifacts/$target.log
     echo "=== fuzz_$target, ${seconds}s ==="
@@ -36,6 +41,6 @@ for target in directory convert dialogue shape; do
         echo "fuzz_$target FAILED: see $log"
         status=1
     fi
-    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
 done
 exit $status
