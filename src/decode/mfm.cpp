@@ -24,58 +24,129 @@ constexpr uint32_t Id_Bytes = 6;  // C, H, R, N and the CRC
 // the IBM layout, never 1000 cells, while the next sector's ID is far further on.
 constexpr uint64_t Id_To_Data_Cells = 1000;
 
-// The four data bits of 8 cells, which alternate clock and data.
-constexpr std::array<uint8_t, 256> Data_Bits = [] {
-    std::array<uint8_t, 256> bits{};
+// The data byte of 16 cells, which alternate clock and data: the four data bits of each
+// 8 cells, put together (which keeps the table's making within a compiler's steps).
+constexpr std::array<uint8_t, 65536> Data_Byte = [] {
+    std::array<uint8_t, 256> four{};
     for (int c = 0; c < 256; ++c)
-        bits[c] = static_cast<uint8_t>(((c >> 3) & 8) | ((c >> 2) & 4) | ((c >> 1) & 2) | (c & 1));
-    return bits;
+        four[c] = static_cast<uint8_t>(((c >> 3) & 8) | ((c >> 2) & 4) | ((c >> 1) & 2) | (c & 1));
+    std::array<uint8_t, 65536> bytes{};
+    for (int high = 0; high < 256; ++high) {
+        const int upper = four[high] << 4;
+        for (int low = 0; low < 256; ++low)
+            bytes[high * 256 + low] = static_cast<uint8_t>(upper | four[low]);
+    }
+    return bytes;
 }();
 
 inline uint8_t Byte_Of(uint64_t cells) {
-    return static_cast<uint8_t>((Data_Bits[(cells >> 8) & 0xFF] << 4) | Data_Bits[cells & 0xFF]);
+    return Data_Byte[cells & 0xFFFF];
 }
 
-// Count bytes from cell At on, into Out; returns the CRC run on over them.
-uint16_t Read_Bytes(const Bitstream& s, uint64_t at, uint8_t* out, uint32_t count, uint16_t crc) {
-    while (count > 0) {
-        const uint64_t window = Bits_At(s, at);
-        const uint32_t take = std::min<uint32_t>(count, 3);
-        for (uint32_t i = 0; i < take; ++i) {
-            const uint8_t b = Byte_Of(window >> (48 - Cells_Per_Byte * i));
-            crc = Crc16_Byte(crc, b);
-            *out++ = b;
-        }
-        at += take * Cells_Per_Byte;
-        count -= take;
+// Count bytes of the cells from P on, Shift cells into its first byte, into Out; the CRC
+// run on over them. Four bytes a step; the stream has their cells and a byte more.
+template <unsigned Shift>
+uint16_t Read_Bytes_4(const uint8_t* p, uint8_t* out, uint32_t count, uint16_t crc) {
+    for (; count >= 4; count -= 4, p += 8, out += 4) {
+        uint64_t cells = Load_Big_Endian_64(p);
+        if constexpr (Shift != 0)
+            cells = (cells << Shift) | (p[8] >> (8 - Shift));
+        const uint8_t b0 = Byte_Of(cells >> 48), b1 = Byte_Of(cells >> 32);
+        const uint8_t b2 = Byte_Of(cells >> 16), b3 = Byte_Of(cells);
+        out[0] = b0;
+        out[1] = b1;
+        out[2] = b2;
+        out[3] = b3;
+        crc = Crc16_4(crc, b0, b1, b2, b3);
     }
     return crc;
 }
 
-// Calls Found(p) for each cell p below End at which the 16 cells from p are the sync, in
-// order. Sixty-four places at a time: ten of the sync's cells, tested for all of them at
-// once, leave a rare candidate (none in sound MFM, where the missing clock cannot occur),
-// which is then tested whole.
-template <typename Found>
-void For_Each_Sync(const Bitstream& s, uint64_t end, Found&& found) {
-    uint64_t next = Bits_At(s, 0);
-    for (uint64_t base = 0; base < end; base += 64) {
-        const uint64_t a = next;
-        next = Bits_At(s, base + 64);
-        const auto x = [a, next](int i) { return (a << i) | (next >> (64 - i)); };
-        uint64_t candidates =
-            x(1) & ~x(2) & ~x(3) & ~x(4) & x(5) & x(8) & ~x(9) & ~x(10) & ~x(11) & x(12);
-        while (candidates != 0) {
-            const int j = std::countl_zero(candidates);
-            candidates &= ~(uint64_t{1} << (63 - j));
-            const uint64_t p = base + static_cast<uint64_t>(j);
-            if (p >= end)
-                return;
-            if ((Bits_At(s, p) >> 48) == Sync)
-                found(p);
-        }
+// Count bytes from cell At on, into Out; returns the CRC run on over them. Four bytes a
+// step while the stream lasts, then byte by byte round its end.
+uint16_t Read_Bytes(const Bitstream& s, uint64_t at, uint8_t* out, uint32_t count, uint16_t crc) {
+    if (at + 72 <= s.Bit_Count) {
+        const uint32_t fast = std::min<uint64_t>(count, (s.Bit_Count - at - 8) / 16) & ~3u;
+        const uint8_t* p = s.Bytes.data() + at / 8;
+        using Reader = uint16_t (*)(const uint8_t*, uint8_t*, uint32_t, uint16_t);
+        static constexpr Reader Readers[8] = {Read_Bytes_4<0>, Read_Bytes_4<1>, Read_Bytes_4<2>,
+                                              Read_Bytes_4<3>, Read_Bytes_4<4>, Read_Bytes_4<5>,
+                                              Read_Bytes_4<6>, Read_Bytes_4<7>};
+        crc = Readers[at % 8](p, out, fast, crc);
+        at += uint64_t{fast} * Cells_Per_Byte;
+        out += fast;
+        count -= fast;
     }
+    for (; count > 0; --count) {
+        const uint8_t b = Byte_Of(Bits_At(s, at) >> 48);
+        crc = Crc16_Byte(crc, b);
+        *out++ = b;
+        at += Cells_Per_Byte;
+    }
+    return crc;
 }
+
+// The places below End at which the 16 cells from there are the sync, in order, a bufferful
+// at a time. Forty-eight places a step, from one load of the 64 cells from the first: the
+// sync has "10001" twice, seven cells apart, which in sound MFM only a missing clock gives
+// (with no two ones neighbours, "10001" is a one, a zero two cells on and a one four on);
+// each such place is then tested whole.
+class Sync_Search {
+  public:
+    Sync_Search(const Bitstream& s, uint64_t end) : S_(s), End_(end) {}
+
+    static constexpr int Step_Cells = 48;
+    // Room for a step's every place after any number of steps' syncs.
+    static constexpr int Capacity = 2 * Step_Cells;
+    // The next syncs into Found; how many (0 when there are no more).
+    [[gnu::noinline]] int Next(uint64_t (&found)[Capacity]) {
+        int count = 0;
+        uint64_t at = At_;
+        const uint64_t end = End_;
+        // Up to Fast, the 64 cells of a step lie whole in the stream's bytes.
+        const uint64_t fast = std::min<uint64_t>(end, S_.Bit_Count >= 64 ? S_.Bit_Count - 63 : 0);
+        const uint8_t* const bytes = S_.Bytes.data();
+        while (at < end && count <= Capacity - Step_Cells) {
+            uint64_t candidates = 0;
+            if (at < fast) {
+                // Steps of whole bytes from the start: the cells are the bytes'.
+                const uint8_t* p = bytes + at / 8;
+                const uint8_t* const last = bytes + (fast - 1) / 8;
+                for (; p <= last; p += Step_Cells / 8) {
+                    candidates = Candidates(Load_Big_Endian_64(p));
+                    if (candidates != 0) [[unlikely]]
+                        break;
+                }
+                at = static_cast<uint64_t>(p - bytes) * 8;
+                if (candidates == 0)
+                    continue;
+            } else {
+                candidates = Candidates(Bits_At_Edge(S_, at));
+            }
+            while (candidates != 0) {
+                const int j = std::countl_zero(candidates);
+                candidates &= ~(uint64_t{1} << (63 - j));
+                const uint64_t p = at + static_cast<uint64_t>(j);
+                if (p < end && (Bits_At(S_, p) >> 48) == Sync)
+                    found[count++] = p;
+            }
+            at += Step_Cells;
+        }
+        At_ = at;
+        return count;
+    }
+
+  private:
+    // The first 48 of the 64 cells that may begin a sync.
+    static uint64_t Candidates(uint64_t cells) {
+        const uint64_t runs = cells & ~(cells << 2) & (cells << 4);
+        return (runs << 1) & (runs << 8) & ~uint64_t{0xFFFF};
+    }
+
+    const Bitstream& S_;
+    uint64_t End_;
+    uint64_t At_ = 0;
+};
 
 class Mfm_Reader {
   public:
@@ -86,7 +157,12 @@ class Mfm_Reader {
         // it; what lies past the end was read at the start, and is taken only for that.
         const uint64_t end =
             S_.Circular ? uint64_t{S_.Bit_Count} + Id_To_Data_Cells + 64 : S_.Bit_Count;
-        For_Each_Sync(S_, end, [this](uint64_t p) { At_Sync(p); });
+        Sync_Search search(S_, end);
+        uint64_t found[Sync_Search::Capacity];
+        while (const int count = search.Next(found)) {
+            for (int i = 0; i < count; ++i)
+                At_Sync(found[i]);
+        }
         for (int i = 0; i < Early_Count_; ++i)
             if (Early_Orphans_[i] != Paired_)
                 Out_.Add_Orphan(static_cast<uint32_t>(Early_Orphans_[i]));

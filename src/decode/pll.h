@@ -45,6 +45,9 @@ class Pll {
     // i / 8). The period and the phase go on into the next call, as the flux goes on into
     // the next revolution.
     Cells_Read Decode(std::span<const uint32_t> intervals, std::span<uint8_t> cells);
+    // The same of 16-bit big-endian intervals in which 0 adds 65536 ticks to the next one
+    // (SCP's flux data, read where it lies: an odd last byte is left out).
+    Cells_Read Decode_Big_Endian_16(std::span<const uint8_t> intervals, std::span<uint8_t> cells);
 
     // The period it follows now, in nanoseconds: the cells' measured length.
     double Cell_Ns() const;
@@ -53,18 +56,21 @@ class Pll {
     void Reset();
 
     // One step of the loop for each place, in 64ths of a cell, where a transition can fall
-    // within the first 8 cells: the cells it ends, the phase kept and the change of rate.
+    // within the first 8 cells: the phase kept, the cells it ends, the limit below which
+    // the cells held leave room for them, and the change of rate (arrays, each indexed by
+    // the place without a multiplication).
     static constexpr int Bins_Per_Cell = 64;
     static constexpr int Table_Cells = 8;
-    struct Step {
-        uint32_t Phase;
-        int32_t Rate_Change;
-        uint8_t Cells;
-        uint8_t One;
-    };
+    static constexpr int Bins = Bins_Per_Cell * Table_Cells;
 
   private:
-    std::array<Step, Bins_Per_Cell * Table_Cells> Steps_{};
+    template <typename Intervals>
+    Cells_Read Run(Intervals intervals, std::span<uint8_t> cells);
+
+    std::array<uint32_t, Bins> Step_Phase_{};
+    std::array<uint8_t, Bins> Step_Cells_{};
+    std::array<uint64_t, Bins> Step_Limit_{};
+    std::array<int64_t, Bins> Step_Rate_Change_{};
     // Fixed point: the rate in cells a tick and the phase in cells, both times 2^32; the
     // phase is kept half a cell ahead, so that its integer part counts whole cells.
     int64_t Nominal_Rate_ = 0, Min_Rate_ = 0, Max_Rate_ = 0, Rate_ = 0;

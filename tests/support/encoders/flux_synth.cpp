@@ -33,4 +33,14 @@ std::vector<std::vector<uint32_t>> Flux_Of(const std::vector<Cells>& revolutions
     return flux;
 }
 
+std::vector<uint8_t> Big_Endian_16(const std::vector<uint32_t>& intervals) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t ticks : intervals) {
+        for (; ticks > 65535; ticks -= 65536)
+            bytes.insert(bytes.end(), {0, 0});
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(ticks >> 8), static_cast<uint8_t>(ticks)});
+    }
+    return bytes;
+}
+
 }  // namespace encoders

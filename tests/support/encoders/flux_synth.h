@@ -27,4 +27,8 @@ struct Flux_Options {
 std::vector<std::vector<uint32_t>> Flux_Of(const std::vector<Cells>& revolutions,
                                            const Flux_Options& options);
 
+// Intervals as SCP keeps them: 16-bit big-endian, a longer one preceded by a 0 for each
+// 65536 ticks it has beyond.
+std::vector<uint8_t> Big_Endian_16(const std::vector<uint32_t>& intervals);
+
 }  // namespace encoders

@@ -17,7 +17,7 @@ namespace encoders {
 struct Gcr_Sector {
     uint8_t Physical = 0;
     std::array<uint8_t, 256> Bytes{};
-    std::optional<uint8_t> Track;  // another track number in its address field
+    std::optional<uint8_t> Track{};  // another track number in its address field
     bool Bad_Address_Checksum = false;
     bool Bad_Data_Checksum = false;
     bool No_Address = false;
