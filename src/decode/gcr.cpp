@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "decode/early_orphans.h"
+
 namespace decode {
 
 namespace {
@@ -125,17 +127,23 @@ class Gcr_Reader {
             starts[1] = starts[2];
             starts[2] = r.Start();
             const uint64_t at = starts[0];
-            if (at >= First_ + count)
+            // Past the end of a circular track, only a data field whose address field lay
+            // before the end is read.
+            if (at >= First_ + count + (S_.Circular ? Address_To_Data_Bits : 0))
                 break;
             if (at < First_)
                 continue;
-            if (last3 == Address_Prologue)
+            const bool past_end = at >= First_ + count;
+            if (last3 == Data_Prologue)
+                Read_Data(r, at, past_end);
+            else if (past_end)
+                continue;
+            else if (last3 == Address_Prologue)
                 Read_Address(r, at);
-            else if (last3 == Data_Prologue)
-                Read_Data(r, at);
             else if (last3 == Thirteen_Sector_Prologue)
                 Count_Thirteen_Sector(r, at);
         }
+        Early_.Report(Out_);
     }
 
   private:
@@ -156,14 +164,21 @@ class Gcr_Reader {
         Pending_At_ = at;
     }
 
-    void Read_Data(const Nibble_Reader& from, uint64_t at) {
+    void Read_Data(const Nibble_Reader& from, uint64_t at, bool past_end) {
         Sector_Read* s = Pending_;
         if (s == nullptr || at - Pending_At_ > Address_To_Data_Bits) {
-            Out_.Add_Orphan(Cell(at));
+            if (past_end)
+                return;
+            if (S_.Circular && Cell(at) <= Address_To_Data_Bits)
+                Early_.Defer(Cell(at));
+            else
+                Out_.Add_Orphan(Cell(at));
             return;
         }
         Pending_ = nullptr;
-        s->Data_Cell = Cell(at);
+        s->Data_Cell = Cell(past_end ? at - S_.Bit_Count : at);
+        if (past_end)
+            Early_.Claim(s->Data_Cell);
         s->Data = Data_Field::Bad;
         constexpr uint32_t size = 256;
         if (Out_.Room(size) < size) {
@@ -214,6 +229,7 @@ class Gcr_Reader {
     uint64_t First_ = 0;
     Sector_Read* Pending_ = nullptr;  // the last address field, while no data field followed
     uint64_t Pending_At_ = 0;
+    Early_Orphans Early_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "decode/crc16.h"
+#include "decode/early_orphans.h"
 
 namespace decode {
 
@@ -163,9 +164,7 @@ class Mfm_Reader {
             for (int i = 0; i < count; ++i)
                 At_Sync(found[i]);
         }
-        for (int i = 0; i < Early_Count_; ++i)
-            if (Early_Orphans_[i] != Paired_)
-                Out_.Add_Orphan(static_cast<uint32_t>(Early_Orphans_[i]));
+        Early_.Report(Out_);
     }
 
   private:
@@ -203,16 +202,16 @@ class Mfm_Reader {
             // the end; one near its start may yet turn out to be that field.
             if (past_end)
                 return;
-            if (S_.Circular && mark_at <= Id_To_Data_Cells && Early_Count_ < Max_Orphans)
-                Early_Orphans_[Early_Count_++] = mark_at;
+            if (S_.Circular && mark_at <= Id_To_Data_Cells)
+                Early_.Defer(static_cast<uint32_t>(mark_at));
             else
                 Out_.Add_Orphan(static_cast<uint32_t>(mark_at));
             return;
         }
         Pending_ = nullptr;
-        if (past_end)
-            Paired_ = mark_at - S_.Bit_Count;
         r->Data_Cell = static_cast<uint32_t>(past_end ? mark_at - S_.Bit_Count : mark_at);
+        if (past_end)
+            Early_.Claim(r->Data_Cell);
         r->Deleted = mark == Deleted_Data_Mark;
         r->Data = Data_Field::Bad;
         const uint32_t size = Sector_Bytes(r->Address.Size_Code);
@@ -245,11 +244,7 @@ class Mfm_Reader {
     Track_Read& Out_;
     Sector_Read* Pending_ = nullptr;  // the last ID, while no data field has followed it
     uint64_t Pending_At_ = 0;
-    // A circular stream's data fields near its start that no ID before them claimed, and
-    // the one that an ID before the end claimed when the search came round again.
-    uint64_t Early_Orphans_[Max_Orphans] = {};
-    int Early_Count_ = 0;
-    uint64_t Paired_ = UINT64_MAX;
+    Early_Orphans Early_;
 };
 
 }  // namespace

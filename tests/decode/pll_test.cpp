@@ -127,6 +127,26 @@ TEST(Pll, GoesOnFromOneRevolutionToTheNext) {
     EXPECT_NEAR(pll.Cell_Ns(), decode::Mfm_Cell_Ns, 0.01);
 }
 
+TEST(Pll, ReadsScpsSixteenBitFluxAsItsIntervals) {
+    // Intervals past 65535 ticks are kept behind a 0 for each 65536 more, also at the end.
+    std::vector<uint32_t> intervals = encoders::Flux_Of({Pc_Track_Cells()}, {})[0];
+    intervals.insert(intervals.begin() + 1000, {200000, 65537, 65535, 131072 + 80});
+    intervals.push_back(65536 * 3 + 5);
+    std::vector<uint8_t> scp = encoders::Big_Endian_16(intervals);
+    ASSERT_EQ(scp[2000 + 0], 0);  // the first long one begins with its zeros
+    decode::Pll a(decode::Mfm_Cell_Ns, 25), b(decode::Mfm_Cell_Ns, 25);
+    const Decoded from_32 = Decode(a, intervals);
+    Decoded from_16;
+    from_16.Read = b.Decode_Big_Endian_16(scp, from_16.Bytes);
+    EXPECT_EQ(from_16.Read.Cell_Count, from_32.Read.Cell_Count);
+    EXPECT_EQ(from_16.Read.Cells_Lost, from_32.Read.Cells_Lost);
+    EXPECT_EQ(from_16.Bytes, from_32.Bytes);
+    // An odd byte at the end is no interval.
+    scp.push_back(0x55);
+    b.Reset();
+    EXPECT_EQ(b.Decode_Big_Endian_16(scp, from_16.Bytes).Cell_Count, from_32.Read.Cell_Count);
+}
+
 TEST(Pll, StaysBoundedOnFluxThatIsNoDisk) {
     decode::Pll pll(decode::Mfm_Cell_Ns, 25);
     std::vector<uint8_t> small(16);

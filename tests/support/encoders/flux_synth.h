@@ -28,7 +28,7 @@ std::vector<std::vector<uint32_t>> Flux_Of(const std::vector<Cells>& revolutions
                                            const Flux_Options& options);
 
 // Intervals as SCP keeps them: 16-bit big-endian, a longer one preceded by a 0 for each
-// 65536 ticks it has beyond.
+// 65536 ticks it has beyond (so none may be a whole number of 65536).
 std::vector<uint8_t> Big_Endian_16(const std::vector<uint32_t>& intervals);
 
 }  // namespace encoders
