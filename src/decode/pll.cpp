@@ -196,6 +196,7 @@ Pll::Pll(double cell_ns, double tick_ns) : Tick_Ns_(tick_ns) {
         Step_Phase_[bin] = static_cast<uint32_t>((0.5 + Phase_Kept * residual) * One);
         Step_Cells_[bin] = static_cast<uint8_t>(cells);
         Step_Limit_[bin] = uint64_t{1} << (64 - cells);
+        Step_Factor_[bin] = uint64_t{1} << cells;
         if (cells <= Short_Run_Cells)
             Step_Rate_Change_[bin] = std::llround(-Period_Gain * rate * residual);
     }
@@ -234,6 +235,7 @@ Cells_Read Pll::Run(Intervals intervals, std::span<uint8_t> cells) {
     const uint32_t* const step_phase = steps.Phase;
     const uint8_t* const step_cells = steps.Cells;
     const uint64_t* const step_limit = steps.Limit;
+    const uint64_t* const step_factor = Step_Factor_.data();
     const int64_t* const step_rate_change = steps.Rate_Change;
     uint64_t phase = Phase_, rate = static_cast<uint64_t>(Rate_), word = Empty_Word;
     for (; intervals.More(); intervals.Advance()) {
@@ -242,7 +244,8 @@ Cells_Read Pll::Run(Intervals intervals, std::span<uint8_t> cells) {
         if (bin < Bins) [[likely]] {
             // The common step: a transition that ends 1 to 7 cells, all within the word.
             if (word < step_limit[bin]) [[likely]] {
-                word = (word << step_cells[bin]) | 1;
+                // Multiplied by 2^cells rather than shifted: the factor comes from memory.
+                word = (word * step_factor[bin]) | 1;
                 phase = step_phase[bin];
                 rate += static_cast<uint64_t>(step_rate_change[bin]);
                 continue;

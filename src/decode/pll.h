@@ -70,6 +70,7 @@ class Pll {
     std::array<uint32_t, Bins> Step_Phase_{};
     std::array<uint8_t, Bins> Step_Cells_{};
     std::array<uint64_t, Bins> Step_Limit_{};
+    std::array<uint64_t, Bins> Step_Factor_{};
     std::array<int64_t, Bins> Step_Rate_Change_{};
     // Fixed point: the rate in cells a tick and the phase in cells, both times 2^32; the
     // phase is kept half a cell ahead, so that its integer part counts whole cells.
