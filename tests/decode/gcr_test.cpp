@@ -85,6 +85,22 @@ TEST(Gcr, ReadsTheSectorThatRunsRoundTheEndOfTheTrack) {
     }
 }
 
+TEST(Gcr, FramesTheNibblesAtTheStartByWhatEndsTheTrack) {
+    // With a single sync nibble between fields, a track that begins in the last bits of the
+    // one before sector 6's address field frames its first nibbles wrong unless read from
+    // before its start.
+    Gcr_Track track = Apple_Track();
+    track.Gap1_Syncs = track.Gap2_Syncs = track.Gap3_Syncs = 1;
+    const encoders::Cells cells = encoders::Encode_Gcr_Track(track);
+    const auto whole = Decoded(cells);
+    ASSERT_EQ(whole->Sector_Count, 16);
+    const auto read = Decoded(cells.Rotated(whole->Sectors[6].Id_Cell - 4));
+    ASSERT_EQ(read->Sector_Count, 16);
+    EXPECT_EQ(read->Sectors[0].Address.Sector, 6);
+    for (const decode::Sector_Read& s : read->Reads())
+        EXPECT_EQ(s.Data, Data_Field::Good) << int{s.Address.Sector};
+}
+
 TEST(Gcr, ReportsEachFaultOfAFieldAsFound) {
     struct Case {
         const char* Name;

@@ -96,6 +96,7 @@ TEST(Pll, FollowsTheSpeedOnlyWithinATenthOfTheNominal) {
     const auto flux = encoders::Flux_Of({cells}, {.Rpm = 360});
     decode::Pll wrong(decode::Mfm_Cell_Ns, 25);
     EXPECT_NE(Cells_Differing(cells, Decode(wrong, flux[0])), 0);
+    EXPECT_NEAR(wrong.Cell_Ns(), 0.9 * decode::Mfm_Cell_Ns, 1);
     EXPECT_EQ(decode::Mfm_Cell_For_Revolution(166'666'667), decode::Mfm_360_Rpm_Cell_Ns);
     EXPECT_EQ(decode::Mfm_Cell_For_Revolution(200'000'000), decode::Mfm_Cell_Ns);
     EXPECT_EQ(decode::Mfm_Cell_For_Revolution(0), decode::Mfm_Cell_Ns);
