@@ -1,20 +1,25 @@
-// bench_volume: writes the batch volume that bench/measure.sh converts with menu item 3,
-// and prints the bytes of its files' blocks.
-//   bench_volume OUT.img
+// bench_volume: writes a volume that bench/measure.sh converts, and prints the bytes of its
+// files' blocks: the batch volume of the data and setup classes (menu item 3, get-all), or
+// with --text the volume full of TEXT files (get-all --text).
+//   bench_volume [--text] OUT.img
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "bench_volumes.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: bench_volume OUT.img\n", stderr);
+    const bool text = argc == 3 && std::strcmp(argv[1], "--text") == 0;
+    if (argc != 2 && !text) {
+        std::fputs("usage: bench_volume [--text] OUT.img\n", stderr);
         return 2;
     }
+    const char* out = argv[argc - 1];
     try {
-        builder::Volume_Builder volume = bench::Batch_Volume();
-        if (!volume.Write_Raw_Image(argv[1])) {
-            std::fprintf(stderr, "bench_volume: cannot write %s\n", argv[1]);
+        builder::Volume_Builder volume =
+            text ? bench::Full_Volume(bench::Content::Text) : bench::Batch_Volume();
+        if (!volume.Write_Raw_Image(out)) {
+            std::fprintf(stderr, "bench_volume: cannot write %s\n", out);
             return 1;
         }
         std::printf("%d files, %ld bytes in their blocks\n", volume.Entry_Count(),

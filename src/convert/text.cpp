@@ -1,8 +1,12 @@
 #include "convert/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "convert/field.h"
 #include "convert/output_file.h"
 #include "volume/block_reader.h"
+#include "volume/byte_runs.h"
 #include "volume/directory.h"
 #include "volume/streams.h"
 
@@ -32,19 +36,80 @@ void Expand_Indent(volume::Volume& v, uint8_t k) {
         return;
     }
     const int blanks = k - Blank;
-    for (int i = 0; i < blanks / 8; ++i)
-        volume::Put_Byte(v, TAB);
-    for (int i = 0; i < blanks % 8; ++i)
-        volume::Put_Byte(v, Blank);
+    const int tabs = blanks / 8, rest = blanks % 8;
+    uint16_t room = 0;
+    uint8_t* to = volume::Output_Room(v, room);
+    if (tabs + rest > room) {
+        volume::Put_Repeated(v, TAB, tabs);
+        volume::Put_Repeated(v, Blank, rest);
+        return;
+    }
+    // Within the output block: no write comes before the last byte of the indentation.
+    std::memset(to, TAB, static_cast<std::size_t>(tabs));
+    std::memset(to + tabs, Blank, static_cast<std::size_t>(rest));
+    volume::Fill_Output(v, static_cast<uint16_t>(tabs + rest));
+}
+
+// Whether a byte is other than copied: the fill, a line's end, an indentation.
+inline bool Converted(uint8_t b) {
+    return b == NUL || b == CR || b == DLE;
+}
+
+// How many of the n bytes at p come before the first one that is converted.
+uint16_t Plain_Run(const uint8_t* p, uint16_t n) {
+    std::size_t i = 0;
+    for (;;) {
+        i += volume::Run_Not_Below(p + i, n - i, DLE + 1);
+        if (i == n || Converted(p[i]))
+            return static_cast<uint16_t>(i);
+        ++i;  // TAB, LF, FF and the other control bytes go out as they are
+    }
+}
+
+// The counted bytes that the source block still holds after the current one, as many as
+// the conversion may take with it before the next Read_Block is due.
+const uint8_t* Counted_Held(volume::Volume& v, uint16_t& count) {
+    const uint8_t* held = volume::Source_Held(v, count);
+    if (count > v.Conversion.Bytes_Left)
+        count = static_cast<uint16_t>(v.Conversion.Bytes_Left);
+    return held;
+}
+
+// The current byte c is plain: it goes out with the plain bytes after it, as far as the
+// source block holds them and the output block takes them. Between two of them no block is
+// read or written, so they take one pass where a byte at a time would take one each; the
+// last may fill the output block, whose write then comes after it, as it would.
+void Copy_Plain(volume::Volume& v, uint8_t c) {
+    uint16_t held = 0, room = 0;
+    const uint8_t* from = Counted_Held(v, held);
+    uint8_t* to = volume::Output_Room(v, room);
+    const uint16_t more = Plain_Run(from, std::min<uint16_t>(held, room - 1));
+    to[0] = c;
+    std::memcpy(to + 1, from, more);
+    volume::Take_Source(v, more);
+    v.Conversion.Bytes_Left -= more;
+    volume::Fill_Output(v, static_cast<uint16_t>(1 + more));
+}
+
+// The current byte is fill: the fill after it in the source block goes with it.
+void Skip_Fill(volume::Volume& v) {
+    uint16_t held = 0;
+    const uint8_t* from = Counted_Held(v, held);
+    const auto more = static_cast<uint16_t>(volume::Run_Of(from, held, NUL));
+    volume::Take_Source(v, more);
+    v.Conversion.Bytes_Left -= more;
 }
 
 }  // namespace
 
+// Each byte taken is converted; then the loop stops after a lost write (the file is removed
+// afterwards) or takes the next. Plain bytes and fill go in runs that end before the next
+// block read or write, so each read, each write, a lost write and the fatal stop come at
+// the byte where one byte at a time would bring them (streams.h).
 void Expand_Text(volume::Volume& v) {
     volume::Conversion_State& s = v.Conversion;
     if (s.Bytes_Left > 0) {
         uint8_t c = Take(v);
-        // A lost write makes the rest pointless; the file is removed afterwards.
         while (!s.Write_Failed()) {
             if (c == DLE) {
                 if (s.Bytes_Left > 0)
@@ -61,8 +126,10 @@ void Expand_Text(volume::Volume& v) {
                         continue;
                     }
                 }
-            } else if (c != NUL) {
-                volume::Put_Byte(v, c);
+            } else if (c == NUL) {
+                Skip_Fill(v);
+            } else {
+                Copy_Plain(v, c);
             }
             if (s.Bytes_Left <= 0)
                 break;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "volume/byte_runs.h"
 #include "volume/directory.h"
 
 // The rules and the reasons for them: volume-shape-notes.md.
@@ -73,50 +75,101 @@ std::string Header_Fault(const Volume_Header& h, const units::LString<7>& name) 
     return text;
 }
 
+// What the TEXT checks read a page through.
+struct Page_Reader {
+    platform::Block_Source& Source;
+    const platform::Reading& Reading;
+    Checked_Pages& Pages;
+};
+
 // A page holds whole lines: each of text bytes, perhaps begun by DLE and 32 + the count of
-// blanks, ended by CR; then NUL to the page's end. An empty page tells nothing.
+// blanks, ended by CR; then NUL to the page's end. An empty page tells nothing. The text
+// bytes from 32 up go in runs; only the control bytes among them are looked at one by one.
 Fit Check_Page(const uint8_t* page, int bytes) {
+    const auto end = static_cast<std::size_t>(bytes);
     bool line_start = true;
-    bool content = false;
-    int i = 0;
-    for (; i < bytes && page[i] != NUL; ++i) {
+    std::size_t i = 0;
+    while (i < end) {
+        if (const std::size_t text = Run_Not_Below(page + i, end - i, ' '); text > 0) {
+            line_start = false;
+            i += text;
+            continue;
+        }
         const uint8_t b = page[i];
-        content = true;
+        if (b == NUL)
+            break;
         if (b == DLE) {
-            if (!line_start || i + 1 >= bytes || page[i + 1] < ' ')
+            if (!line_start || i + 1 >= end || page[i + 1] < ' ')
                 return Fit::Misfit;
-            ++i;
+            i += 2;
             line_start = false;
         } else if (b == CR) {
             line_start = true;
-        } else if (b < ' ' && b != TAB && b != FF) {
-            return Fit::Misfit;
-        } else {
+            ++i;
+        } else if (b == TAB || b == FF) {
             line_start = false;
+            ++i;
+        } else {
+            return Fit::Misfit;
         }
     }
-    for (; i < bytes; ++i) {
-        if (page[i] != NUL)
-            return Fit::Misfit;
-    }
+    const bool content = i > 0;
+    if (Run_Of(page + i, end - i, NUL) != end - i)
+        return Fit::Misfit;
     if (!content)
         return Fit::None;
     return line_start ? Fit::Fits : Fit::Misfit;
 }
 
-// Reads blocks from block on, as many as fit before end (2 at most), into page; the bytes
-// read, or 0 when a block does not read.
-int Read_Page(platform::Block_Source& source, int32_t block, int32_t end, uint8_t* page,
-              std::vector<int32_t>& seen) {
+// Where the bytes of the page of blocks from block on lie: the image's offsets of their
+// halves in a raw reading, the blocks themselves in the recorded one (an image has one).
+// None for a block that no reading holds.
+std::optional<Page_Place> Place_Of(const platform::Reading& reading, int32_t block, int blocks) {
+    Page_Place place;
+    place.Recorded = reading.Recorded;
+    place.Blocks = blocks;
+    for (int i = 0; i < blocks; ++i) {
+        const int32_t b = block + i;
+        if (b < 0 || b >= platform::Max_Volume_Blocks)
+            return std::nullopt;
+        if (reading.Recorded) {
+            place.At[2 * i] = b;
+            continue;
+        }
+        const platform::Block_Place in_image = platform::Place_In_Image(reading.Order, b);
+        place.At[2 * i] = in_image.Offset[0];
+        place.At[2 * i + 1] = in_image.Offset[1];
+    }
+    return place;
+}
+
+// The page of blocks from block on, as many as fit before end (2 at most): read and
+// checked, unless another reading had the same page at the same places.
+Page_Verdict Page_At(const Page_Reader& reader, int32_t block, int32_t end,
+                     std::vector<int32_t>& seen) {
     const int blocks = block + 1 < end ? 2 : 1;
+    for (int i = 0; i < blocks; ++i)
+        seen.push_back(block + i);
+    const std::optional<Page_Place> place = Place_Of(reader.Reading, block, blocks);
+    if (place) {
+        if (const Page_Verdict* known = reader.Pages.Find(*place))
+            return *known;
+    }
+    uint8_t page[Text_Page_Bytes];
     bool read = true;
     for (int i = 0; i < blocks; ++i) {
-        seen.push_back(block + i);
-        read = source.Read_Block(block + i, page + i * Block_Bytes) ==
+        read = reader.Source.Read_Block(block + i, page + i * Block_Bytes) ==
                    platform::BIOS_Status::Success &&
                read;
     }
-    return read ? blocks * Block_Bytes : 0;
+    Page_Verdict verdict;
+    if (read) {
+        verdict.Bytes = blocks * Block_Bytes;
+        verdict.Result = Check_Page(page, verdict.Bytes);
+    }
+    if (place)
+        reader.Pages.Keep(*place, verdict);
+    return verdict;
 }
 
 // The pages after the header must be text, and the header itself must not be: it holds the
@@ -126,11 +179,9 @@ int Read_Page(platform::Block_Source& source, int32_t block, int32_t end, uint8_
 // a volume of nothing but text would fit every order but for the header. A file whose
 // pages read but hold no text at all is not one the editor writes either: so it reads
 // where a reading puts empty blocks in its place.
-Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
-               std::vector<int32_t>& seen) {
-    uint8_t page[Text_Page_Bytes];
-    if (const int bytes = Read_Page(source, e.First_Block, e.End_Block, page, seen);
-        bytes > 0 && Check_Page(page, bytes) == Fit::Fits) {
+Fit Check_Text(const Page_Reader& reader, const Directory_Entry& e, std::vector<int32_t>& seen) {
+    if (const Page_Verdict header = Page_At(reader, e.First_Block, e.End_Block, seen);
+        header.Bytes > 0 && header.Result == Fit::Fits) {
         return Fit::Misfit;
     }
     bool fits = false;
@@ -138,14 +189,13 @@ Fit Check_Text(platform::Block_Source& source, const Directory_Entry& e,
     int pages = 0;
     for (int32_t block = e.First_Block + 2; block < e.End_Block && pages < Text_Pages_Checked;
          block += 2, ++pages) {
-        const int bytes = Read_Page(source, block, e.End_Block, page, seen);
-        if (bytes == 0)
+        const Page_Verdict page = Page_At(reader, block, e.End_Block, seen);
+        if (page.Bytes == 0)
             continue;  // damage, which the conversion reports; no evidence either way
         read_any = true;
-        const Fit fit = Check_Page(page, bytes);
-        if (fit == Fit::Misfit)
+        if (page.Result == Fit::Misfit)
             return Fit::Misfit;
-        fits = fits || fit == Fit::Fits;
+        fits = fits || page.Result == Fit::Fits;
     }
     if (fits)
         return Fit::Fits;
@@ -261,7 +311,18 @@ Directory_Check Check_Directory(const Directory_Buffer& directory, int32_t mediu
     return check;
 }
 
-Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Buffer& directory) {
+const Page_Verdict* Checked_Pages::Find(const Page_Place& place) const {
+    const auto found = Pages_.find(place);
+    return found == Pages_.end() ? nullptr : &found->second;
+}
+
+void Checked_Pages::Keep(const Page_Place& place, const Page_Verdict& verdict) {
+    Pages_.emplace(place, verdict);
+}
+
+Contents_Check Check_Contents(platform::Block_Source& source, const platform::Reading& reading,
+                              const Directory_Buffer& directory, Checked_Pages& pages) {
+    const Page_Reader reader{source, reading, pages};
     Contents_Check check;
     const uint16_t count = File_Count(directory);
     for (uint16_t i = 1; i <= count; ++i) {
@@ -273,7 +334,7 @@ Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Bu
         File_Evidence evidence;
         const char* misfit = "";
         if (kind == Kind_Text) {
-            evidence.Result = Check_Text(source, e, evidence.Blocks_Seen);
+            evidence.Result = Check_Text(reader, e, evidence.Blocks_Seen);
             misfit = " is not text";
         } else if (kind == Kind_Code) {
             evidence.Result = Check_Code(source, e, evidence.Blocks_Seen);

@@ -4,7 +4,9 @@
 // image shows a sound directory, and whether what its files hold fits the reading. The
 // rules and why: volume-shape-notes.md.
 
+#include <compare>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,40 @@ struct File_Evidence {
     std::vector<int32_t> Blocks_Seen;  // the blocks the check looked at
 };
 
+// Where the bytes of a TEXT page lie in the image: the offsets of its blocks' halves in a
+// raw reading, its blocks in the recorded one.
+struct Page_Place {
+    bool Recorded = false;
+    int Blocks = 0;
+    int64_t At[4] = {};
+    auto operator<=>(const Page_Place&) const = default;
+};
+// What a page's check found: the bytes it read (0 when a block did not read), and its fit.
+struct Page_Verdict {
+    int Bytes = 0;
+    Fit Result = Fit::None;
+};
+// The TEXT pages the checks of one image's readings have read, by their places: a reading
+// that puts a page where another had it takes its verdict, without reading or checking the
+// page again (the PC floppy's orders share their first track, sequential and logical all
+// of side 0).
+class Checked_Pages {
+  public:
+    const Page_Verdict* Find(const Page_Place& place) const;
+    void Keep(const Page_Place& place, const Page_Verdict& verdict);
+
+  private:
+    std::map<Page_Place, Page_Verdict> Pages_;
+};
+
 struct Contents_Check {
     std::vector<File_Evidence> Files;  // of the files whose check could tell
     bool File_Blocks = false;          // some file takes a block
 };
-// The entries of a sound directory, read through the reading.
-Contents_Check Check_Contents(platform::Block_Source& source, const Directory_Buffer& directory);
+// The entries of a sound directory, read through the reading; pages: those of the image's
+// readings checked so far.
+Contents_Check Check_Contents(platform::Block_Source& source, const platform::Reading& reading,
+                              const Directory_Buffer& directory, Checked_Pages& pages);
 
 // Whether two readings give the same bytes (and statuses) for these blocks.
 bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,

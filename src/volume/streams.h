@@ -29,7 +29,20 @@ inline const uint8_t* Source_Run(Volume& v, uint16_t& count) {
     count = static_cast<uint16_t>(Stream_Block_Bytes + 1 - c.In_Index);
     return c.In_Buffer + (c.In_Index - 1);
 }
-// Hands out n bytes of the run that Source_Run gave.
+// The source bytes of In_Buffer not yet handed out (0 to 512 of them, count), without
+// loading the next block: what a converter may look at beyond the byte it holds before the
+// next Read_Block is due.
+inline const uint8_t* Source_Held(Volume& v, uint16_t& count) {
+    Conversion_State& c = v.Conversion;
+    const uint16_t handed_out = static_cast<uint16_t>(c.In_Index - 1);
+    if (handed_out >= Stream_Block_Bytes) {
+        count = 0;
+        return c.In_Buffer;
+    }
+    count = static_cast<uint16_t>(Stream_Block_Bytes - handed_out);
+    return c.In_Buffer + handed_out;
+}
+// Hands out n bytes of the run that Source_Run or Source_Held gave.
 inline void Take_Source(Volume& v, uint16_t n) {
     v.Conversion.In_Index = static_cast<uint16_t>(v.Conversion.In_Index + n);
 }
