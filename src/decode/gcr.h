@@ -4,8 +4,8 @@
 // Apple Pascal write them): nibbles latched on their high bit, address fields (D5 AA 96,
 // volume, track, sector and checksum in 4-and-4, DE AA) and data fields (D5 AA AD, 342
 // nibbles and a checksum through the 6-and-2 table, DE AA). A 13-sector disk's address
-// fields (D5 AA B5) are counted, not read. The code, its sources and the sector orders:
-// decode-notes.md ("Apple II GCR").
+// fields (D5 AA B5) are counted, not read. The code and its sources: decode-notes.md
+// ("Apple II GCR").
 
 #include <array>
 #include <cstdint>
@@ -31,13 +31,5 @@ inline constexpr std::array<uint8_t, 64> Gcr_62_Nibbles = {
 // with its bits swapped), 256 of the high six, then the checksum.
 inline constexpr int Gcr_Two_Bit_Values = 86;
 inline constexpr int Gcr_Data_Values = 342;
-
-// The physical sector that slot k of a track holds in an image of DOS 3.3 order (.do,
-// .dsk) and of ProDOS order (.po, and the blocks: block b is slots 2 (b mod 8) and
-// 2 (b mod 8) + 1 of track b / 8).
-inline constexpr std::array<uint8_t, 16> Dos33_Order_Physical = {0,  13, 11, 9, 7, 5, 3, 1,
-                                                                 14, 12, 10, 8, 6, 4, 2, 15};
-inline constexpr std::array<uint8_t, 16> Prodos_Order_Physical = {0, 2, 4, 6, 8, 10, 12, 14,
-                                                                  1, 3, 5, 7, 9, 11, 13, 15};
 
 }  // namespace decode

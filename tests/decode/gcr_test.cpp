@@ -6,7 +6,6 @@
 
 #include "decode_support.h"
 #include "encoders/gcr_encoder.h"
-#include "platform/disk/block_orders.h"
 
 namespace {
 
@@ -174,28 +173,6 @@ TEST(Gcr, TakesBitsOfAnySizeWithoutReadingPastThem) {
     for (const auto* bytes : {&zeros, &ones}) {
         decode::Decode_Gcr({*bytes, 800, true}, *read);
         EXPECT_EQ(read->Sector_Count, 0);
-    }
-}
-
-TEST(Gcr, PutsPhysicalSectorsWhereTheImageOrdersHaveThem) {
-    // Both tables are of the 16 sectors once each, and agree with the DOS 3.3 order's
-    // places of a volume's blocks: block b of a track is ProDOS slots 2b and 2b + 1.
-    for (const auto& table : {decode::Dos33_Order_Physical, decode::Prodos_Order_Physical}) {
-        auto sorted = table;
-        std::sort(sorted.begin(), sorted.end());
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(sorted[i], i);
-    }
-    for (int32_t block = 0; block < 8; ++block) {
-        const platform::Block_Place place =
-            platform::Place_In_Image(platform::Block_Order::Dos_33, block);
-        for (int half = 0; half < 2; ++half) {
-            const uint8_t physical = decode::Prodos_Order_Physical[2 * block + half];
-            const auto* slot = std::find(decode::Dos33_Order_Physical.begin(),
-                                         decode::Dos33_Order_Physical.end(), physical);
-            EXPECT_EQ((slot - decode::Dos33_Order_Physical.begin()) * 256, place.Offset[half])
-                << block << " " << half;
-        }
     }
 }
 

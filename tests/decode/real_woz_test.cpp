@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "decode/gcr.h"
@@ -26,6 +27,8 @@ TEST(Real_Woz, GivesTheSectorsOfTheDiskItsSectorImageHolds) {
     const std::vector<uint8_t> image = test_support::Flux_Sample("dos33-bigfiles.do.gz");
     ASSERT_EQ(image.size(), 143360u);
     auto read = decode_test::Reads(1);
+    // The sector image's order is the image layer's: a wrong skew there fails here too.
+    const std::array<int, 16> slot_of = decode_test::Dos33_Slot_Of_Physical();
     // Tracks 0 to 2 (the boot tracks) differ between the two files in a few bytes.
     for (int track = 3; track <= 34; ++track) {
         SCOPED_TRACE(track);
@@ -33,12 +36,13 @@ TEST(Real_Woz, GivesTheSectorsOfTheDiskItsSectorImageHolds) {
         ASSERT_TRUE(bits.has_value());
         decode::Decode_Gcr(bits->Stream(true), read[0]);
         ASSERT_EQ(read[0].Sector_Count, 16);
-        for (int slot = 0; slot < 16; ++slot) {
-            const uint8_t physical = decode::Dos33_Order_Physical[slot];
-            const auto* s = std::find_if(
-                read[0].Sectors.begin(), read[0].Sectors.begin() + 16,
-                [&](const decode::Sector_Read& r) { return r.Address.Sector == physical; });
-            ASSERT_NE(s, read[0].Sectors.begin() + 16) << "physical " << int{physical};
+        std::array<bool, 16> seen{};
+        for (const decode::Sector_Read* s = read[0].Sectors.data();
+             s != read[0].Sectors.data() + 16; ++s) {
+            ASSERT_LT(s->Address.Sector, 16);
+            EXPECT_FALSE(seen[s->Address.Sector]);
+            seen[s->Address.Sector] = true;
+            const int slot = slot_of[s->Address.Sector];
             EXPECT_EQ(s->Address.Cylinder, track);
             EXPECT_TRUE(s->Id_Good);
             ASSERT_EQ(s->Data, Data_Field::Good);

@@ -50,20 +50,6 @@ void Data_Field(Cells& cells, const Gcr_Sector& s) {
 
 }  // namespace
 
-Gcr_Track Apple_Track_Of_Dos33_Image(std::span<const uint8_t> image, int track) {
-    Gcr_Track t;
-    t.Track = static_cast<uint8_t>(track);
-    t.Sectors.resize(16);
-    for (int slot = 0; slot < 16; ++slot) {
-        Gcr_Sector& s = t.Sectors[decode::Dos33_Order_Physical[slot]];
-        s.Physical = decode::Dos33_Order_Physical[slot];
-        const size_t offset = static_cast<size_t>((track * 16 + slot) * 256);
-        for (size_t i = 0; i < 256 && offset + i < image.size(); ++i)
-            s.Bytes[i] = image[offset + i];
-    }
-    return t;
-}
-
 Cells Encode_Gcr_Track(const Gcr_Track& track) {
     Cells cells;
     Syncs(cells, track.Gap1_Syncs);

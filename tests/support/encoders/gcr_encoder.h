@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "cells.h"
@@ -31,10 +30,6 @@ struct Gcr_Track {
     bool Thirteen_Sector = false;     // address fields begin D5 AA B5, as DOS 3.2's
     int Gap1_Syncs = 64, Gap2_Syncs = 6, Gap3_Syncs = 20;
 };
-
-// Track of an image in DOS 3.3 order (16 sectors of 256 bytes a track, .do), its physical
-// sectors 0 to 15 in turn round the track.
-Gcr_Track Apple_Track_Of_Dos33_Image(std::span<const uint8_t> image, int track);
 
 Cells Encode_Gcr_Track(const Gcr_Track& track);
 
