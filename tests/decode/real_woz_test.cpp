@@ -9,6 +9,7 @@
 #include "decode/track_findings.h"
 #include "decode_support.h"
 #include "encoders/woz_tracks.h"
+#include "image/block_orders.h"
 #include "support/test_run.h"
 
 namespace {
@@ -24,11 +25,9 @@ TEST(Real_Woz, GivesTheSectorsOfTheDiskItsSectorImageHolds) {
     NEED_SAMPLE("dos33-bigfiles.woz.gz");
     NEED_SAMPLE("dos33-bigfiles.do.gz");
     const std::vector<uint8_t> woz = test_support::Flux_Sample("dos33-bigfiles.woz.gz");
-    const std::vector<uint8_t> image = test_support::Flux_Sample("dos33-bigfiles.do.gz");
-    ASSERT_EQ(image.size(), 143360u);
+    const std::vector<uint8_t> do_image = test_support::Flux_Sample("dos33-bigfiles.do.gz");
+    ASSERT_EQ(do_image.size(), 143360u);
     auto read = decode_test::Reads(1);
-    // The sector image's order is the image layer's: a wrong skew there fails here too.
-    const std::array<int, 16> slot_of = decode_test::Dos33_Slot_Of_Physical();
     // Tracks 0 to 2 (the boot tracks) differ between the two files in a few bytes.
     for (int track = 3; track <= 34; ++track) {
         SCOPED_TRACE(track);
@@ -42,13 +41,18 @@ TEST(Real_Woz, GivesTheSectorsOfTheDiskItsSectorImageHolds) {
             ASSERT_LT(s->Address.Sector, 16);
             EXPECT_FALSE(seen[s->Address.Sector]);
             seen[s->Address.Sector] = true;
-            const int slot = slot_of[s->Address.Sector];
+            // Where the image layer puts the physical sector in a DOS 3.3 order image: a
+            // wrong skew there fails here too.
+            const int64_t offset = image::Offset_In_Image(image::Block_Order::Dos_33,
+                                                          {track, 0, int{s->Address.Sector}});
+            ASSERT_GE(offset, 0);
+            const int slot = static_cast<int>(offset / 256) % 16;
             EXPECT_EQ(s->Address.Cylinder, track);
             EXPECT_TRUE(s->Id_Good);
             ASSERT_EQ(s->Data, Data_Field::Good);
             const auto data = read[0].Data(*s);
-            std::vector<uint8_t> expected(image.begin() + (track * 16 + slot) * 256,
-                                          image.begin() + (track * 16 + slot + 1) * 256);
+            std::vector<uint8_t> expected(do_image.begin() + (track * 16 + slot) * 256,
+                                          do_image.begin() + (track * 16 + slot + 1) * 256);
             // The one byte in which the two files differ beyond the boot tracks, in the
             // slack after a program's end: the bitstream's field holds 00 with a right
             // checksum, the sector image 44.
