@@ -133,6 +133,18 @@ TEST(Gcr, ReportsEachFaultOfAFieldAsFound) {
     }
 }
 
+TEST(Gcr, TellsADataFieldWithoutItsAddressFieldApart) {
+    Gcr_Track track = Apple_Track();
+    track.Sectors[9].No_Address = true;
+    const auto read = Decoded(encoders::Encode_Gcr_Track(track));
+    ASSERT_EQ(read->Sector_Count, 15);
+    EXPECT_EQ(read->Sectors[8].Data, Data_Field::Good);  // not given sector 9's data
+    EXPECT_EQ(read->Sectors[9].Address.Sector, 10);
+    ASSERT_EQ(read->Orphan_Count, 1);
+    EXPECT_GT(read->Orphan_Cells[0], read->Sectors[8].Data_Cell);
+    EXPECT_LT(read->Orphan_Cells[0], read->Sectors[9].Id_Cell);
+}
+
 TEST(Gcr, TellsAFieldOfNibblesThatAreNoCodeFromOneThatReads) {
     Gcr_Track track = Apple_Track();
     encoders::Cells cells = encoders::Encode_Gcr_Track(track);
