@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "decode_support.h"
 
@@ -27,7 +27,7 @@ void Put(Track_Read& read, Sector_Address address, Data_Field data,
     s->Deleted = deleted;
     s->Data_Offset = read.Bytes_Used;
     s->Data_Size = static_cast<uint32_t>(bytes.size());
-    std::memcpy(read.Bytes.data() + read.Bytes_Used, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), read.Bytes.begin() + read.Bytes_Used);
     read.Bytes_Used += s->Data_Size;
 }
 
