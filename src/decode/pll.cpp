@@ -89,16 +89,16 @@ int64_t Signed(uint64_t rate) {
     return static_cast<int64_t>(rate);
 }
 
-// The loop's tables and limits, and what it carries from one transition to the next (the
-// rate signed in two's complement: the fast path only adds to it).
+// The loop's tables and limits, as the slow step reads them.
 struct Steps {
     const uint32_t* Phase;
     const uint8_t* Cells;
-    const uint64_t* Limit;
     const int64_t* Rate_Change;
     int64_t Min_Rate, Max_Rate;
 };
 
+// What the loop carries from one transition to the next: the rate is signed, in two's
+// complement, for the fast path only adds to it.
 struct Loop {
     uint64_t Phase, Rate, Word;
 };
@@ -230,13 +230,13 @@ Cells_Read Pll::Run(Intervals intervals, std::span<uint8_t> cells) {
     if (!Usable_)
         return {};
     Cell_Output out{cells.data(), cells.size()};
-    const Steps steps{Step_Phase_.data(),       Step_Cells_.data(), Step_Limit_.data(),
-                      Step_Rate_Change_.data(), Min_Rate_,          Max_Rate_};
+    const Steps steps{Step_Phase_.data(), Step_Cells_.data(), Step_Rate_Change_.data(), Min_Rate_,
+                      Max_Rate_};
     const uint32_t* const step_phase = steps.Phase;
     const uint8_t* const step_cells = steps.Cells;
-    const uint64_t* const step_limit = steps.Limit;
-    const uint64_t* const step_factor = Step_Factor_.data();
     const int64_t* const step_rate_change = steps.Rate_Change;
+    const uint64_t* const step_limit = Step_Limit_.data();
+    const uint64_t* const step_factor = Step_Factor_.data();
     uint64_t phase = Phase_, rate = static_cast<uint64_t>(Rate_), word = Empty_Word;
     for (; intervals.More(); intervals.Advance()) {
         const uint64_t ticks = intervals.Peek();
