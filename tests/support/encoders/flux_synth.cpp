@@ -13,7 +13,7 @@ std::vector<std::vector<uint32_t>> Flux_Of(const std::vector<Cells>& revolutions
     std::normal_distribution<double> deviate(0.0, 1.0);
     const double cell = options.Cell_Ns * 300 / options.Rpm;
     std::vector<std::vector<uint32_t>> flux;
-    double now = 0;         // the middle of the current cell, in ns
+    double now = 0;         // the end of the current cell, where its transition lies, in ns
     int64_t last_tick = 0;  // of the last transition
     for (const Cells& cells : revolutions) {
         std::vector<uint32_t>& intervals = flux.emplace_back();
