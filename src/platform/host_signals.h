@@ -29,4 +29,9 @@ void On_Signal_Restore_Terminal(void (*restore)());
 // started (nohup, a background job, a sanitizer's handler) stays so.
 void End_Cleanly_On_Signals();
 
+// Gives the signals End_Cleanly_On_Signals took back their default action, for a part of
+// the program that ends on them in its own way (psconv mount's FUSE session, which must
+// unmount first); those ignored stay ignored.
+void Leave_Signals_To_Default();
+
 }  // namespace platform
