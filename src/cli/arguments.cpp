@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "platform/host_signals.h"
+
 namespace cli {
 
 std::string_view Command_Name(Command c) {
@@ -167,6 +169,18 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                     "(get -o - writes one file there)"};
         } else if (which == Command::Get_All && arg == "--text") {
             flag(o.Text);
+        } else if (which == Command::Get_All && (arg == "-j" || arg == "--jobs")) {
+            const std::string v = value();
+            int jobs = 0;
+            for (const char c : v)
+                jobs = c >= '0' && c <= '9' && jobs <= platform::Most_Workers
+                           ? jobs * 10 + (c - '0')
+                           : -1;
+            if (v.empty() || jobs < 1 || jobs > platform::Most_Workers) {
+                throw Usage_Error{"--jobs takes how many images are converted side by side, 1 to " +
+                                  std::to_string(platform::Most_Workers) + ", not '" + v + "'"};
+            }
+            o.Jobs = jobs;
         } else {
             throw Usage_Error{"unknown option " + arg};
         }

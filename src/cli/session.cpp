@@ -12,12 +12,14 @@
 namespace cli {
 
 Session::Session(const Command_Io& io)
-    : Out(io.Out),
+    : Io(io),
+      Out(io.Out),
       Err(io.Err),
       Err_Is_Terminal(io.Err_Is_Terminal),
       Out_Is_Terminal(io.Out_Is_Terminal),
       Progress(io.Err, io.Err_Is_Terminal, io.Err_Columns),
       Files(io.Files != nullptr ? *io.Files : Own_Files),
+      Workers(io.Workers != nullptr ? *io.Workers : Own_Workers),
       Run({.Files = Files, .Input = Input}),
       Volume(Run.Volume) {
     Files.Current_Directory(Start_Directory_);
@@ -30,9 +32,12 @@ void Session::Say(std::string_view image, std::string_view file, std::string_vie
     if (!file.empty())
         line += Shown(file) + ": ";
     line += text;
-    Progress.Hide();
-    Err << line << '\n';
-    Progress.Restore();
+    Say_Line(line);
+}
+
+void Session::Say_Line(std::string_view line) {
+    // One write for the line, and for the progress line taken away and put back around it.
+    Err << Progress.Around(line);
     Err.flush();
 }
 
@@ -95,7 +100,7 @@ std::string Some_Names(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string Session::Write_Into(const std::string& absolute_directory) {
+std::string Session::Write_Into(const std::string& absolute_directory, [[maybe_unused]] bool made) {
     // Without a descriptor to hold it by, it is reached by its path: no file can be made
     // then anyway, and the creates say why.
     if (const int error = Files.Set_Current_Directory(absolute_directory);

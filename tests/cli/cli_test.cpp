@@ -161,14 +161,15 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
               "\rpsconv: 0 of 3 images done, 0 files so far; now disk1.img\x1b[K"
               "\rpsconv: 1 of 3 images done, 2 files so far; now other/disk1.img\x1b[K"
               "\rpsconv: 2 of 3 images done, 4 files so far; now demo.img\x1b[K"
-              "\r\x1b[Kpsconv: 10 converted, 0 skipped, 0 failed (3 images)\n");
+              "\r\x1b[Kpsconv: 10 files from 3 images into out\n");
 
     r = Psconv({"get-all", "--text", "disk1.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // The one file it does not take is named, with the reason.
     EXPECT_EQ(r.Err,
-              "psconv: disk1.img: PROG.CODE: passed over: its kind is CODE and its name ends in "
-              "none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it)\n");
+              "psconv: disk1.img: passed over 1 file whose kind is not TEXT and whose name ends "
+              "in none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it): "
+              "PROG.CODE (CODE)\n");
     EXPECT_EQ(Read_Host_File(Dir.File("HELLO.TXT")), Reference(v, 1, true));
     EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
 }
