@@ -171,12 +171,12 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.Text);
         } else if (which == Command::Get_All && (arg == "-j" || arg == "--jobs")) {
             const std::string v = value();
-            int jobs = 0;
-            for (const char c : v)
-                jobs = c >= '0' && c <= '9' && jobs <= platform::Most_Workers
-                           ? jobs * 10 + (c - '0')
-                           : -1;
-            if (v.empty() || jobs < 1 || jobs > platform::Most_Workers) {
+            int jobs = v.empty() ? -1 : 0;
+            for (std::size_t k = 0; k < v.size() && jobs >= 0; ++k) {
+                const bool digit = v[k] >= '0' && v[k] <= '9';
+                jobs = digit && jobs <= platform::Most_Workers ? jobs * 10 + (v[k] - '0') : -1;
+            }
+            if (jobs < 1 || jobs > platform::Most_Workers) {
                 throw Usage_Error{"--jobs takes how many images are converted side by side, 1 to " +
                                   std::to_string(platform::Most_Workers) + ", not '" + v + "'"};
             }
