@@ -112,7 +112,9 @@ void Convert_Image(Session& s, const Options& o, const std::string& base, std::s
         directory = std::move(place.Directory);
         made = place.Made;
     }
-    if (auto why = s.Write_Into(directory, made); !why.empty()) {
+    // A subdirectory just made holds its mark alone.
+    static const std::vector<std::string> Mark_Alone{std::string(Image_Mark)};
+    if (auto why = s.Write_Into(directory, made ? &Mark_Alone : nullptr); !why.empty()) {
         s.Say(image, "", "cannot write into " + Shown_Path(directory) + ": " + why);
         ++s.Counts.Images_Not_Written;
         return;

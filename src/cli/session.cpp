@@ -100,13 +100,16 @@ std::string Some_Names(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string Session::Write_Into(const std::string& absolute_directory, [[maybe_unused]] bool made) {
+std::string Session::Write_Into(const std::string& absolute_directory,
+                                const std::vector<std::string>* made_holding) {
     // Without a descriptor to hold it by, it is reached by its path: no file can be made
     // then anyway, and the creates say why.
     if (const int error = Files.Set_Current_Directory(absolute_directory);
         error != 0 && error != EMFILE && error != ENFILE) {
         return std::generic_category().message(error);
     }
+    if (made_holding != nullptr)
+        Run.Machine.DOS_Services.Know_Current_Names(*made_holding);
     const auto stale = Run.Machine.DOS_Services.Remove_Stale_Temporaries();
     std::string line;
     if (!stale.Removed.empty()) {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/dates.h"
@@ -74,10 +75,11 @@ class Session {
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it; held open from now on (host_files.h). The temporaries that
-    // runs killed outright left there are removed first, and a line says so. made: this run
-    // made the directory, which holds nothing but the mark of get-all's image. Empty, or why
-    // the directory cannot be written into.
-    std::string Write_Into(const std::string& absolute_directory, bool made = false);
+    // runs killed outright left there are removed first, and a line says so. made_holding:
+    // the names of a directory this run has just made, which need not be read then. Empty,
+    // or why the directory cannot be written into.
+    std::string Write_Into(const std::string& absolute_directory,
+                           const std::vector<std::string>* made_holding = nullptr);
 
     // path as an absolute host path: relative ones are taken from where psconv started.
     std::string Absolute(const std::string& path) const;

@@ -409,6 +409,35 @@ TEST_F(Cli, EachFailureIsOneTrueLine) {
     EXPECT_FALSE(Host_File_Exists(Dir.File("AB.SAD")));
 }
 
+// A file reaches the host in one write, or as few as its size needs; a disk that fills in
+// a later one fails the file where writing it block by block would have.
+TEST_F(Cli, AFileIsWrittenAtOnce) {
+    auto v = Small_Volume();
+    std::string text;
+    while (text.size() < 90000)
+        text += std::string(59, 'x') + "\n";
+    v.Add_Text_File("BIG.TEXT", text);
+    Image(v, "small.img");
+
+    platform::Faulty_Host_Files counted;
+    auto r = Psconv({"get", "small.img", "RUN1.SASU"}, false, &counted);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(counted.Writes(), 1u);
+    EXPECT_EQ(Read_Host_File(Dir.File("RUN1.SAS")), Reference(v, 2, false));
+
+    platform::Faulty_Host_Files full;
+    full.Fill_After(70000);
+    r = Psconv({"get", "small.img", "BIG.TEXT"}, false, &full);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), std::vector<std::string>{
+                                "psconv: small.img: BIG.TEXT: writing BIG.TXT failed after 69632 "
+                                "bytes: the disk is full (368 of 512 bytes taken); BIG.TXT "
+                                "removed"});
+    EXPECT_FALSE(Host_File_Exists(Dir.File("BIG.TXT")));
+    const auto names = fs::directory_iterator(Dir.Path());
+    EXPECT_EQ(std::distance(fs::begin(names), fs::end(names)), 2) << "RUN1.SAS and the image";
+}
+
 // The data lines of a ddrescue mapfile: position, size, status and the comment.
 struct Map_Line {
     uint32_t From = 0, Size = 0;

@@ -58,6 +58,8 @@ class Faulty_Host_Files : public Posix_Host_Files {
         Action_ = std::move(action);
     }
     void Clear_Faults();
+    // The calls of Write so far, failed ones too.
+    std::size_t Writes() const { return Writes_; }
     // Every path that a create, rename, removal, change of attributes or new directory
     // named, appended to paths (nullptr: none noted).
     void Note_Changes(std::vector<std::string>* paths) { Changes_ = paths; }
@@ -91,6 +93,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
     std::size_t Act_Left_ = 0;
     std::function<void()> Action_;
     std::vector<std::string>* Changes_ = nullptr;
+    std::size_t Writes_ = 0;
 };
 
 }  // namespace platform
