@@ -90,6 +90,7 @@ constexpr std::string_view Get_All_Help =
     "  --no-dates            leave the files the time they were written\n"
     "  --force               overwrite existing output files\n"
     "  --skip-existing       leave existing output files alone and count them as done\n"
+    "  -j, --jobs N          convert N images side by side (default: one a processor)\n"
     "  --format F, --order ORDER   how to read the images\n";
 
 constexpr std::string_view Check_Help =
