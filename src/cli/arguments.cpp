@@ -2,36 +2,6 @@
 
 namespace cli {
 
-std::string_view Command_Name(Command c) {
-    switch (c) {
-        case Command::List:
-            return "list";
-        case Command::Get:
-            return "get";
-        case Command::Get_All:
-            return "get-all";
-        case Command::Check:
-            return "check";
-        case Command::Mount:
-            return "mount";
-    }
-    return "";
-}
-
-std::optional<Command> Parse_Command(std::string_view name) {
-    if (name == "list")
-        return Command::List;
-    if (name == "get")
-        return Command::Get;
-    if (name == "get-all")
-        return Command::Get_All;
-    if (name == "check")
-        return Command::Check;
-    if (name == "mount")
-        return Command::Mount;
-    return std::nullopt;
-}
-
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
     struct Named_Key {
         std::string_view Name;
@@ -115,7 +85,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             auto order = image::Parse_Block_Order(v);
             if (!order) {
                 throw Usage_Error{"unknown block order '" + v +
-                                  "' (known: " + std::string(image::Order_Names_Text()) + ")"};
+                                  "' (known: " + image::Order_Names_Text() + ")"};
             }
             o.Image.Order = *order;
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
@@ -195,6 +165,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         case Command::Mount:
             if (o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one mount point"};
+            break;
+        case Command::Help:
             break;
     }
     return o;
