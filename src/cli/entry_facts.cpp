@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/text_out.h"
+#include "volume/directory.h"
 #include "volume/p_date.h"
 #include "volume/shape.h"
 
@@ -24,6 +25,11 @@ std::string Shape_Json(const volume::Opened_Volume& opened) {
            volume::Reading_Name(shape.Reading) + "\"" +
            ", \"verified\": " + (shape.Verified ? "true" : "false") +
            ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape));
+}
+
+std::string Volume_Title(const volume::Volume& v) {
+    const auto date = Entry_Date(volume::Header(v.Directory).Date);
+    return "volume " + Shown(volume::Volume_Name(v).View()) + (date ? ", dated " + *date : "");
 }
 
 std::string_view Class_Name(volume::File_Class c) {

@@ -9,6 +9,7 @@
 
 #include "volume/directory.h"
 #include "volume/open_volume.h"
+#include "volume/volume.h"
 
 namespace cli {
 
@@ -18,6 +19,10 @@ std::string Shape_Line(const volume::Opened_Volume& opened);
 // The same for JSON, as fields to follow others: , "blocks": 640, "image_blocks": 640,
 // "order": "alternating", "verified": true, "verdict": "...".
 std::string Shape_Json(const volume::Opened_Volume& opened);
+
+// "volume DEMO, dated 1984-12-13" (the date of its header, read as a file's is), or without
+// the date when it holds none.
+std::string Volume_Title(const volume::Volume& v);
 
 std::string_view Class_Name(volume::File_Class c);
 

@@ -124,11 +124,6 @@ void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects
     out << "\n]\n";
 }
 
-std::string Json_Image_Error(std::string_view image, std::string_view error) {
-    return "  {\"image\": " + Json_Host_String(image) + ", \"error\": " + Json_Host_String(error) +
-           "}";
-}
-
 std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges) {
     std::string out = "[";
     for (std::size_t i = 0; i < ranges.size(); ++i) {

@@ -34,10 +34,8 @@ std::string Json_Shown_String(std::string_view utf8);
 // is (host names and messages are UTF-8).
 std::string Json_Host_String(std::string_view text);
 
-// The commands' JSON: one array of an object per image, and the object of an image that
-// could not be used.
+// The commands' JSON: one array of an object per image.
 void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects);
-std::string Json_Image_Error(std::string_view image, std::string_view error);
 // Block ranges as [{"first": 54, "last": 639}, ...].
 std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges);
 

@@ -38,7 +38,8 @@ TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
     const std::string image = Image(v, "small.img");
     auto r = Psconv({"list", "small.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("small.img: volume SMALL, 4 files"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("small.img: volume SMALL, dated 1984-12-13, 4 files"), std::string::npos)
+        << r.Out;
     const long sasu_size = 512 + static_cast<long>(builder::Sa_Setup_Body(12, 3, 1).size());
     std::istringstream lines(r.Out);
     std::string line;
@@ -68,11 +69,12 @@ TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
 
     auto j = Psconv({"list", "--json", image});
     ASSERT_EQ(j.Status, 0) << j.Err;
-    EXPECT_NE(j.Out.find("\"volume\": \"SMALL\""), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"volume\": {\"name\": \"SMALL\", \"date\": \"1984-12-13\""),
+              std::string::npos)
+        << j.Out;
     EXPECT_NE(
-        j.Out.find(
-            "{\"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, \"kind_name\": \"DATA\", "
-            "\"first_block\": 10"),
+        j.Out.find("{\"entry\": 2, \"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, "
+                   "\"kind_name\": \"DATA\", \"first_block\": 10"),
         std::string::npos)
         << j.Out;
     EXPECT_NE(j.Out.find("\"size\": " + std::to_string(sasu_size) + ", \"date\": \"1984-12-13\"}"),
@@ -92,7 +94,7 @@ TEST_F(Cli, JsonEscapesDiskBytesAndMarksBrokenEntries) {
     ASSERT_EQ(j.Status, 0) << j.Err;
     // Control bytes as their own value, bytes above 127 as their code page 437 character.
     EXPECT_NE(j.Out.find("\"name\": \"X\\u0001\\u00FC\\u00DF.SASU\""), std::string::npos) << j.Out;
-    EXPECT_NE(j.Out.find("\"volume\": \"V\\\"\\\\\""), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"volume\": {\"name\": \"V\\\"\\\\\""), std::string::npos) << j.Out;
     EXPECT_NE(j.Out.find("\"last_block_bytes\": 0, \"size\": null, \"date\": null"),
               std::string::npos)
         << j.Out;

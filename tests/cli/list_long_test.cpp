@@ -43,15 +43,15 @@ TEST_F(List, LongShowsTheUnusedRegionsAmongTheFiles) {
     auto r = Psconv({"list", "-l", "gaps.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out,
-              "gaps.img: volume GAPS, 3 files\n"
+              "gaps.img: volume GAPS, dated 1984-12-13, 3 files\n"
               "  640 blocks, alternating order, verified by the contents of 2 files\n"
-              "  NAME            CLASS KIND     FIRST    END  LAST    BYTES  DATE\n"
-              "  ZED.TEXT        TEXT  TEXT         6     10   512     2048  1984-12-13\n"
-              "  < UNUSED >                        10     20                 10 blocks\n"
-              "  alpha.TEXT      TEXT  TEXT        20     24   512     2048  2011-01-02\n"
-              "  < UNUSED >                        24     30                 6 blocks\n"
-              "  MID.CODE        OTHER CODE        30     32   188      700  -\n"
-              "  < UNUSED >                        32    640                 608 blocks\n"
+              "  NAME            CLASS KIND     FIRST   LAST  USED    BYTES  DATE\n"
+              "  ZED.TEXT        TEXT  TEXT         6      9   512     2048  1984-12-13\n"
+              "  < UNUSED >                        10     19                 10 blocks\n"
+              "  alpha.TEXT      TEXT  TEXT        20     23   512     2048  2011-01-02\n"
+              "  < UNUSED >                        24     29                 6 blocks\n"
+              "  MID.CODE        OTHER CODE        30     31   188      700  -\n"
+              "  < UNUSED >                        32    639                 608 blocks\n"
               "  640 blocks: 6 boot and directory, 10 in files, 624 unused (608 in the largest "
               "region)\n");
 
@@ -98,9 +98,9 @@ TEST_F(List, JsonGivesTheKindsNameAndTheVolumesSize) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(
         r.Out.find("\"order\": \"alternating\", \"verified\": true, \"verdict\": \"verified by "
-                   "the contents of 2 files\", \"free_blocks\": 624, \"unused\": "
-                   "[{\"first\": 10, \"last\": 19}, {\"first\": 24, \"last\": 29}, "
-                   "{\"first\": 32, \"last\": 639}], \"files\": ["),
+                   "the contents of 2 files\", \"file_count\": 3, \"free_blocks\": 624, "
+                   "\"unused\": [{\"first\": 10, \"last\": 19}, {\"first\": 24, \"last\": 29}, "
+                   "{\"first\": 32, \"last\": 639}]},\n   \"files\": ["),
         std::string::npos)
         << r.Out;
     EXPECT_NE(
