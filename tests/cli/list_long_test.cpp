@@ -1,9 +1,14 @@
 // psconv list -l and --sort: the volume's size, free blocks and the unused regions among
-// the files, and the orders of a listing, in text and JSON.
+// the files, and the orders of a listing, in text and JSON; the blocks and the volume's date
+// as every listing shows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_support.h"
@@ -109,6 +114,77 @@ TEST_F(List, JsonGivesTheKindsNameAndTheVolumesSize) {
         std::string::npos)
         << r.Out;
     EXPECT_NE(r.Out.find("\"date\": \"2011-01-02\""), std::string::npos) << r.Out;
+}
+
+using Ranges = std::map<std::string, std::pair<int, int>>;
+
+// NAME and its first and last block, from the lines of a text that match line (its groups:
+// the name, the first and the last block).
+Ranges Ranges_In(const std::string& text, const std::string& line) {
+    Ranges found;
+    const std::regex pattern(line);
+    for (std::sregex_iterator i(text.begin(), text.end(), pattern), end; i != end; ++i)
+        found[(*i)[1]] = {std::stoi((*i)[2]), std::stoi((*i)[3])};
+    return found;
+}
+
+// A file at blocks 6 to 9 is "6 9" in list's columns, "6 to 9" in check's lines, first_block
+// 6 and last_block 9 in both JSONs, and get --blocks 6-9 copies what it holds; an unused
+// region too.
+TEST_F(List, EveryListingCountsBlocksFromTheFirstToTheLastBothIncluded) {
+    const Ranges files = {{"ZED.TEXT", {6, 9}}, {"alpha.TEXT", {20, 23}}, {"MID.CODE", {30, 31}}};
+    const Ranges gaps = {{"10", {10, 19}}, {"24", {24, 29}}, {"32", {32, 639}}};
+    const std::string name = "([A-Za-z.]+)";
+    const std::string json_file = "\\{\"entry\": \\d+, \"name\": \"" + name +
+                                  "\"[^}]*\"first_block\": (\\d+), \"last_block\": (\\d+)";
+    const std::string json_gap = "\\{\"first\": ((\\d+)), \"last\": (\\d+)\\}";
+
+    const std::string list = Psconv({"list", "-l", "gaps.img"}).Out;
+    EXPECT_EQ(Ranges_In(list, "  " + name + " +[A-Z]+ +[A-Z]+ +(\\d+) +(\\d+) "), files) << list;
+    EXPECT_EQ(Ranges_In(list, "< UNUSED > +((\\d+)) +(\\d+) "), gaps) << list;
+    const std::string check = Psconv({"check", "gaps.img"}).Out;
+    EXPECT_EQ(Ranges_In(check, "    " + name + " +(\\d+) to (\\d+) +sound"), files) << check;
+    EXPECT_EQ(Ranges_In(check, "    blocks ((\\d+)) to (\\d+) \\("), gaps) << check;
+    for (const char* command : {"list", "check"}) {
+        const std::string json = Psconv({command, "--json", "gaps.img"}).Out;
+        EXPECT_EQ(Ranges_In(json, json_file), files) << json;
+        EXPECT_EQ(Ranges_In(json, json_gap), gaps) << json;
+    }
+    // ZED.TEXT fills its last block, so its blocks are its bytes as stored.
+    ASSERT_EQ(Psconv({"get", "--raw", "gaps.img", "ZED.TEXT", "-o", "raw.bin"}).Status, 0);
+    ASSERT_EQ(Psconv({"get", "--blocks", "6-9", "gaps.img", "-o", "blocks.bin"}).Status, 0);
+    EXPECT_EQ(test_support::Read_Host_File(Dir.File("blocks.bin")),
+              test_support::Read_Host_File(Dir.File("raw.bin")));
+}
+
+// The volume's date is its header's date word, read as a file's is; a word that holds no
+// date gives none.
+TEST_F(List, TheVolumesDateIsItsHeadersDateWord) {
+    struct Case {
+        uint16_t Word;
+        const char* Text;  // after the volume's name, in list and check
+        const char* Json;
+    };
+    for (const Case& c : {Case{12 | 13 << 4 | 84 << 9, ", dated 1984-12-13", "\"1984-12-13\""},
+                          Case{5 | 18 << 4 | 11 << 9, ", dated 2011-05-18", "\"2011-05-18\""},
+                          Case{0, "", "null"}, Case{13 | 1 << 4 | 84 << 9, "", "null"}}) {
+        SCOPED_TRACE(c.Word);
+        std::vector<uint8_t> image = Gapped().Raw_Image();
+        // The volume header's date word, in block 2 (at byte 1024 in every order).
+        image[1024 + 20] = static_cast<uint8_t>(c.Word & 0xFF);
+        image[1024 + 21] = static_cast<uint8_t>(c.Word >> 8);
+        test_support::Write_Host_File(Dir.File("dated.img"), image);
+        const std::string name = std::string("dated.img: volume GAPS") + c.Text;
+        EXPECT_EQ(Psconv({"list", "dated.img"}).Out.rfind(name + ", 3 files\n", 0), 0u);
+        EXPECT_EQ(Psconv({"check", "dated.img"}).Out.rfind(name + ", 3 files, 624 free", 0), 0u);
+        for (const char* command : {"list", "check"}) {
+            const std::string json = Psconv({command, "--json", "dated.img"}).Out;
+            EXPECT_NE(json.find("\"volume\": {\"name\": \"GAPS\", \"date\": " +
+                                std::string(c.Json) + ", "),
+                      std::string::npos)
+                << json;
+        }
+    }
 }
 
 }  // namespace
