@@ -125,16 +125,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             o.Output = value();
             if (o.Output->empty())
                 throw Usage_Error{"-o needs a file name"};
-        } else if (which == Command::Get_All && (arg == "-C" || arg == "--directory")) {
+        } else if (writes && (arg == "-C" || arg == "--directory")) {
             if (o.Directory)
                 throw Usage_Error{"-C given twice"};
             o.Directory = value();
             if (o.Directory->empty())
                 throw Usage_Error{"-C needs a directory"};
             if (*o.Directory == "-")
-                throw Usage_Error{
-                    "-C - : get-all writes many files, which standard output cannot hold apart "
-                    "(get -o - writes one file there)"};
+                throw Usage_Error{"-C - : " + std::string(Command_Name(which)) +
+                                  " -C writes files that standard output cannot hold apart "
+                                  "(get -o - writes one file there)"};
         } else if (which == Command::Get_All && arg == "--text") {
             flag(o.Text);
         } else {
@@ -159,8 +159,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         case Command::Get:
             if (o.Blocks && o.Operands.size() != 1)
                 throw Usage_Error{"with --blocks, give one image and no file name"};
-            if (!o.Blocks && o.Operands.size() != 2)
-                throw Usage_Error{"give one image and one file name"};
+            if (!o.Blocks && o.Operands.size() < 2)
+                throw Usage_Error{"give one image and the names of its files"};
+            if (o.Output && o.Directory)
+                throw Usage_Error{
+                    "-o and -C exclude each other (-o names one file, -C a "
+                    "directory for them)"};
+            if (o.Output && o.Operands.size() > 2)
+                throw Usage_Error{"-o writes one file: give one name (-C DIR writes several)"};
+            if (o.Blocks && o.Directory)
+                throw Usage_Error{"--blocks writes one file: give -o, not -C"};
             break;
         case Command::Mount:
             if (o.Operands.size() != 2)

@@ -502,7 +502,7 @@ TEST_F(Cli, UnusableArgumentsGiveTwo) {
         {"list"},
         {"get"},
         {"get", "small.img"},
-        {"get", "small.img", "A", "B"},
+        {"get", "small.img", "A", "B", "-o", "x"},
         {"get-all"},
         {"get-all", "--bogus", "small.img"},
         {"get", "small.img", "RUN1.SASU", "-o"},

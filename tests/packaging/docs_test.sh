@@ -166,7 +166,7 @@ cases=(
     "psconv list --j|--json"
     "psconv list --s|--sides --sort"
     "psconv list --sort |block date directory kind name size"
-    "psconv get -|--blocks --force --format --help --no-dates --order --output --raw --sides --skip-existing -o"
+    "psconv get -|--blocks --directory --force --format --help --no-dates --order --output --raw --sides --skip-existing -C -o"
     "psconv get --blocks |"
     "psconv get --blocks 10-13 d|disk.img"
     "psconv get-all --re|--recover"
