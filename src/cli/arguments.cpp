@@ -100,6 +100,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.No_Dates);
         } else if (which == Command::List && (arg == "-l" || arg == "--long")) {
             flag(o.Long);
+        } else if (which == Command::List && arg == "--names") {
+            flag(o.Names);
         } else if (which == Command::List && arg == "--sort") {
             auto v = value();
             o.Sort = Parse_Sort_Key(v);
@@ -149,6 +151,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         throw Usage_Error{"--raw and --text exclude each other (--raw copies every file)"};
     if (o.Map && o.Json)
         throw Usage_Error{"--map and --json exclude each other (the JSON holds the map)"};
+    if (o.Names && (o.Json || o.Long))
+        throw Usage_Error{"--names lists the names alone, without -l or --json"};
     switch (which) {
         case Command::List:
         case Command::Get_All:

@@ -41,6 +41,7 @@ struct Options {
     bool Raw = false;                  // get, get-all: every file's bytes as stored
     bool No_Dates = false;             // get, get-all: files keep the time they were written
     bool Long = false;                 // list -l: the volume's size, free blocks and unused regions
+    bool Names = false;                // list --names: the stored names alone, as get takes them
     bool Map = false;                  // check: the volume drawn block by block
     bool Recover = false;              // get-all: what the volume holds outside its directory too
     bool Foreground = false;           // mount: the command serves the mount until it is unmounted

@@ -6,7 +6,7 @@ namespace cli {
 namespace {
 
 constexpr Command_Row Rows[] = {
-    {Command::List, "list", "list [-l] [--sort KEY] [--json] IMAGE...",
+    {Command::List, "list", "list [-l | --names] [--sort KEY] [--json] IMAGE...",
      "list the files of p-System volumes",
      "Lists the volume name and date, its size, the block order it was read in and whether "
      "what its files hold verified that order, and every file of each image: name, class "
@@ -17,6 +17,8 @@ constexpr Command_Row Rows[] = {
      "the files, in block order\n"
      "  --sort KEY   order the files by name, block, date, size or kind (default: as the "
      "directory holds them; with -l by block)\n"
+     "  --names      the stored names alone, a line each, as words that the shell and get "
+     "take back (for scripts, and the completion of get's names)\n"
      "  --json       one JSON array with an object per image\n"
      "  --format F, --order ORDER   how to read the images\n"},
     {Command::Get, "get",

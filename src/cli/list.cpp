@@ -1,5 +1,6 @@
 // psconv list: the volume name and every file of each image, as text or JSON; with -l the
-// volume's size, its free blocks and the unused regions between the files too.
+// volume's size, its free blocks and the unused regions between the files too; with --names
+// the names alone.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,6 +79,12 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
           << " unused (" << largest << " in the largest region)\n";
 }
 
+// The stored names alone, a line each, as words that get takes back (for the completion).
+void List_Names(Session& s, const Options& o) {
+    for (const uint16_t i : Listing_Order(s.Volume, o.Sort.value_or(Sort_Key::Directory)))
+        s.Out << Shell_Word(volume::Entry(s.Volume, i).File_Name.View()) << '\n';
+}
+
 std::string List_Json(Session& s, const std::string& image, const Options& o) {
     auto& v = s.Volume;
     std::string out = "  " + Json_Image_Start(image) + ",\n   \"volume\": " +
@@ -110,6 +117,8 @@ int Run_List(Session& s, const Options& o) {
         }
         if (o.Json)
             json.push_back(List_Json(s, image, o));
+        else if (o.Names)
+            List_Names(s, o);
         else
             List_Text(s, image, o);
     }

@@ -1,5 +1,6 @@
 #include "cli/text_out.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,6 +30,34 @@ std::string Shown(std::string_view bytes) {
         }
     }
     return out;
+}
+
+std::string Shell_Word(std::string_view bytes) {
+    std::string word;
+    bool plain = !bytes.empty();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 || c == 0x7F) {
+            word += '?';
+            plain = false;
+        } else if (c == '-' && i == 0) {
+            word += "[-]";
+            plain = false;
+        } else if (c > 0x7F) {
+            word += platform::Cp437_To_Utf8(c);
+        } else {
+            word += static_cast<char>(c);
+            plain = plain && (std::isalnum(c) ||
+                              std::string_view("._+,:@%^=/-").find(static_cast<char>(c)) !=
+                                  std::string_view::npos);
+        }
+    }
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string Shown_Padded(std::string_view bytes, std::size_t width) {

@@ -18,6 +18,12 @@ std::string Shown(std::string_view bytes);
 // Shown, then padded with blanks to width characters as shown (a NUL shows as two).
 std::string Shown_Padded(std::string_view bytes, std::size_t width);
 
+// A name from the disk as one word of a shell's command line that get takes back for it:
+// each byte its code page 437 character (in UTF-8), a byte that cannot be typed (a control
+// byte) as ?, and a leading - as [-], so that the word is a pattern that finds the name;
+// in single quotes when the shell would take any of it for more than itself.
+std::string Shell_Word(std::string_view bytes);
+
 // Host paths are the user's own; only their control bytes are made visible.
 std::string Shown_Path(std::string_view path);
 

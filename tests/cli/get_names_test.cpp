@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_support.h"
 #include "support/test_run.h"
+#include "volume_builder.h"
 
 namespace {
 
@@ -89,3 +91,39 @@ TEST_F(Cli, GetWritesOneFileWithO) {
 }
 
 }  // namespace
+
+// list --names writes each stored name as a word of the shell's that get takes back for it:
+// quoted where the shell would read more into it, a byte that cannot be typed and a leading
+// dash as patterns that find the name.
+TEST_F(Cli, ListNamesGivesWordsThatGetTakesBack) {
+    const std::vector<std::string> stored = {"PLAIN.TEXT",
+                                             "A B.TEXT",
+                                             "IT'S.TEXT",
+                                             "X\x01Y.TEXT",
+                                             "-DASH.TEXT",
+                                             "\x81"
+                                             "BER.TEXT",
+                                             "$HOME.TEXT"};
+    builder::Volume_Builder v("NAMES");
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        v.Add_File(stored[i], builder::Kind::Data,
+                   std::vector<uint8_t>(100 + i, static_cast<uint8_t>(i)));
+    Image(v, "names.img");
+    const auto r = Psconv({"list", "--names", "names.img"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out,
+              "PLAIN.TEXT\n'A B.TEXT'\n'IT'\\''S.TEXT'\n'X?Y.TEXT'\n'[-]DASH.TEXT'\n"
+              "\xC3\xBC"
+              "BER.TEXT\n'$HOME.TEXT'\n");
+    std::istringstream words(r.Out);
+    std::string word;
+    for (std::size_t i = 0; std::getline(words, word); ++i) {
+        std::string bytes;
+        EXPECT_EQ(cli_test::Shell(
+                      std::string(PSCONV_BINARY) + " get --raw names.img " + word + " -o -", bytes),
+                  0)
+            << word;
+        EXPECT_EQ(bytes, std::string(100 + i, static_cast<char>(i))) << word;
+    }
+    EXPECT_EQ(Psconv({"list", "--names", "--json", "names.img"}).Status, 2);
+}

@@ -4,7 +4,7 @@
 # help names is in the page and the completion (and every command in the not-a-command line
 # and in docs/cli.md), every format and block order it names is in each place that lists
 # them; the completion offers what each position takes.
-#   docs_test.sh PSCONV MAN_PAGE COMPLETION README CLI_MD
+#   docs_test.sh PSCONV MAN_PAGE COMPLETION README CLI_MD DEMO_IMAGE
 set -uo pipefail
 export LC_ALL=C.UTF-8  # man and groff warn in a locale that is not installed
 psconv=$1
@@ -12,6 +12,7 @@ man_page=$2
 completion=$3
 readme=$4
 cli_md=$5
+demo_image=$6
 failures=0
 fail() {
     echo "FAILED: $*"
@@ -149,7 +150,7 @@ complete_line() {
     [[ $1 == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
-    _psconv 2>/dev/null
+    _psconv "${completing:-$psconv}" 2>/dev/null
     printf '%s\n' "${COMPREPLY[@]}" | grep -v '^$' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
@@ -173,6 +174,12 @@ cases=(
     "psconv get d|disk.img"
     "psconv get disk.img |"
     "psconv get --force disk.img N|"
+    "psconv get $demo_image |EXP.STDA EXP.STSU HELLO.TEXT LAB.TADA LAB.TASU NOTES.TEXT PROG.CODE RUN1.SADA RUN1.SASU SORT.TEXT"
+    "psconv get $demo_image h|HELLO.TEXT"
+    "psconv get -C out $demo_image HELLO.TEXT r|RUN1.SADA RUN1.SASU"
+    "psconv get --order = alternating $demo_image S|SORT.TEXT"
+    "psconv get --format imd $demo_image S|"
+    "psconv get --blocks 1-2 $demo_image |"
     "psconv get-all -C |out"
     "psconv get-all --t|--text"
     "psconv check --|--format --help --json --map --order --sides"
@@ -189,6 +196,15 @@ for case in "${cases[@]}"; do
     got=$(complete_line "$line")
     [ "$got" = "$expected" ] || fail "completing '$line': got '$got', expected '$expected'"
 done
+
+# A drive that does not answer: the names are given up on, not waited for.
+printf '#!/bin/sh\nsleep 10\n' >slow-psconv
+chmod +x slow-psconv
+_psconv_names_timeout=0.5
+started=$(date +%s)
+got=$(completing=./slow-psconv complete_line "psconv get $demo_image ")
+[ -z "$got" ] && (($(date +%s) - started < 10)) ||
+    fail "the names of an image that does not answer were waited for: '$got'"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"
