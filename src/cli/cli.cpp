@@ -81,9 +81,11 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
         return Exit_Done;
     }
     if (!which) {
-        io.Err << "psconv: " << Shown_Path(first) << " is not a command; the commands are "
-               << Command_Names_Text()
-               << " (the menu program takes its images as options: psconv -a IMAGE)\n";
+        io.Err << Message_Lines("psconv: " + Shown_Path(first) +
+                                    " is not a command; the commands are " + Command_Names_Text() +
+                                    " (the menu program takes its images as options: psconv -a "
+                                    "IMAGE)",
+                                io.Err_Is_Terminal, io.Err_Columns);
         return Exit_Usage;
     }
     try {
@@ -126,7 +128,8 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
         // An image whose block order must be given is a want of arguments.
         return s.Counts.Images_Ambiguous > 0 ? Exit_Usage : status;
     } catch (const Usage_Error& e) {
-        io.Err << "psconv: " << Command_Name(*which) << ": " << e.Message << '\n'
+        io.Err << Message_Lines("psconv: " + std::string(Command_Name(*which)) + ": " + e.Message,
+                                io.Err_Is_Terminal, io.Err_Columns)
                << "Try 'psconv " << Command_Name(*which) << " --help'.\n";
         return Exit_Usage;
     }
