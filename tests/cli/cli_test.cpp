@@ -196,13 +196,16 @@ TEST_F(Cli, ProgressLineStaysBelowTheMessages) {
     EXPECT_EQ(
         cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, true, nullptr, 40}),
         1);
+    // The messages are broken to the terminal's 40 columns too.
     const std::string first = "\rpsconv: 0 of 2 images done, 0 files so \x1b[K";
     EXPECT_EQ(err.str(), first +
-                             "\r\x1b[Kpsconv: a.img: RUN1.SASU: RUN1.SAS exists (--force "
-                             "overwrites it, --skip-existing keeps it)\n" +
+                             "\r\x1b[Kpsconv: a.img: RUN1.SASU: RUN1.SAS\n"
+                             "        exists (--force overwrites it,\n"
+                             "        --skip-existing keeps it)\n" +
                              first +
                              "\rpsconv: 1 of 2 images done, 2 files so \x1b[K"
-                             "\r\x1b[Kpsconv: 3 converted, 0 skipped, 1 failed (2 images)\n");
+                             "\r\x1b[Kpsconv: 3 converted, 0 skipped, 1 failed\n"
+                             "        (2 images)\n");
     EXPECT_EQ(cli::Cut_To_Width("caf\xC3\xA9s", 4), "caf\xC3\xA9");
 }
 
