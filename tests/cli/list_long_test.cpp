@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -118,14 +118,43 @@ TEST_F(List, JsonGivesTheKindsNameAndTheVolumesSize) {
 
 using Ranges = std::map<std::string, std::pair<int, int>>;
 
-// NAME and its first and last block, from the lines of a text that match line (its groups:
-// the name, the first and the last block).
-Ranges Ranges_In(const std::string& text, const std::string& line) {
-    Ranges found;
-    const std::regex pattern(line);
-    for (std::sregex_iterator i(text.begin(), text.end(), pattern), end; i != end; ++i)
-        found[(*i)[1]] = {std::stoi((*i)[2]), std::stoi((*i)[3])};
-    return found;
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The files' and the unused regions' blocks (a region by its first block) as the lines of
+// a listing give them: list -l's columns, check's "6 to 9" and "blocks 10 to 19 (...)".
+std::pair<Ranges, Ranges> Text_Ranges(const std::string& text, const Ranges& files) {
+    Ranges found_files, found_gaps;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t unused = line.find("< UNUSED >");
+        const auto w = Words(unused == std::string::npos ? line : line.substr(unused + 10));
+        if (unused != std::string::npos && w.size() >= 2)
+            found_gaps[w[0]] = {std::stoi(w[0]), std::stoi(w[1])};
+        else if (w.size() >= 5 && w[0] == "blocks" && w[2] == "to" && w[4].starts_with("("))
+            found_gaps[w[1]] = {std::stoi(w[1]), std::stoi(w[3])};
+        else if (w.size() >= 4 && files.contains(w[0]) && w[2] == "to")
+            found_files[w[0]] = {std::stoi(w[1]), std::stoi(w[3])};
+        else if (w.size() >= 5 && files.contains(w[0]))
+            found_files[w[0]] = {std::stoi(w[3]), std::stoi(w[4])};
+    }
+    return {found_files, found_gaps};
+}
+
+// The same of list's or check's JSON.
+std::pair<Ranges, Ranges> Json_Ranges(const std::string& text) {
+    const nlohmann::json written = nlohmann::json::parse(text);
+    Ranges files, gaps;
+    for (const auto& file : written.at(0).at("files"))
+        files[file.at("name")] = {file.at("first_block"), file.at("last_block")};
+    for (const auto& gap : written.at(0).at("volume").at("unused"))
+        gaps[std::to_string(gap.at("first").get<int>())] = {gap.at("first"), gap.at("last")};
+    return {files, gaps};
 }
 
 // A file at blocks 6 to 9 is "6 9" in list's columns, "6 to 9" in check's lines, first_block
@@ -134,21 +163,15 @@ Ranges Ranges_In(const std::string& text, const std::string& line) {
 TEST_F(List, EveryListingCountsBlocksFromTheFirstToTheLastBothIncluded) {
     const Ranges files = {{"ZED.TEXT", {6, 9}}, {"alpha.TEXT", {20, 23}}, {"MID.CODE", {30, 31}}};
     const Ranges gaps = {{"10", {10, 19}}, {"24", {24, 29}}, {"32", {32, 639}}};
-    const std::string name = "([A-Za-z.]+)";
-    const std::string json_file = "\\{\"entry\": \\d+, \"name\": \"" + name +
-                                  "\"[^}]*\"first_block\": (\\d+), \"last_block\": (\\d+)";
-    const std::string json_gap = "\\{\"first\": ((\\d+)), \"last\": (\\d+)\\}";
-
-    const std::string list = Psconv({"list", "-l", "gaps.img"}).Out;
-    EXPECT_EQ(Ranges_In(list, "  " + name + " +[A-Z]+ +[A-Z]+ +(\\d+) +(\\d+) "), files) << list;
-    EXPECT_EQ(Ranges_In(list, "< UNUSED > +((\\d+)) +(\\d+) "), gaps) << list;
-    const std::string check = Psconv({"check", "gaps.img"}).Out;
-    EXPECT_EQ(Ranges_In(check, "    " + name + " +(\\d+) to (\\d+) +sound"), files) << check;
-    EXPECT_EQ(Ranges_In(check, "    blocks ((\\d+)) to (\\d+) \\("), gaps) << check;
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list", "-l", "gaps.img"}, {"check", "gaps.img"}}) {
+        const std::string text = Psconv(args).Out;
+        EXPECT_EQ(Text_Ranges(text, files), std::make_pair(files, gaps)) << text;
+    }
     for (const char* command : {"list", "check"}) {
-        const std::string json = Psconv({command, "--json", "gaps.img"}).Out;
-        EXPECT_EQ(Ranges_In(json, json_file), files) << json;
-        EXPECT_EQ(Ranges_In(json, json_gap), gaps) << json;
+        EXPECT_EQ(Json_Ranges(Psconv({command, "--json", "gaps.img"}).Out),
+                  std::make_pair(files, gaps))
+            << command;
     }
     // ZED.TEXT fills its last block, so its blocks are its bytes as stored.
     ASSERT_EQ(Psconv({"get", "--raw", "gaps.img", "ZED.TEXT", "-o", "raw.bin"}).Status, 0);
