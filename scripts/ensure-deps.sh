@@ -6,7 +6,7 @@
 #   scripts/ensure-deps.sh bench   the benchmarks
 # README.md lists the same packages.
 set -euo pipefail
-build=(cmake make g++ libdsk4-dev libxxhash-dev)
+build=(cmake make g++ libdsk4-dev libxxhash-dev libarchive-dev libarchive13)
 case ${1:-} in
     build) packages=("${build[@]}") ;;
     test)

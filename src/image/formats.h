@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/sector_map.h"
+#include "platform/disk/archives.h"
 #include "platform/disk/image_files.h"
 #include "platform/disk/image_reads.h"
 #include "platform/disk/libdsk_disk.h"
@@ -75,6 +76,7 @@ struct Image_Host {
     platform::Image_Files& Files = platform::Host_Image_Files();
     platform::Image_Reads& Reads = platform::Host_Image_Reads();
     platform::Libdsk& Libdsk = platform::Host_Libdsk();
+    platform::Archives& Archives = platform::Host_Archives();
 };
 
 // What an opener of recorded sectors is given: the file's content (all of it, or its first
@@ -111,7 +113,10 @@ struct Format_Row {
     std::array<Signature, 2> Signatures = {};
     Detector Detect = nullptr;  // the stage's test (see Detected_By), or none
     uint64_t Fixed_Bytes = 0;   // the only size a file of it has for this disk, or 0
-    bool May_Be_Raw = false;    // a file of it that is whole blocks may be a raw volume too
+    // The largest file of it that is read, when larger than the largest raw volume's: what
+    // a compressed image or an archive's member may expand to.
+    uint64_t Largest_Bytes = 0;
+    bool May_Be_Raw = false;  // a file of it that is whole blocks may be a raw volume too
     const char* Libdsk_Driver = nullptr;  // the libdsk driver that reads it, or none
     std::string_view Refusal = {};        // why it is never read, or empty
     Opener Open = nullptr;                // for the formats that record sectors, or none

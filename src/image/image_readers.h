@@ -4,10 +4,12 @@
 // sources behind Open_Image.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "image/containers.h"
 #include "image/formats.h"
 #include "image/open_image.h"
 #include "platform/disk/image_reads.h"
@@ -23,6 +25,10 @@ using platform::Sector_Bytes;
 
 // No volume is larger than this; a larger image can only hold one at its start.
 inline constexpr uint64_t Max_Read_Bytes = uint64_t{Max_Volume_Blocks} * Block_Bytes;
+
+// Enough of a file to tell every format whose size is a whole number of blocks (a JV3
+// header is the longest); the others are read whole to be told (and libdsk gets them whole).
+inline constexpr uint64_t Header_Bytes = 2901 * 3 + 1;
 
 inline constexpr std::string_view Raw_Rule =
     "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
@@ -43,6 +49,8 @@ struct Detection {
     bool Also_Raw = false;
 };
 Detection Detect_Format(const uint8_t* content, std::size_t length, uint64_t size);
+// Whether the content holds the signature's bytes at its offset.
+bool Matches(const Signature& s, const uint8_t* content, std::size_t length);
 // Whether the content begins with the format's signature.
 bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length);
 
@@ -52,6 +60,23 @@ bool Teledisk_Header_Fits(const uint8_t* content, std::size_t length, uint64_t s
 bool Is_Jv3(const uint8_t* content, std::size_t length, uint64_t size);
 bool Is_Cfi(const uint8_t* content, std::size_t length, uint64_t size);
 bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size);
+
+// The image a container held, expanded into memory, or one line that says why there is none.
+struct Expanded {
+    std::vector<uint8_t> Bytes;
+    std::string Name;        // in messages: disk.do.gz, disk.zip:PASCAL.DSK
+    std::string Order_Name;  // whose ending hints at the usual block order: disk.do, PASCAL.DSK
+    std::string Member;      // its name in the archive; empty for a compressed file's stream
+    std::string Error;
+    // libarchive read nothing of the file as what its signature says: the signature may be
+    // the chance first bytes of a raw image.
+    bool Unread = false;
+};
+// The image inside the container that the file open on fd (of size bytes, its first bytes
+// carrying the row's signature) is: a compressed file's stream, the member named, or the
+// one member of an archive that is a disk image.
+Expanded Expand_Container(const Container_Row& row, int fd, uint64_t size, const std::string& path,
+                          const std::optional<std::string>& member, const Image_Host& host);
 
 // An image file that libdsk reads, through the row's driver, from its content (the whole
 // file, or its first 16 MiB when larger: such a file is refused): the opener of the
