@@ -114,6 +114,18 @@ constexpr Format_Row Rows[] = {
      .May_Be_Raw = true,
      .Libdsk_Driver = "nanowasp",
      .Open = Open_Libdsk},
+    // A header of 64 bytes, then an Apple disk in DOS 3.3 or ProDOS order (or its nibbles),
+    // which may be a ProDOS volume of up to 65535 blocks, then a comment and the creator's
+    // data (a MiB for them is plenty).
+    {.Format = Image_Format::Two_Img,
+     .Name = "2img",
+     .Called = "2IMG",
+     .Description = "a 2IMG image",
+     .What = Holds::Framed,
+     .Detection = Detected_By::Signature,
+     .Signatures = {{{0, "2IMG"}}},
+     .Largest_Bytes = 64 + uint64_t{65535} * Block_Bytes + (1 << 20),
+     .Frame = images::Frame_2img},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
     // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,

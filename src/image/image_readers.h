@@ -34,11 +34,12 @@ inline constexpr std::string_view Raw_Rule =
     "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
 
 // A raw image of size bytes (a file or a block device) on an open, read-only descriptor,
-// which the reader then owns (-1: there is no more than start). start: its first bytes,
-// read already; the rest is read as it is asked for, through reads.
+// which the reader then owns (-1: there is no more than start), from byte base of the file
+// on (after a header). start: its first bytes, read already; the rest is read as it is asked
+// for, through reads.
 std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(
     int fd, uint64_t size, std::vector<uint8_t> start,
-    platform::Image_Reads& reads = platform::Host_Image_Reads());
+    platform::Image_Reads& reads = platform::Host_Image_Reads(), uint64_t base = 0);
 
 // What a file's content and size say of its format: Raw, a format that records sectors, or
 // Automatic when it is none that the program knows. Also_Raw: the file may be a raw image
@@ -53,6 +54,9 @@ Detection Detect_Format(const uint8_t* content, std::size_t length, uint64_t siz
 bool Matches(const Signature& s, const uint8_t* content, std::size_t length);
 // Whether the content begins with the format's signature.
 bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length);
+
+// Where a 2IMG header puts its disk's data, and what it says (two_img.cpp).
+Framed_Image Frame_2img(const uint8_t* content, std::size_t length, uint64_t size);
 
 // The tests of the rows that are told by more than a signature (detection.cpp).
 bool Whole_Blocks(const uint8_t* content, std::size_t length, uint64_t size);

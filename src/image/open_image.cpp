@@ -117,6 +117,35 @@ struct Source {
     Descriptor* File = nullptr;    // none: in memory
 };
 
+// The image after a header (2IMG), read as a raw image from where the header puts it, in the
+// order the header says first.
+Opened_Image Open_Framed(Source& source, const Format_Row& row, const Image_Host& host,
+                         Opened_Image image) {
+    const std::string& path = source.Name;
+    std::vector<uint8_t>& content = source.Content;
+    Framed_Image framed = row.Frame(content.data(), content.size(), source.Size);
+    if (!framed.Error.empty())
+        return Refuse(path, path + ": " + framed.Error);
+    if (framed.Bytes % Block_Bytes != 0) {
+        return Refuse(path, path + ": " + row.Description +
+                                " whose disk is not a whole number of 512-byte blocks (its "
+                                "header gives it " +
+                                std::to_string(framed.Bytes) + " bytes)");
+    }
+    image.Header = std::move(framed.Header);
+    image.Order_Name = framed.Order_Name;
+    const auto at = [&](uint64_t offset) {
+        return content.begin() +
+               static_cast<std::ptrdiff_t>(std::min<uint64_t>(offset, content.size()));
+    };
+    std::vector<uint8_t> start(at(framed.Offset), at(framed.Offset + framed.Bytes));
+    image.Bytes = source.File
+                      ? images::Bytes_Read_As_Asked(source.File->Release(), framed.Bytes,
+                                                    std::move(start), host.Reads, framed.Offset)
+                      : images::Bytes_Read_As_Asked(-1, framed.Bytes, std::move(start));
+    return image;
+}
+
 // The image from its first bytes on: its format told (or as given), then the opener of its
 // row, or the raw reader, or both. bytes: the raw reader made already of a file whose first
 // bytes did not all read (unread, their errno).
@@ -144,6 +173,8 @@ Opened_Image Open_Content(Source& source, Image_Format format, const Image_Host&
     }
     if (!row.Refusal.empty())
         return Refuse(path, path + ": " + std::string(row.Refusal));
+    if (row.What == Holds::Framed)
+        return Open_Framed(source, row, host, std::move(image));
 
     if (row.What != Holds::Blocks) {
         // An opener needs every byte of the image: one that does not read leaves only the raw

@@ -60,6 +60,8 @@ struct Opened_Image {
     // for an image file of its own.
     std::string Container;
     std::string Member;
+    // What the image's own header says of the disk, where it has one (2IMG).
+    std::optional<Image_Header> Header;
     // The image's bytes as a container gave them, when no raw reader holds them (an ImageDisk
     // image in a zip archive): what get-all's mark is made of.
     std::vector<uint8_t> Expanded;
