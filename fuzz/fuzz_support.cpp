@@ -42,12 +42,6 @@ std::vector<std::string> Names_In(const std::string& directory) {
 
 }  // namespace
 
-void Fail(const std::string& what) {
-    std::fprintf(stderr, "psconv fuzz: %s\n", what.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
-
 Split_Input Split(const uint8_t* data, std::size_t size) {
     Split_Input in;
     const std::size_t disk = std::min(size, Image_Bytes);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fail.h"
 #include "platform/doubles/faulty_host_files.h"
 #include "platform/doubles/memory_disk.h"
 #include "platform/doubles/scripted_input.h"
@@ -65,8 +66,5 @@ struct Run_Doubles {
 struct Run : Run_Doubles, volume::Emulated_Run {
     Run(const std::vector<uint8_t>& image, Sandbox& sandbox);
 };
-
-// Stops the fuzzer with a message: a broken promise, not a sanitizer's finding.
-[[noreturn]] void Fail(const std::string& what);
 
 }  // namespace fuzz

@@ -42,6 +42,12 @@ echo "$deb: $(dpkg-deb -f "$deb" Version), depends on $(dpkg-deb -f "$deb" Depen
 dpkg-deb -f "$deb" Depends | grep -q 'libdsk4' || fail "the package does not depend on libdsk4"
 dpkg-deb -f "$deb" Depends | grep -q 'libarchive13' ||
     fail "the package does not depend on libarchive13, which psconv loads for compressed images"
+# psconv mount, when it is built in, needs libfuse3 and would have fusermount3.
+if readelf -d "$build/psconv" | grep -q 'NEEDED.*libfuse3'; then
+    dpkg-deb -f "$deb" Depends | grep -q 'libfuse3-3' ||
+        fail "the package does not depend on libfuse3-3"
+    dpkg-deb -f "$deb" Recommends | grep -q 'fuse3' || fail "the package does not recommend fuse3"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 [ "$("$work/root/usr/bin/psconv" --version | sed -n 1p)" = "psconv $version" ] ||

@@ -24,18 +24,29 @@ corpus=$root/build-fuzz/corpus
 artifacts=$root/build-fuzz/artifacts
 seeds=$root/build-fuzz/fuzz/seeds
 mkdir -p "$artifacts"
+# Each input makes, writes and removes a directory of its own: in memory where there is
+# room for it, unless TMPDIR says otherwise.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 status=0
-for target in directory convert dialogue shape; do
+# The program's targets take a whole floppy and more; the decoders' take a few tracks' worth.
+for target in directory convert dialogue shape recover mfm gcr flux; do
+    case $target in
+        mfm | gcr) max_len=16384 ;;
+        flux) max_len=8192 ;;
+        *) max_len=330000 ;;
+    esac
     mkdir -p "$corpus/$target"
     log=$artifacts/$target.log
     echo "=== fuzz_$target, ${seconds}s ==="
     if ! build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -seed="$seed" -timeout=25 \
-        -rss_limit_mb=2048 -max_len=330000 -print_final_stats=1 \
+        -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target-" "$corpus/$target" "$seeds/$target" 2>"$log"; then
         tail -n 60 "$log"
         echo "fuzz_$target FAILED: see $log"
         status=1
     fi
-    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
 done
 exit $status

@@ -6,17 +6,22 @@ const std::string_view Overview_Help =
     "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--order ORDER]   (the menu program)\n"
     "       psconv list [-l] [--sort KEY] [--json] IMAGE...\n"
     "       psconv get IMAGE NAME [-o OUT] [--raw] [--no-dates] [--force | --skip-existing]\n"
-    "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--no-dates]\n"
+    "       psconv get --blocks FIRST-LAST IMAGE [-o OUT] [--force | --skip-existing]\n"
+    "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates]\n"
     "                      [--force | --skip-existing]\n"
     "       psconv check [--map | --json] IMAGE...\n"
+    "       psconv mount [-f] IMAGE MOUNTPOINT\n"
     "       psconv help [COMMAND]\n"
     "\n"
     "Commands:\n"
     "  list     list the files of p-System volumes\n"
-    "  get      convert one file of a volume into a DOS file, or copy it as stored\n"
+    "  get      convert one file of a volume into a DOS file, or copy it (or any run of\n"
+    "           blocks) as stored\n"
     "  get-all  convert every data and setup file (and with --text every TEXT file), or\n"
-    "           with --raw copy every file as stored\n"
+    "           with --raw copy every file as stored; with --recover removed files too\n"
     "  check    read every block of each volume and tell which files its damage touches\n"
+    "  mount    show a volume's files read-only in a directory (FUSE), as stored and\n"
+    "           converted; unmount with fusermount3 -u MOUNTPOINT\n"
     "\n"
     "Every command takes --format F and --order ORDER (or --sides ORDER) for the images,\n"
     "as the menu program does, and --help. Without --order, each raw image's block order\n"
@@ -47,6 +52,7 @@ constexpr std::string_view List_Help =
 
 constexpr std::string_view Get_Help =
     "Usage: psconv get [options] IMAGE NAME\n"
+    "       psconv get --blocks FIRST-LAST [options] IMAGE\n"
     "\n"
     "Converts the file NAME (the stored name exactly, else without regard to case) into a\n"
     "DOS file: a TEXT file (kind TEXT, or a name ending in .TEXT) by the text conversion,\n"
@@ -56,6 +62,9 @@ constexpr std::string_view Get_Help =
     "                     (default: the derived name in the current directory)\n"
     "  --raw              copy the file's bytes as stored, whatever its kind, under its\n"
     "                     stored name\n"
+    "  --blocks FIRST-LAST  copy these blocks (both included) as they are, in the\n"
+    "                     volume's block order, of any volume, damaged or not\n"
+    "                     (without -o: BLOCKS10-13.BIN for --blocks 10-13)\n"
     "  --no-dates         leave the file the time it was written (default: the p-System\n"
     "                     date of the file)\n"
     "  --force            overwrite an existing output file\n"
@@ -76,6 +85,8 @@ constexpr std::string_view Get_All_Help =
     "                        directory)\n"
     "  --text                convert the TEXT files too, and name the files passed over\n"
     "  --raw                 copy every file as stored, under its stored name\n"
+    "  --recover             also write what can be recovered of removed files (and,\n"
+    "                        without a sound directory, of every file) into DIR/recovered\n"
     "  --no-dates            leave the files the time they were written\n"
     "  --force               overwrite existing output files\n"
     "  --skip-existing       leave existing output files alone and count them as done\n"
@@ -91,8 +102,10 @@ constexpr std::string_view Check_Help =
     "tells: the volume's name, size, files, free blocks and unused regions; the\n"
     "directory's problems (entries outside the volume, reversed or overlapping, out of\n"
     "order, duplicate names, impossible last-block counts or dates, too many files);\n"
-    "every unreadable sector and the file it lies in; and for each file: sound,\n"
-    "damaged (blocks that did not read) or suspect (a directory problem).\n"
+    "every unreadable sector and the file it lies in; for each file: sound, damaged\n"
+    "(blocks that did not read) or suspect (a directory problem); the differences of the\n"
+    "directory's two copies, on a volume that keeps a copy; and the files that get-all\n"
+    "can recover, each with how sure it is and why.\n"
     "\n"
     "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
     "  --json   one JSON array with an object per image\n"
@@ -101,6 +114,26 @@ constexpr std::string_view Check_Help =
     "\n"
     "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that\n"
     "cannot be opened), 2 unusable arguments.\n";
+
+constexpr std::string_view Mount_Help =
+    "Usage: psconv mount [-f] [--format F] [--order ORDER] IMAGE MOUNTPOINT\n"
+    "\n"
+    "Mounts the volume of IMAGE read-only (FUSE) on MOUNTPOINT, an empty directory:\n"
+    "  raw/        every file as stored, under its stored name, with its p-System date\n"
+    "  dos/        every TEXT, data and setup file converted, as get-all writes it\n"
+    "  check.txt   what psconv check says of the volume\n"
+    "Names that are no plain file name are shown with %XX for each byte in the way;\n"
+    "names given twice take ~2, ~3 before their extension. A read that meets a block\n"
+    "that does not read fails (Input/output error) and the block is named on standard\n"
+    "error; the rest of the file still reads.\n"
+    "\n"
+    "  -f, --foreground   serve the mount until it is unmounted or Ctrl-C (default:\n"
+    "                     in the background, once it is mounted)\n"
+    "  --format F, --order ORDER   how to read the image\n"
+    "\n"
+    "Unmount with: fusermount3 -u MOUNTPOINT\n"
+    "Exit status: 0 mounted (with -f: unmounted), 2 an image, mount point or FUSE that\n"
+    "cannot be used, 128 + n ended by signal n (unmounted first).\n";
 
 }  // namespace
 
@@ -114,6 +147,8 @@ std::string_view Help_Of(Command c) {
             return Get_All_Help;
         case Command::Check:
             return Check_Help;
+        case Command::Mount:
+            return Mount_Help;
     }
     return Overview_Help;
 }

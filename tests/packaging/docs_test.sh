@@ -38,9 +38,10 @@ grep -qF "under the $licence licence" "$man_page" ||
     fail "the man page does not name the $licence licence"
 
 # --- What the program's help names ------------------------------------------------------
-# The options that a help text names: words beginning with - after a blank, [ or comma.
+# The options that a help text names: words beginning with - after a blank, [ or comma
+# (but those of fusermount3, which unmounts psconv mount's directory).
 options_in() {
-    grep -oE '(^|[][ ,|])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[][ ,|]*//' | sort -u
+    sed -E 's/fusermount3 -[a-z]+//g' | grep -oE '(^|[][ ,|])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[][ ,|]*//' | sort -u
 }
 # The values that a line "  --OPTION ...: a (the default ...), b, c" and the lines below
 # it list: the words after the colon, parenthesised remarks dropped.
@@ -119,7 +120,7 @@ complete_line() {
 }
 
 cases=(
-    "psconv |check get get-all help list"
+    "psconv |check get get-all help list mount"
     "psconv g|get get-all"
     "psconv --f|--format"
     "psconv -a |disk.img notes.txt out"
@@ -131,7 +132,10 @@ cases=(
     "psconv list --j|--json"
     "psconv list --s|--sides --sort"
     "psconv list --sort |block date directory kind name size"
-    "psconv get -|--force --format --help --member --no-dates --order --output --raw --sides --skip-existing -o"
+    "psconv get -|--blocks --force --format --help --member --no-dates --order --output --raw --sides --skip-existing -o"
+    "psconv get --blocks |"
+    "psconv get --blocks 10-13 d|disk.img"
+    "psconv get-all --re|--recover"
     "psconv get d|disk.img"
     "psconv get disk.img |"
     "psconv get --force disk.img N|"
@@ -141,7 +145,11 @@ cases=(
     "psconv list --member |"
     "psconv get --member X d|disk.img"
     "psconv get-all disk.img |disk.img notes.txt out"
-    "psconv help |check get get-all list"
+    "psconv help |check get get-all list mount"
+    "psconv mount -|--foreground --format --help --member --order --sides -f"
+    "psconv mount |disk.img notes.txt out"
+    "psconv mount disk.img |out"
+    "psconv mount -f disk.img out |"
 )
 for case in "${cases[@]}"; do
     line=${case%%|*}
