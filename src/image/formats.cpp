@@ -126,6 +126,17 @@ constexpr Format_Row Rows[] = {
      .Signatures = {{{0, "2IMG"}}},
      .Largest_Bytes = 64 + uint64_t{65535} * Block_Bytes + (1 << 20),
      .Frame = images::Frame_2img},
+    // An Apple disk's nibbles, 35 tracks of 6656 bytes, which a raw volume of 455 blocks might
+    // be too.
+    {.Format = Image_Format::Nib,
+     .Name = "nib",
+     .Called = "NIB",
+     .Description = "a NIB image",
+     .What = Holds::Bitstream,
+     .Detection = Detected_By::Size,
+     .Fixed_Bytes = images::Nib_Image_Bytes,
+     .May_Be_Raw = true,
+     .Open = images::Open_Nib},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
     // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,

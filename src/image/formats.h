@@ -43,6 +43,7 @@ enum class Image_Format {
     Myz80,
     Floppy,
     Two_Img,
+    Nib,
 };
 
 // What a format's file holds, and so how it is read.
@@ -120,7 +121,7 @@ struct Image_Header {
 struct Framed_Image {
     uint64_t Offset = 0;
     uint64_t Bytes = 0;
-    Image_Format Inner = Image_Format::Raw;  // how the data is read: as a raw image
+    Image_Format Inner = Image_Format::Raw;  // how the data is read: as a raw image, or Nib
     std::string_view Order_Name;  // a name whose ending says the data's usual block order
     Image_Header Header;
     std::string Error;

@@ -55,6 +55,11 @@ bool Matches(const Signature& s, const uint8_t* content, std::size_t length);
 // Whether the content begins with the format's signature.
 bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length);
 
+// A NIB image: 35 tracks of the nibbles of an Apple II 5.25" disk (nib_image.cpp).
+inline constexpr uint32_t Nib_Track_Bytes = 6656;
+inline constexpr uint64_t Nib_Image_Bytes = 35 * Nib_Track_Bytes;
+Sectors_Result Open_Nib(const Format_Row& row, const Format_File& file);
+
 // Where a 2IMG header puts its disk's data, and what it says (two_img.cpp).
 Framed_Image Frame_2img(const uint8_t* content, std::size_t length, uint64_t size);
 

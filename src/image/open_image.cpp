@@ -126,13 +126,33 @@ Opened_Image Open_Framed(Source& source, const Format_Row& row, const Image_Host
     Framed_Image framed = row.Frame(content.data(), content.size(), source.Size);
     if (!framed.Error.empty())
         return Refuse(path, path + ": " + framed.Error);
+    image.Header = std::move(framed.Header);
+    if (framed.Inner != Image_Format::Raw) {
+        // The data is a file of the inner format, whose opener gets it whole.
+        if (source.File && content.size() < framed.Offset + framed.Bytes) {
+            if (const int error = Read_Content(host.Reads, source.File->Fd,
+                                               framed.Offset + framed.Bytes, content))
+                return Refuse(path, path + ": cannot be read" + Because(error));
+        }
+        const Format_Row& inner = Row_Of(framed.Inner);
+        const std::vector<uint8_t> data(
+            content.begin() + static_cast<std::ptrdiff_t>(framed.Offset),
+            content.begin() + static_cast<std::ptrdiff_t>(framed.Offset + framed.Bytes));
+        Sectors_Result sectors = inner.Open(inner, {path, data, framed.Bytes, true, host});
+        if (!sectors.Map)
+            return Refuse(path, sectors.Error);
+        image.Recorded_Format = framed.Inner;
+        image.Sectors = std::move(sectors.Map);
+        if (!source.File)
+            image.Expanded = std::move(content);
+        return image;
+    }
     if (framed.Bytes % Block_Bytes != 0) {
         return Refuse(path, path + ": " + row.Description +
                                 " whose disk is not a whole number of 512-byte blocks (its "
                                 "header gives it " +
                                 std::to_string(framed.Bytes) + " bytes)");
     }
-    image.Header = std::move(framed.Header);
     image.Order_Name = framed.Order_Name;
     const auto at = [&](uint64_t offset) {
         return content.begin() +

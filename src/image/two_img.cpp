@@ -58,6 +58,7 @@ Framed_Image Frame_2img(const uint8_t* content, std::size_t length, uint64_t siz
             break;
         case 2:
             framed.Header.Data = Header_Data::Nibbles;
+            framed.Inner = Image_Format::Nib;
             break;
         default:
             return Refused("a 2IMG image whose header names a data format " +
@@ -93,8 +94,6 @@ Framed_Image Frame_2img(const uint8_t* content, std::size_t length, uint64_t siz
                            Bytes_Text(at, bytes) + file);
         }
     }
-    if (framed.Header.Data == Header_Data::Nibbles)
-        return Refused("a 2IMG image of nibbles, which psconv does not read");
     return framed;
 }
 

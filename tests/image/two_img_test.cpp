@@ -163,7 +163,9 @@ TEST(Two_Img, A_Header_That_Does_Not_Fit_Its_File_Is_Refused_With_One_Line) {
         {"a disk of part of a block", with(0x1C, 1000), Auto,
          "a 2IMG image whose disk is not a whole number of 512-byte blocks (its header gives it "
          "1000 bytes)"},
-        {"nibbles", with(0x0C, 2), Auto, "a 2IMG image of nibbles, which psconv does not read"},
+        {"nibbles of another size", with(0x0C, 2), Auto,
+         "NIB nibbles of an Apple disk are 35 tracks of 6656 bytes (232960), but these are "
+         "143360"},
         {"a header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 40), Auto,
          "a 2IMG image cut short: its header has 64 bytes, the file 40"},
         {"no signature, with --format 2img", dos, image::Image_Format::Two_Img,
