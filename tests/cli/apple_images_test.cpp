@@ -1,12 +1,12 @@
 // Apple II images the commands read beside raw ones: what a 2IMG header says of its disk, in
 // the listings of list and check, text and JSON; NIB images listed and converted as the
 // volume in block order is.
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli_support.h"
-#include "support/nib_writer.h"
+#include "packers/nib_writer.h"
+#include "packers/two_img_writer.h"
 
 namespace {
 
@@ -17,22 +17,12 @@ class Apple_Images : public Cli {
     // A volume of 280 blocks in DOS 3.3 order after a header of the creator's, the flags
     // (bit 31 write-protected, bit 8 a volume number in the low byte) given.
     std::string Write(const std::string& name, uint32_t flags) {
-        std::vector<uint8_t> file(64, 0);
-        std::memcpy(file.data(), "2IMGB2TR", 8);
-        file[8] = 64;
-        file[10] = 1;
         builder::Volume_Builder volume("APPLE", 280);
         volume.Add_Text_File("HELLO.TEXT", "program hello;\nbegin\nend.\n");
         volume.Add_Data_File("RUN1.SASU", 12, builder::Sa_Setup_Body(12, 3, 1));
-        const std::vector<uint8_t> data = volume.Raw_Image(builder::Block_Order::Dos_33);
-        for (int i = 0; i < 4; ++i) {
-            file[0x10 + i] = static_cast<uint8_t>(flags >> (8 * i));
-            file[0x18 + i] = static_cast<uint8_t>(64u >> (8 * i));
-            file[0x1C + i] = static_cast<uint8_t>(data.size() >> (8 * i));
-        }
-        file.resize(64 + data.size());
-        std::copy(data.begin(), data.end(), file.begin() + 64);
-        test_support::Write_Host_File(Dir.File(name), file);
+        test_support::Write_Host_File(
+            Dir.File(name), packers::Two_Img_Image(volume.Raw_Image(builder::Block_Order::Dos_33),
+                                                   {.Creator = "B2TR", .Flags = flags}));
         return name;
     }
 };
@@ -81,7 +71,7 @@ TEST_F(Apple_Images, A_Nib_Lists_And_Converts_As_Its_Volume_Does) {
         std::copy_n(dos.begin() + first, 256, blank.begin() + block * 512);
         std::copy_n(dos.begin() + second, 256, blank.begin() + block * 512 + 256);
     }
-    test_support::Write_Host_File(Dir.File("blank.nib"), test_support::Nib_Image(blank));
+    test_support::Write_Host_File(Dir.File("blank.nib"), packers::Nib_Image(blank));
     Result r = Psconv({"list", "blank.nib"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out,
@@ -94,7 +84,7 @@ TEST_F(Apple_Images, A_Nib_Lists_And_Converts_As_Its_Volume_Does) {
     volume.Add_Data_File("RUN1.SASU", 12, builder::Sa_Setup_Body(12, 3, 1));
     volume.Add_Data_File("A.B.SADA", 12, builder::Sa_Data_Body(12, 1, 5, 4, 2));
     const std::vector<uint8_t> blocks = volume.Raw_Image(builder::Block_Order::Logical);
-    test_support::Write_Host_File(Dir.File("files.nib"), test_support::Nib_Image(blocks));
+    test_support::Write_Host_File(Dir.File("files.nib"), packers::Nib_Image(blocks));
     test_support::Write_Host_File(Dir.File("files.po"), blocks);
     r = Psconv({"check", "files.nib"});
     EXPECT_EQ(r.Status, 0) << r.Out << r.Err;

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "support/archive_writer.h"
+#include "packers/archive_writer.h"
 #include "support/imd_writer.h"
 
 namespace {
 
 using namespace cli_test;
-using test_support::Packed;
-using test_support::Packing;
+using packers::Packed;
+using packers::Packing;
 using test_support::Read_Host_File;
 using test_support::Write_Host_File;
 

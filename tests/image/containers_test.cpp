@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "image/open_image.h"
+#include "packers/archive_writer.h"
 #include "platform/doubles/faulty_image_reads.h"
 #include "platform/doubles/memory_archives.h"
-#include "support/archive_writer.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
 #include "volume_builder.h"
@@ -22,8 +22,8 @@ namespace {
 using image::Block_Order;
 using image::Image_Options;
 using image::Opened_Image;
-using test_support::Packed;
-using test_support::Packing;
+using packers::Packed;
+using packers::Packing;
 using test_support::Temp_Dir;
 
 // All the bytes a raw reader holds.
@@ -191,7 +191,7 @@ TEST(Containers, What_Expands_Past_The_Largest_Image_Is_Refused_Before_It_Is_Hel
     Temp_Dir dir;
     const uint64_t limit = image::Largest_Image_Bytes();
     const std::string path = dir.File("bomb.gz");
-    test_support::Write_Host_File(path, test_support::Gzip_Of_Zeros(limit + (1 << 20)));
+    test_support::Write_Host_File(path, packers::Gzip_Of_Zeros(limit + (1 << 20)));
     const std::string says = ": expands to more than " + std::to_string(limit) +
                              " bytes, more than a disk image of any format psconv reads "
                              "holds; not read further";

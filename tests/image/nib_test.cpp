@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "image/open_image.h"
-#include "support/nib_writer.h"
+#include "packers/nib_writer.h"
+#include "packers/two_img_writer.h"
 #include "support/test_run.h"
 #include "volume/open_volume.h"
 #include "volume_builder.h"
@@ -47,7 +48,7 @@ TEST(Nib, Every_Block_Reads_Where_The_Apple_Skew_Puts_It) {
     Temp_Dir dir;
     const std::vector<uint8_t> blocks = Volume_Blocks();
     const std::string path = dir.File("demo.nib");
-    test_support::Write_Host_File(path, test_support::Nib_Image(blocks));
+    test_support::Write_Host_File(path, packers::Nib_Image(blocks));
     Opened_Image opened = image::Open_Image(path, image::Image_Format::Automatic);
     EXPECT_EQ(opened.Recorded_Format, image::Image_Format::Nib);
     Expect_Blocks(std::move(opened), blocks);
@@ -68,7 +69,7 @@ TEST(Nib, A_Damaged_Sector_Costs_Its_Block_Alone) {
     // Track 3: physical sector 2 (ProDOS slot 1, block 24's second half) of a bad checksum,
     // physical 9 (slot 12, block 30's first half) without a data field, physical 5 (slot 10,
     // block 29's first half) not there at all.
-    test_support::Write_Host_File(path, test_support::Nib_Image(blocks, [](encoders::Gcr_Track& t) {
+    test_support::Write_Host_File(path, packers::Nib_Image(blocks, [](encoders::Gcr_Track& t) {
                                       if (t.Track != 3)
                                           return;
                                       t.Sectors[2].Bad_Data_Checksum = true;
@@ -85,14 +86,8 @@ TEST(Nib, A_Damaged_Sector_Costs_Its_Block_Alone) {
 TEST(Nib, A_2img_Of_Nibbles_Is_Read_As_A_Nib_And_A_Wrong_Size_Refused) {
     Temp_Dir dir;
     const std::vector<uint8_t> blocks = Volume_Blocks();
-    const std::vector<uint8_t> nib = test_support::Nib_Image(blocks);
-    std::vector<uint8_t> file(64 + nib.size(), 0);
-    std::memcpy(file.data(), "2IMGWOOF", 8);
-    file[0x0C] = 2;
-    file[0x18] = 64;
-    for (int i = 0; i < 4; ++i)
-        file[0x1C + i] = static_cast<uint8_t>(nib.size() >> (8 * i));
-    std::copy(nib.begin(), nib.end(), file.begin() + 64);
+    const std::vector<uint8_t> nib = packers::Nib_Image(blocks);
+    const std::vector<uint8_t> file = packers::Two_Img_Image(nib, {.Creator = "WOOF", .Format = 2});
     const std::string path = dir.File("demo.2mg");
     test_support::Write_Host_File(path, file);
     Opened_Image opened = image::Open_Image(path, image::Image_Format::Automatic);

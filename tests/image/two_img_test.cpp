@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "image/open_image.h"
-#include "support/archive_writer.h"
+#include "packers/archive_writer.h"
+#include "packers/two_img_writer.h"
 #include "support/test_run.h"
 #include "volume_builder.h"
 
@@ -17,33 +18,14 @@ namespace {
 using image::Block_Order;
 using image::Header_Data;
 using image::Opened_Image;
+using packers::Put_Word;
 using test_support::Temp_Dir;
 
-void Put_Word(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// A 2IMG file of the data in the format (0 DOS 3.3 order, 1 ProDOS order, 2 nibbles), and
-// a comment of so many bytes after it.
+// A 2IMG file of the data in the format (0 DOS 3.3 order, 1 ProDOS order, 2 nibbles).
 std::vector<uint8_t> Two_Img(const std::vector<uint8_t>& data, uint32_t format, uint32_t flags,
                              uint32_t blocks = 0, std::size_t comment = 0) {
-    std::vector<uint8_t> file(64 + data.size() + comment, 'c');
-    std::fill(file.begin(), file.begin() + 64, 0);
-    if (comment > 0) {
-        Put_Word(file, 0x20, static_cast<uint32_t>(64 + data.size()));
-        Put_Word(file, 0x24, static_cast<uint32_t>(comment));
-    }
-    std::memcpy(file.data(), "2IMGCdrP", 8);
-    file[8] = 64;
-    file[10] = 1;
-    Put_Word(file, 0x0C, format);
-    Put_Word(file, 0x10, flags);
-    Put_Word(file, 0x14, blocks);
-    Put_Word(file, 0x18, 64);
-    Put_Word(file, 0x1C, static_cast<uint32_t>(data.size()));
-    std::copy(data.begin(), data.end(), file.begin() + 64);
-    return file;
+    return packers::Two_Img_Image(
+        data, {.Format = format, .Flags = flags, .Blocks = blocks, .Comment_Bytes = comment});
 }
 
 // The raw reader's bytes, by its reads and by its spans (which read ahead in one call).
@@ -94,8 +76,8 @@ TEST(Two_Img, Its_Disk_Is_Read_In_The_Order_Its_Header_Says) {
         test_support::Write_Host_File(path, c.File);
         // The file itself, and the file in a zip archive.
         const std::string zip = path + ".zip";
-        test_support::Write_Host_File(
-            zip, test_support::Packed(test_support::Packing::Zip, {{c.Name, c.File}}));
+        test_support::Write_Host_File(zip,
+                                      packers::Packed(packers::Packing::Zip, {{c.Name, c.File}}));
         for (const std::string& opened_path : {path, zip}) {
             const Opened_Image opened =
                 image::Open_Image(opened_path, image::Image_Format::Automatic);

@@ -1,9 +1,9 @@
-#include "support/nib_writer.h"
+#include "packers/nib_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace test_support {
+namespace packers {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::vector<uint8_t> Nib_Image(const std::vector<uint8_t>& blocks,
     return image;
 }
 
-}  // namespace test_support
+}  // namespace packers

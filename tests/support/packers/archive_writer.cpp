@@ -1,11 +1,11 @@
-#include "support/archive_writer.h"
+#include "packers/archive_writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <stdexcept>
 
-namespace test_support {
+namespace packers {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::vector<uint8_t> Gzip_Of_Zeros(uint64_t count) {
     return writer.Done();
 }
 
-}  // namespace test_support
+}  // namespace packers

@@ -10,7 +10,7 @@
 
 #include "encoders/gcr_encoder.h"
 
-namespace test_support {
+namespace packers {
 
 // The 35 tracks of 6656 nibbles of a 280-block volume given in block order (ProDOS order),
 // each track's physical sectors 0 to 15 round it; change may make faults in a track before
@@ -18,4 +18,4 @@ namespace test_support {
 std::vector<uint8_t> Nib_Image(const std::vector<uint8_t>& blocks,
                                const std::function<void(encoders::Gcr_Track&)>& change = {});
 
-}  // namespace test_support
+}  // namespace packers

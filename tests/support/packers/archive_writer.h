@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace test_support {
+namespace packers {
 
 enum class Packing { Gzip, Xz, Bzip2, Zip, Tar_Gz };
 
@@ -21,4 +21,4 @@ std::vector<uint8_t> Packed(Packing how, const std::vector<Packed_File>& files);
 // A gzip file of count zero bytes, made without holding them: a decompression bomb.
 std::vector<uint8_t> Gzip_Of_Zeros(uint64_t count);
 
-}  // namespace test_support
+}  // namespace packers
