@@ -30,7 +30,7 @@ struct Container {
     uint64_t Size;
     const std::string& Path;
     const Image_Host& Host;
-    uint64_t Limit = Largest_Image_Bytes();
+    uint64_t Limit = Host.Expand_Limit != 0 ? Host.Expand_Limit : Largest_Image_Bytes();
 
     std::unique_ptr<Archive_Pass> Open(Archive_Reading how, std::string& error) const {
         return Host.Archives.Open(Fd, Size, Host.Reads, how, error);
@@ -297,7 +297,7 @@ Expanded Expand_Stream(const Container& c, const std::optional<std::string>& mem
     const Container_Row* inner = Container_Of(e.Bytes.data(), e.Bytes.size());
     if (inner != nullptr && inner->Reading == Archive_Reading::Members) {
         e.Bytes = {};
-        return Expand_Archive({*inner, c.Fd, c.Size, c.Path, c.Host}, member);
+        return Expand_Archive({*inner, c.Fd, c.Size, c.Path, c.Host, c.Limit}, member);
     }
     if (member) {
         return Refused(c.Path + ": --member names a file in an archive, but " + c.Row.Description +

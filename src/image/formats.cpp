@@ -115,8 +115,8 @@ constexpr Format_Row Rows[] = {
      .Libdsk_Driver = "nanowasp",
      .Open = Open_Libdsk},
     // A header of 64 bytes, then an Apple disk in DOS 3.3 or ProDOS order (or its nibbles),
-    // which may be a ProDOS volume of up to 65535 blocks, then a comment and the creator's
-    // data (a MiB for them is plenty).
+    // then a comment and the creator's data (a MiB for them is plenty). Of a ProDOS disk
+    // larger than the largest volume only the volume at its start is read.
     {.Format = Image_Format::Two_Img,
      .Name = "2img",
      .Called = "2IMG",
@@ -124,7 +124,7 @@ constexpr Format_Row Rows[] = {
      .What = Holds::Framed,
      .Detection = Detected_By::Signature,
      .Signatures = {{{0, "2IMG"}}},
-     .Largest_Bytes = 64 + uint64_t{65535} * Block_Bytes + (1 << 20),
+     .Largest_Bytes = 64 + images::Max_Read_Bytes + (1 << 20),
      .Frame = images::Frame_2img},
     // An Apple disk's nibbles, 35 tracks of 6656 bytes, which a raw volume of 455 blocks might
     // be too.

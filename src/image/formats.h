@@ -80,6 +80,9 @@ struct Image_Host {
     platform::Image_Reads& Reads = platform::Host_Image_Reads();
     platform::Libdsk& Libdsk = platform::Host_Libdsk();
     platform::Archives& Archives = platform::Host_Archives();
+    // The most bytes a container may expand an image to; 0: Largest_Image_Bytes. Less for a
+    // fuzzer, which must not wait for each decompression bomb it makes to reach the bound.
+    uint64_t Expand_Limit = 0;
 };
 
 // What an opener of recorded sectors is given: the file's content (all of it, or its first

@@ -144,6 +144,15 @@ TEST(Containers, Each_Refusal_Is_One_Line_That_Names_The_File) {
     const std::vector<uint8_t> raw = builder::Demo_Volume().Raw_Image();
     const std::vector<uint8_t> gz = Packed(Packing::Gzip, {{"", raw}});
     const std::vector<uint8_t> zip = Packed(Packing::Zip, {{"DEMO.IMG", raw}});
+    // The member's size, wherever the archive says it, a block less than it expands to.
+    std::vector<uint8_t> lying = zip;
+    for (std::size_t at = 0; at + 4 <= lying.size(); ++at) {
+        if (lying[at] == 0x00 && lying[at + 1] == 0x00 && lying[at + 2] == 0x05 &&
+            lying[at + 3] == 0x00) {
+            lying[at + 1] = 0xFE;
+            lying[at + 2] = 0x04;
+        }
+    }
     struct Case {
         const char* Name;
         std::vector<uint8_t> Bytes;
@@ -160,6 +169,10 @@ TEST(Containers, Each_Refusal_Is_One_Line_That_Names_The_File) {
          std::vector<uint8_t>(zip.begin(), zip.begin() + 3000),
          {},
          ": expected a zip archive, but this one is damaged or cut short (libarchive says: "},
+        // libarchive's words for it end in a line end.
+        {"lying.zip", lying, {},
+         ":DEMO.IMG: expected a zip archive, but this one is damaged or cut short (libarchive "
+         "says: ZIP uncompressed data is wrong size (read 327680, expected 327168))"},
         {"nested.zip",
          Packed(Packing::Zip, {{"DEMO.IMG.GZ", gz}, {"README", Text_Of(100)}}),
          {},

@@ -157,9 +157,17 @@ class Libarchive_Pass : public Archive_Pass {
   private:
     static constexpr std::size_t Chunk_Bytes = 64 * 1024;
 
+    // libarchive's words on one line: some of its messages end in a line end, or hold one.
     std::string Said() const {
         const char* said = Calls_.Error_String(Archive_);
-        return said != nullptr ? said : "an error libarchive does not name";
+        std::string line = said != nullptr ? said : "an error libarchive does not name";
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = ' ';
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        return line;
     }
 
     // The next piece of the file. A read that fails is tried three times, as the block
