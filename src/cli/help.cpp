@@ -116,7 +116,8 @@ constexpr std::string_view Check_Help =
     "cannot be opened), 2 unusable arguments.\n";
 
 constexpr std::string_view Mount_Help =
-    "Usage: psconv mount [-f] [--format F] [--order ORDER] IMAGE MOUNTPOINT\n"
+    "Usage: psconv mount [-f] [--format F] [--order ORDER] [--member NAME] IMAGE\n"
+    "                    MOUNTPOINT\n"
     "\n"
     "Mounts the volume of IMAGE read-only (FUSE) on MOUNTPOINT, an empty directory:\n"
     "  raw/        every file as stored, under its stored name, with its p-System date\n"
@@ -130,6 +131,7 @@ constexpr std::string_view Mount_Help =
     "  -f, --foreground   serve the mount until it is unmounted or Ctrl-C (default:\n"
     "                     in the background, once it is mounted)\n"
     "  --format F, --order ORDER   how to read the image\n"
+    "  --member NAME      the file of an archive to read (default: its one disk image)\n"
     "\n"
     "Unmount with: fusermount3 -u MOUNTPOINT\n"
     "Exit status: 0 mounted (with -f: unmounted), 2 an image, mount point or FUSE that\n"

@@ -77,7 +77,13 @@ int64_t Read_Member(Archive_Pass& pass, uint64_t done, uint64_t keep, uint64_t l
         if (got == 0)
             break;
         const uint64_t room = keep - std::min<uint64_t>(keep, bytes.size());
-        bytes.insert(bytes.end(), piece, piece + std::min<uint64_t>(room, got));
+        const std::size_t kept = static_cast<std::size_t>(std::min<uint64_t>(room, got));
+        // Grown by doubling, but never past what may be kept: a bomb costs the bound.
+        if (bytes.size() + kept > bytes.capacity()) {
+            bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(
+                keep, std::max<uint64_t>(2 * bytes.capacity(), bytes.size() + kept))));
+        }
+        bytes.insert(bytes.end(), piece, piece + kept);
         done += static_cast<uint64_t>(got);
     }
     return static_cast<int64_t>(done);
