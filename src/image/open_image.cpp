@@ -134,6 +134,9 @@ Opened_Image Open_Framed(Source& source, const Format_Row& row, const Image_Host
                                                framed.Offset + framed.Bytes, content))
                 return Refuse(path, path + ": cannot be read" + Because(error));
         }
+        // (What a file lost after it was opened is not there.)
+        if (content.size() < framed.Offset + framed.Bytes)
+            return Refuse(path, path + ": cannot be read (it is shorter than when opened)");
         const Format_Row& inner = Row_Of(framed.Inner);
         const std::vector<uint8_t> data(
             content.begin() + static_cast<std::ptrdiff_t>(framed.Offset),
