@@ -1,7 +1,7 @@
 // An image file of any content opened as the commands open one: a compressed file or an
 // archive expanded through libarchive (the real one, over the file's descriptor), the member
-// named or the one disk image among its files, a 2IMG header's disk framed, a NIB's tracks
-// decoded where the volume's directory would lie.
+// named or the one disk image among its files, a 2IMG header's disk framed, a NIB opened;
+// then the blocks where the volume's directory would lie, of a raw image.
 //   byte 0      bit 0: --member DISK given; bits 1-2: --format auto, 2img, nib or raw
 //   the rest    the file's bytes
 //
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Fail("a container gave " + std::to_string(held) + " bytes");
     if (image.Header && !contained && image.Bytes && image.Bytes->Size() + 48 > size - 1)
         fuzz::Fail("a framed disk larger than its file");
-    // The boot blocks and the directory, and the last block, of every reading: where the
-    // volume is looked for (its shape is fuzz_shape's), each track of a decoded image they
-    // lie on decoded.
+    // The boot blocks and the directory of every raw reading, where the volume is looked
+    // for (its shape is fuzz_shape's, a decoded track's fuzz_gcr's).
     for (const image::Reading& reading : image::Readings_To_Try(image, options.Order)) {
+        if (reading.Recorded)
+            continue;
         const auto blocks = image::Open_Reading(image, reading);
-        const int32_t last = image::Medium_Blocks(image, reading) - 1;
         uint8_t block[512];
-        for (const int32_t b : {0, 1, 2, 3, 4, 5, last})
+        for (int32_t b = 0; b < 6; ++b)
             blocks->Read_Block(b, block);
     }
     return 0;
