@@ -170,7 +170,9 @@ TEST(Containers, Each_Refusal_Is_One_Line_That_Names_The_File) {
          {},
          ": expected a zip archive, but this one is damaged or cut short (libarchive says: "},
         // libarchive's words for it end in a line end.
-        {"lying.zip", lying, {},
+        {"lying.zip",
+         lying,
+         {},
          ":DEMO.IMG: expected a zip archive, but this one is damaged or cut short (libarchive "
          "says: ZIP uncompressed data is wrong size (read 327680, expected 327168))"},
         {"nested.zip",
