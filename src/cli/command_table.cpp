@@ -20,7 +20,8 @@ constexpr Command_Row Rows[] = {
      "  --names      the stored names alone, a line each, as words that the shell and get "
      "take back (for scripts, and the completion of get's names)\n"
      "  --json       one JSON array with an object per image\n"
-     "  --format F, --order ORDER   how to read the images\n"},
+     "  --format F, --order ORDER   how to read the images\n"
+     "  --member NAME   the file of each archive to read (default: its one disk image)\n"},
     {Command::Get, "get",
      "get IMAGE NAME... [-C DIR | -o OUT] [--raw] [--no-dates] [--force | --skip-existing]\n"
      "get --blocks FIRST-LAST IMAGE [-o OUT] [--force | --skip-existing]",
@@ -48,6 +49,7 @@ constexpr Command_Row Rows[] = {
      "does: it is kept apart as NAME.damaged)\n"
      "  --skip-existing    leave an existing output file alone and count it as done\n"
      "  --format F, --order ORDER   how to read the image\n"
+     "  --member NAME   the file of an archive to read (default: its one disk image)\n"
      "\n"
      "Derived names: RUN1.SASU gives RUN1.SAS, A.B.SADA gives AB.SAD, NOTES.TEXT gives "
      "NOTES.TXT, SYSTEM.SYNTAX (a TEXT file) gives SYSTEMSYNTAX.TXT.\n"},
@@ -68,7 +70,8 @@ constexpr Command_Row Rows[] = {
      "  --no-dates            leave the files the time they were written\n"
      "  --force               overwrite existing output files\n"
      "  --skip-existing       leave existing output files alone and count them as done\n"
-     "  --format F, --order ORDER   how to read the images\n"},
+     "  --format F, --order ORDER   how to read the images\n"
+     "  --member NAME   the file of each archive to read (default: its one disk image)\n"},
     {Command::Check, "check", "check [--map | --json] IMAGE...",
      "read every block of each volume and tell which files its damage touches",
      "Reads every block of each volume once (three tries each) and its directory, and tells: "
@@ -83,6 +86,7 @@ constexpr Command_Row Rows[] = {
      "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
      "  --json   one JSON array with an object per image\n"
      "  --format F, --order ORDER   how to read the images\n"
+     "  --member NAME   the file of each archive to read (default: its one disk image)\n"
      "\n"
      "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that "
      "cannot be opened), 2 unusable arguments.\n"},
@@ -101,6 +105,7 @@ constexpr Command_Row Rows[] = {
      "  -f, --foreground   serve the mount until it is unmounted or Ctrl-C (default: in the "
      "background, once it is mounted)\n"
      "  --format F, --order ORDER   how to read the image\n"
+     "  --member NAME   the file of an archive to read (default: its one disk image)\n"
      "\n"
      "Unmount with: fusermount3 -u MOUNTPOINT\n"
      "Exit status: 0 mounted (with -f: unmounted), 2 an image, mount point or FUSE that "

@@ -16,6 +16,10 @@ constexpr char Held_Blank = '\x01';
 constexpr std::string_view Menu_Usage =
     "Usage: psconv [-a IMAGE] [-b IMAGE] [--format F] [--order ORDER]   (the menu)\n";
 
+constexpr std::string_view Containers =
+    "An image may be compressed (gzip, xz, bzip2 and the like) or in an archive (zip, tar, "
+    "7-Zip): the archive's one disk image is read, or the file --member NAME names.";
+
 constexpr std::string_view Image_Options =
     "Every command takes --format F and --order ORDER (or --sides ORDER) for the images, as "
     "the menu program does, and --help. Without --order, each raw image's block order is "
@@ -90,7 +94,8 @@ std::string Overview_Help() {
         orders = std::max(orders, row.Name.size());
     for (const image::Order_Name_Row& row : image::Order_Name_Rows())
         text += Two_Columns(row.Name, row.Layout, orders + 4);
-    return text.append("\n").append(platform::Wrapped(Exit_Statuses, Width, 0)).append("\n");
+    text.append(platform::Wrapped(Containers, Width, 0)).append("\n");
+    return text.append(platform::Wrapped(Exit_Statuses, Width, 0)).append("\n");
 }
 
 std::string Help_Of(Command c) {

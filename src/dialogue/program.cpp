@@ -25,8 +25,8 @@ namespace dialogue {
 namespace {
 
 constexpr const char* Usage =
-    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--order ORDER] [-h|--help] "
-    "[--version]\n";
+    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--order ORDER] [--member NAME]\n"
+    "              [-h|--help] [--version]\n";
 
 constexpr const char* Help_Start =
     "Converts files of UCSD p-System floppy disks into DOS files in the current directory.\n"
@@ -39,6 +39,8 @@ constexpr std::string_view Order_Option =
     "  --order ORDER    how a raw image lays out the volume's blocks (the default: found "
     "from what it holds): ";
 constexpr const char* Help_End =
+    "  --member NAME    the file to read in an archive (zip, tar and the like) given as\n"
+    "                   an image (the default: the archive's one disk image)\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n"
     "\n"
@@ -115,7 +117,8 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             }
         }
         const bool order = option == "--order" || option == "--sides";
-        if (option != "-a" && option != "-b" && option != "--format" && !order) {
+        if (option != "-a" && option != "-b" && option != "--format" && option != "--member" &&
+            !order) {
             return Bad_Arguments("unknown option " + std::string(arg));
         }
         if (!has_value) {
@@ -130,6 +133,12 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             if (!image.empty())
                 return Bad_Arguments(std::string(option) + " given twice: one image a drive");
             image = value;
+        } else if (option == "--member") {
+            if (args.Options.Member)
+                return Bad_Arguments("--member given twice");
+            if (value.empty())
+                return Bad_Arguments("--member needs the name of a file in the archive");
+            args.Options.Member = std::string(value);
         } else if (option == "--format") {
             auto format = image::Parse_Image_Format(value);
             if (!format)

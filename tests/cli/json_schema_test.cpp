@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_support.h"
+#include "packers/two_img_writer.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
 #include "volume_builder.h"
@@ -214,6 +215,9 @@ TEST_F(Json_Schema, ListAndCheckWriteWhatTheTableDescribes) {
     cut = apple.Raw_Image(builder::Block_Order::Dos_33);
     cut.resize(cut.size() - 4096);
     images.push_back(Write("cut.do", cut));
+    images.push_back(
+        Write("apple.2mg", packers::Two_Img_Image(apple.Raw_Image(builder::Block_Order::Dos_33),
+                                                  {.Flags = 0x80000100u | 254})));
     images.push_back("missing.img");
 
     Schema_Check checker(schema);

@@ -1,7 +1,8 @@
 // Writes the manual page and the bash completion from their templates, with the lists of
 // the program's own tables where the template says so: the formats at %FORMATS%, the block
-// orders at %ORDERS%, the commands at %COMMANDS% (the manual page's synopsis of them). So
-// neither can lack a format, order or command the program knows, nor name one it does not.
+// orders at %ORDERS%, the commands at %COMMANDS% (the manual page's synopsis of them), and,
+// in the page alone, the containers at %CONTAINERS%. So neither can lack a format, order or
+// command the program knows, nor name one it does not.
 //   format_docs man|completion TEMPLATE OUT
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "cli/command_table.h"
 #include "image/block_orders.h"
+#include "image/containers.h"
 #include "image/formats.h"
 
 namespace {
@@ -79,6 +81,23 @@ std::string Man_Page_List() {
     else
         roff.pop_back();
     return roff;
+}
+
+// "gzip, ... or compress (.Z) files, or zip, ... or tar archives", in roff.
+std::string Man_Page_Containers() {
+    std::vector<std::string_view> kinds[2];
+    for (const image::Container_Row& row : image::Container_Rows())
+        kinds[row.Reading == platform::Archive_Reading::Members].push_back(row.Called);
+    std::string text;
+    for (int k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < kinds[k].size(); ++i) {
+            text += i == 0 ? "" : i + 1 == kinds[k].size() ? " or " : ", ";
+            for (const char c : kinds[k][i])
+                text += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        text += k == 0 ? " files, or " : " archives";
+    }
+    return text;
 }
 
 std::string Completion_List() {
@@ -197,12 +216,13 @@ std::string Completion_Commands() {
 struct Marker {
     std::string_view Name;
     std::string (*Man)();
-    std::string (*Completion)();
+    std::string (*Completion)();  // none: the page's alone
 };
 constexpr Marker Markers[] = {
     {"%FORMATS%", Man_Page_List, Completion_List},
     {"%ORDERS%", Man_Page_Orders, Completion_Orders},
     {"%COMMANDS%", Man_Page_Synopsis, Completion_Commands},
+    {"%CONTAINERS%", Man_Page_Containers, nullptr},
 };
 
 }  // namespace
@@ -227,6 +247,8 @@ int main(int argc, char** argv) {
     }
     // Every list goes where its marker stands, and a template that lacks one is wrong.
     for (const Marker& marker : Markers) {
+        if (mode != "man" && marker.Completion == nullptr)
+            continue;
         std::size_t at = document.find(marker.Name);
         if (at == std::string::npos) {
             std::cerr << "format_docs: " << argv[2] << " holds no " << marker.Name << "\n";
