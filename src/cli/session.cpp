@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/text_out.h"
+#include "platform/screen/wrapped_lines.h"
 #include "volume/directory.h"
 
 namespace cli {
@@ -21,8 +22,17 @@ Session::Session(const Command_Io& io)
       Files(io.Files != nullptr ? *io.Files : Own_Files),
       Workers(io.Workers != nullptr ? *io.Workers : Own_Workers),
       Run({.Files = Files, .Input = Input}),
-      Volume(Run.Volume) {
+      Volume(Run.Volume),
+      Err_Columns_(io.Err_Columns) {
     Files.Current_Directory(Start_Directory_);
+}
+
+std::string Message_Lines(std::string_view line, bool terminal, int columns) {
+    // Under the text that follows "psconv: ".
+    constexpr std::size_t Indent = 8;
+    if (!terminal || columns <= 0)
+        return std::string(line) + "\n";
+    return platform::Wrapped(line, static_cast<std::size_t>(columns), Indent) + "\n";
 }
 
 void Session::Say(std::string_view image, std::string_view file, std::string_view text) {
@@ -36,8 +46,11 @@ void Session::Say(std::string_view image, std::string_view file, std::string_vie
 }
 
 void Session::Say_Line(std::string_view line) {
-    // One write for the line, and for the progress line taken away and put back around it.
-    Err << Progress.Around(line);
+    // One write for the message's lines, and for the progress line taken away and put back
+    // around them.
+    std::string lines = Message_Lines(line, Err_Is_Terminal, Err_Columns_);
+    lines.pop_back();
+    Err << Progress.Around(lines);
     Err.flush();
 }
 
