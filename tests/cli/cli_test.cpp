@@ -443,6 +443,22 @@ TEST_F(Cli, AFileIsWrittenAtOnce) {
     EXPECT_EQ(std::distance(fs::begin(names), fs::end(names)), 2) << "RUN1.SAS and the image";
 }
 
+// The subdirectory get-all has just made for an image holds only its mark: it is written
+// into without being read.
+TEST_F(Cli, AnImageDirectoryJustMadeIsNotRead) {
+    Image(Small_Volume(), "a.img");
+    Image(Small_Volume(), "b.img");
+    platform::Faulty_Host_Files files;
+    const auto r = Psconv({"get-all", "--jobs", "1", "a.img", "b.img", "-C", "out"}, false, &files);
+    EXPECT_EQ(r.Status, 0);
+    for (const char* image : {"a", "b"}) {
+        const std::string made = Dir.File("out/") + image;
+        EXPECT_TRUE(Host_File_Exists(made + "/RUN1.SAS"));
+        for (const std::string& listed : files.Listed())
+            EXPECT_FALSE(listed.starts_with(made)) << listed;
+    }
+}
+
 // The data lines of a ddrescue mapfile: position, size, status and the comment.
 struct Map_Line {
     uint32_t From = 0, Size = 0;

@@ -97,6 +97,7 @@ int Faulty_Host_Files::Set_Modified(int fd, std::time_t modified) {
 }
 
 int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
+    Listed_.push_back(directory);
     if (List_Error_ != 0) {
         names.clear();
         return List_Error_;
