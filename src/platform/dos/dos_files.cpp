@@ -217,6 +217,8 @@ New_File* DOS::Open_Handle(uint16_t handle) {
 }
 
 void DOS::Create_File(Cpu_Registers& regs) {
+    // A replay is for the create that follows, whatever becomes of it.
+    const std::optional<New_File::Write_Failure> replay = std::exchange(Replay_Next_, std::nullopt);
     int slot = -1;
     for (int i = 0; i < Handle_Count; ++i) {
         if (!Open_[i].Is_Open()) {
@@ -257,7 +259,7 @@ void DOS::Create_File(Cpu_Registers& regs) {
                                            &Listing_, Modified_));
     Gather_Failure_.reset();
     if (host_error == 0 && Hold_)
-        Gather_Or_Replay(Open_[slot]);
+        Gather_Or_Replay(Open_[slot], replay);
     if (host_error != 0) {
         // A create that finds no file is missing a directory on the way: DOS says path.
         return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found
@@ -267,10 +269,9 @@ void DOS::Create_File(Cpu_Registers& regs) {
     Succeed(regs);
 }
 
-void DOS::Gather_Or_Replay(New_File& file) {
-    if (Replay_Next_) {
-        file.Replay(*Replay_Next_);
-        Replay_Next_.reset();
+void DOS::Gather_Or_Replay(New_File& file, const std::optional<New_File::Write_Failure>& replay) {
+    if (replay) {
+        file.Replay(*replay);
         return;
     }
     for (const New_File& other : Open_) {

@@ -100,7 +100,7 @@ class DOS {
     // The next file created is not written to the host: its writes take what failure says
     // the host took and then fail as the host did, so that a conversion made again meets the
     // failure at the write, and with the outcome, that a conversion not gathered meets it;
-    // its close fails.
+    // its close fails. The next create takes it, whether it makes a file or fails.
     void Replay_Next_File(const New_File::Write_Failure& failure) { Replay_Next_ = failure; }
     // The file held last, nullptr when none is.
     const New_File* Held_File() const { return Held_.Is_Held() ? &Held_ : nullptr; }
@@ -140,7 +140,7 @@ class DOS {
   private:
     void Create_File(Cpu_Registers& regs);
     // A held file's writes gathered (one file at a time), or the failure to replay given.
-    void Gather_Or_Replay(New_File& file);
+    void Gather_Or_Replay(New_File& file, const std::optional<New_File::Write_Failure>& replay);
     void Close_File(Cpu_Registers& regs);
     void Write_File(Cpu_Registers& regs);
     void Delete_File(Cpu_Registers& regs);
