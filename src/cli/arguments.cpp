@@ -2,34 +2,42 @@
 
 namespace cli {
 
+namespace {
+
+struct Command_Row {
+    Command Which;
+    std::string_view Name;
+};
+// In the order the help and the messages list them.
+constexpr Command_Row Command_Rows[] = {
+    {Command::List, "list"},   {Command::Get, "get"},     {Command::Get_All, "get-all"},
+    {Command::Check, "check"}, {Command::Image, "image"}, {Command::Mount, "mount"},
+};
+
+}  // namespace
+
 std::string_view Command_Name(Command c) {
-    switch (c) {
-        case Command::List:
-            return "list";
-        case Command::Get:
-            return "get";
-        case Command::Get_All:
-            return "get-all";
-        case Command::Check:
-            return "check";
-        case Command::Mount:
-            return "mount";
+    for (const Command_Row& row : Command_Rows) {
+        if (row.Which == c)
+            return row.Name;
     }
     return "";
 }
 
 std::optional<Command> Parse_Command(std::string_view name) {
-    if (name == "list")
-        return Command::List;
-    if (name == "get")
-        return Command::Get;
-    if (name == "get-all")
-        return Command::Get_All;
-    if (name == "check")
-        return Command::Check;
-    if (name == "mount")
-        return Command::Mount;
+    for (const Command_Row& row : Command_Rows) {
+        if (row.Name == name)
+            return row.Which;
+    }
     return std::nullopt;
+}
+
+std::string Command_Names_Text() {
+    std::string text;
+    for (const Command_Row& row : Command_Rows)
+        text.append(row.Name).append(", ");
+    text.resize(text.size() - 2);
+    return text + " and help";
 }
 
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
@@ -71,6 +79,9 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
     Options o;
     o.Which = which;
     const bool writes = which == Command::Get || which == Command::Get_All;
+    // --force replaces what has the name of a file written: a conversion's, an image's, a
+    // picture's.
+    const bool replaces = writes || which == Command::Image || which == Command::Check;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -120,7 +131,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             o.Image.Order = *order;
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
-        } else if (writes && arg == "--force") {
+        } else if (replaces && arg == "--force") {
             flag(o.Force);
         } else if (writes && arg == "--skip-existing") {
             flag(o.Skip_Existing);
@@ -149,7 +160,20 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.Map);
         } else if (which == Command::Mount && (arg == "-f" || arg == "--foreground")) {
             flag(o.Foreground);
-        } else if (which == Command::Get && (arg == "-o" || arg == "--output")) {
+        } else if (which == Command::Image && arg == "--mapfile") {
+            if (o.Mapfile)
+                throw Usage_Error{"--mapfile given twice"};
+            o.Mapfile = value();
+            if (o.Mapfile->empty())
+                throw Usage_Error{"--mapfile needs a file name"};
+        } else if (which == Command::Check && arg == "--svg") {
+            if (o.Svg)
+                throw Usage_Error{"--svg given twice"};
+            o.Svg = value();
+            if (o.Svg->empty())
+                throw Usage_Error{"--svg needs a file name"};
+        } else if ((which == Command::Get || which == Command::Image) &&
+                   (arg == "-o" || arg == "--output")) {
             if (o.Output)
                 throw Usage_Error{"-o given twice"};
             o.Output = value();
@@ -188,11 +212,24 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             if (!o.Blocks && o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one file name"};
             break;
+        case Command::Image:
+            if (o.Operands.size() != 1)
+                throw Usage_Error{"give one image"};
+            if (!o.Output)
+                throw Usage_Error{"give the image to write with -o OUT"};
+            if (!o.Image.Order && !image::Order_Of_Image_Name(*o.Output))
+                throw Usage_Error{"the name " + *o.Output + " gives no order (" +
+                                  image::Image_Names_Text() + "): give --order"};
+            break;
         case Command::Mount:
             if (o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one mount point"};
             break;
     }
+    if (o.Which == Command::Check && o.Svg && o.Operands.size() != 1)
+        throw Usage_Error{"--svg draws one image: give one"};
+    if (o.Which == Command::Check && o.Force && !o.Svg)
+        throw Usage_Error{"--force replaces the picture of --svg; give --svg FILE"};
     return o;
 }
 

@@ -16,7 +16,7 @@ inline constexpr int Exit_Done = 0;
 inline constexpr int Exit_Failed = 1;
 inline constexpr int Exit_Usage = 2;
 
-enum class Command { List, Get, Get_All, Check, Mount };
+enum class Command { List, Get, Get_All, Check, Image, Mount };
 
 // The orders of a listing: as the directory holds the entries, or by one of its columns.
 enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
@@ -45,6 +45,8 @@ struct Options {
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
+    std::optional<std::string> Mapfile;  // image: the ddrescue mapfile of what did not read
+    std::optional<std::string> Svg;      // check: the picture of the medium
     image::Image_Options Image;
 };
 
@@ -55,6 +57,8 @@ struct Usage_Error {
 
 std::string_view Command_Name(Command c);
 std::optional<Command> Parse_Command(std::string_view name);
+// "list, get, get-all, check, image, mount and help": the commands as messages name them.
+std::string Command_Names_Text();
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name);
 // "10-13": blocks 10 to 13; none for anything else, or a first block above the last.
 std::optional<Block_Span> Parse_Block_Span(std::string_view text);

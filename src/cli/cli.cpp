@@ -80,9 +80,9 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
     }
     auto which = Parse_Command(first);
     if (!which) {
-        io.Err << "psconv: " << Shown_Path(first)
-               << " is not a command; the commands are list, get, get-all, check, mount and help "
-                  "(the menu program takes its images as options: psconv -a IMAGE)\n";
+        io.Err << "psconv: " << Shown_Path(first) << " is not a command; the commands are "
+               << Command_Names_Text()
+               << " (the menu program takes its images as options: psconv -a IMAGE)\n";
         return Exit_Usage;
     }
     try {
@@ -108,6 +108,9 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
                 break;
             case Command::Check:
                 status = Run_Check(s, o);
+                break;
+            case Command::Image:
+                status = Run_Image(s, o);
                 break;
             case Command::Mount:
                 if (io.Mount) {

@@ -13,6 +13,8 @@ int Run_List(Session& s, const Options& o);
 int Run_Get(Session& s, const Options& o);
 int Run_Get_All(Session& s, const Options& o);
 int Run_Check(Session& s, const Options& o);
+// psconv image: the sectors of an image as a sector image, with a ddrescue mapfile.
+int Run_Image(Session& s, const Options& o);
 // get --blocks FIRST-LAST: blocks of a volume as they are.
 int Run_Get_Blocks(Session& s, const Options& o);
 

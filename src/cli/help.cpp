@@ -9,7 +9,8 @@ const std::string_view Overview_Help =
     "       psconv get --blocks FIRST-LAST IMAGE [-o OUT] [--force | --skip-existing]\n"
     "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates]\n"
     "                      [--force | --skip-existing]\n"
-    "       psconv check [--map | --json] IMAGE...\n"
+    "       psconv check [--map | --json] [--svg FILE [--force]] IMAGE...\n"
+    "       psconv image IMAGE -o OUT [--mapfile MAP] [--order ORDER] [--force]\n"
     "       psconv mount [-f] IMAGE MOUNTPOINT\n"
     "       psconv help [COMMAND]\n"
     "\n"
@@ -19,7 +20,10 @@ const std::string_view Overview_Help =
     "           blocks) as stored\n"
     "  get-all  convert every data and setup file (and with --text every TEXT file), or\n"
     "           with --raw copy every file as stored; with --recover removed files too\n"
-    "  check    read every block of each volume and tell which files its damage touches\n"
+    "  check    read every block of each volume and tell which files its damage touches;\n"
+    "           how each sector was read; with --svg a picture of the disk\n"
+    "  image    write the sectors of any image as a sector image (.img, .po, .vol, .do,\n"
+    "           .dsk), those that did not read as zeros, with a ddrescue mapfile of them\n"
     "  mount    show a volume's files read-only in a directory (FUSE), as stored and\n"
     "           converted; unmount with fusermount3 -u MOUNTPOINT\n"
     "\n"
@@ -89,7 +93,8 @@ constexpr std::string_view Get_All_Help =
     "  --format F, --order ORDER   how to read the images\n";
 
 constexpr std::string_view Check_Help =
-    "Usage: psconv check [--map | --json] [--format F] [--order ORDER] IMAGE...\n"
+    "Usage: psconv check [--map | --json] [--svg FILE [--force]] [--format F] [--order ORDER]\n"
+    "                    IMAGE...\n"
     "\n"
     "Reads every block of each volume once (three tries each) and its directory, and\n"
     "tells: the volume's name, size, files, free blocks and unused regions; the\n"
@@ -97,15 +102,42 @@ constexpr std::string_view Check_Help =
     "order, duplicate names, impossible last-block counts or dates, too many files);\n"
     "every unreadable sector and the file it lies in; for each file: sound, damaged\n"
     "(blocks that did not read) or suspect (a directory problem); the differences of the\n"
-    "directory's two copies, on a volume that keeps a copy; and the files that get-all\n"
-    "can recover, each with how sure it is and why.\n"
+    "directory's two copies, on a volume that keeps a copy; the files that get-all can\n"
+    "recover, each with how sure it is and why; and each sector that was not simply read\n"
+    "on the first revolution: recovered on a later one, good copies that disagree, bad in\n"
+    "every revolution, missing.\n"
     "\n"
-    "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
-    "  --json   one JSON array with an object per image\n"
+    "  --map        draw the volume too, one cell a block as the blocks lie on the disk\n"
+    "  --json       one JSON array with an object per image\n"
+    "  --svg FILE   draw the disk as rings of tracks and sectors, coloured by what was\n"
+    "               found, into FILE (an SVG picture; one image only)\n"
+    "  --force      replace an existing FILE\n"
     "  --format F, --order ORDER   how to read the images\n"
     "\n"
     "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that\n"
     "cannot be opened), 2 unusable arguments.\n";
+
+constexpr std::string_view Image_Help =
+    "Usage: psconv image [--mapfile MAP] [--order ORDER] [--force] [--format F] IMAGE -o OUT\n"
+    "\n"
+    "Writes the sectors of IMAGE (flux, a bitstream, the sectors of an archive, a raw\n"
+    "image in any order) as a sector image in the order that the name OUT ends in: .img\n"
+    "the PC floppy as dd dumps it (alternating), .po or .vol the volume's blocks\n"
+    "(logical), .do or .dsk an Apple disk in DOS 3.3 order (dos33). Every sector of the\n"
+    "medium is written, in the volume or not; one that does not read in three tries is\n"
+    "written as zeros.\n"
+    "\n"
+    "  -o, --output OUT   the image to write\n"
+    "  --mapfile MAP      also write a GNU ddrescue mapfile of OUT: + read, - did not\n"
+    "                     read, positions and sizes in hex (ddrescuelog shows it;\n"
+    "                     ddrescue merges a later capture into OUT by it)\n"
+    "  --order ORDER      the order of OUT, whatever its name; a raw IMAGE's own order\n"
+    "                     is found from what it holds\n"
+    "  --force            replace an existing OUT or MAP\n"
+    "  --format F         how to read IMAGE\n"
+    "\n"
+    "Exit status: 0 every sector read, 1 a sector that did not read (or an image that\n"
+    "cannot be opened or written), 2 unusable arguments.\n";
 
 constexpr std::string_view Mount_Help =
     "Usage: psconv mount [-f] [--format F] [--order ORDER] IMAGE MOUNTPOINT\n"
@@ -139,6 +171,8 @@ std::string_view Help_Of(Command c) {
             return Get_All_Help;
         case Command::Check:
             return Check_Help;
+        case Command::Image:
+            return Image_Help;
         case Command::Mount:
             return Mount_Help;
     }

@@ -25,6 +25,16 @@ constexpr Order_Name_Entry Order_Names[] = {
     {"prodos", Block_Order::Logical},          {"dos33", Block_Order::Dos_33},
 };
 
+struct Image_Name_Entry {
+    std::string_view Ending;
+    Block_Order Order;
+};
+constexpr Image_Name_Entry Image_Names[] = {
+    {".img", Block_Order::Alternating}, {".po", Block_Order::Logical},
+    {".vol", Block_Order::Logical},     {".do", Block_Order::Dos_33},
+    {".dsk", Block_Order::Dos_33},
+};
+
 constexpr int Floppy_Side_Blocks = 320;
 constexpr int Floppy_Last_Track = 39;
 
@@ -84,6 +94,38 @@ std::optional<Block_Order> Parse_Block_Order(std::string_view name) {
 
 std::string_view Order_Names_Text() {
     return "alternating, sequential, logical (also called out-and-back or prodos), dos33";
+}
+
+std::optional<Block_Order> Order_Of_Image_Name(std::string_view path) {
+    const std::string name = Lower(path);
+    for (const Image_Name_Entry& entry : Image_Names) {
+        if (name.ends_with(entry.Ending) && name.size() > entry.Ending.size() &&
+            name[name.size() - entry.Ending.size() - 1] != '/')
+            return entry.Order;
+    }
+    return std::nullopt;
+}
+
+std::string Image_Names_Text() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(Image_Names); ++i) {
+        const bool same_as_next =
+            i + 1 < std::size(Image_Names) && Image_Names[i + 1].Order == Image_Names[i].Order;
+        text += Image_Names[i].Ending;
+        text += same_as_next ? " or " : " (" + std::string(Order_Name(Image_Names[i].Order)) + ")";
+        if (!same_as_next && i + 1 < std::size(Image_Names))
+            text += ", ";
+    }
+    return text;
+}
+
+std::string Image_Endings_Of(Block_Order order) {
+    std::string text;
+    for (const Image_Name_Entry& entry : Image_Names) {
+        if (entry.Order == order)
+            text.append(text.empty() ? "" : ", ").append(entry.Ending);
+    }
+    return text;
 }
 
 Drive_Geometry Large_Geometry(int32_t blocks) {
