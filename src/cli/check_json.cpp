@@ -116,6 +116,7 @@ std::string Check_Json(const std::string& image, const volume::Volume& v,
            ", \"unused\": " + Json_Block_Ranges(r.Usage.Unused);
     out += ",\n    \"problems\": " + Problems_Json(v, r);
     out += ",\n    \"unreadable\": " + Unreadable_Json(r);
+    out += Sector_Readings_Json(v, r);
     out += ",\n    \"entries\": " + Files_Json(v, r);
     out += ",\n    \"directory_copies\": " + Copies_Json(r);
     out += ",\n    \"whole_volume_scanned\": " +

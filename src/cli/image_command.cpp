@@ -65,8 +65,9 @@ int Run_Image(Session& s, const Options& o) {
     const std::string& image = o.Operands[0];
     const std::string& out = *o.Output;
     if (o.Mapfile && s.Absolute(*o.Mapfile) == s.Absolute(out)) {
-        s.Say("", "", "image: the mapfile and the image are one file, " + Shown_Path(out) +
-                          "; give each a name of its own");
+        s.Say("", "",
+              "image: the mapfile and the image are one file, " + Shown_Path(out) +
+                  "; give each a name of its own");
         return Exit_Usage;
     }
     // --order names the image written; the one read keeps the order its contents show.
@@ -111,9 +112,9 @@ int Run_Image(Session& s, const Options& o) {
               Shown_Path(out) + " was written, but " + std::to_string(counts.Unread) + " of its " +
                   std::to_string(counts.All) + " sectors did not read and " +
                   (counts.Unread == 1 ? "is" : "are") + " zeros (" +
-                  (o.Mapfile ? Shown_Path(*o.Mapfile) + " marks " +
-                                   (counts.Unread == 1 ? "it" : "them")
-                             : std::string("--mapfile writes where they lie")) +
+                  (o.Mapfile
+                       ? Shown_Path(*o.Mapfile) + " marks " + (counts.Unread == 1 ? "it" : "them")
+                       : std::string("--mapfile writes where they lie")) +
                   "; psconv check " + Shown_Path(image) + " names the files they lie in)");
         status = Exit_Failed;
     }
@@ -131,10 +132,9 @@ int Run_Image(Session& s, const Options& o) {
     if (status == Exit_Done && s.Err_Is_Terminal) {
         s.Say(image, "",
               "wrote " + Shown_Path(out) + " (" + std::to_string(made.Bytes.size()) + " bytes" +
-                  (counts.Recovered > 0
-                       ? ", " + Count_Text(counts.Recovered, "sector", "sectors") +
-                             " recovered on a later revolution"
-                       : std::string()) +
+                  (counts.Recovered > 0 ? ", " + Count_Text(counts.Recovered, "sector", "sectors") +
+                                              " recovered on a later revolution"
+                                        : std::string()) +
                   ")");
     }
     return status;

@@ -12,7 +12,6 @@ constexpr int Apple_Track_Blocks = 8;
 constexpr int Apple_35_Tracks = 35;
 constexpr int Apple_40_Tracks = 40;
 
-
 // The most blocks an order's medium holds: a volume file of more has no image in it.
 int32_t Order_Blocks(Block_Order order) {
     switch (order) {
@@ -99,8 +98,7 @@ std::string Image_Refusal(const Medium_Geometry& geometry, Block_Layout layout, 
     for (std::size_t i = 0; i < fits.size(); ++i)
         orders += (i == 0 ? "" : i + 1 == fits.size() ? " or " : ", ") + fits[i];
     return Medium_Text(geometry, layout) + " does not fit " + std::string(Order_Name(order)) +
-           " order, which holds " + Order_Medium_Text(order) + "; write it in " + orders +
-           " order";
+           " order, which holds " + Order_Medium_Text(order) + "; write it in " + orders + " order";
 }
 
 Sector_Image Make_Sector_Image(const Sector_Survey& survey, Block_Order order) {
@@ -112,7 +110,8 @@ Sector_Image Make_Sector_Image(const Sector_Survey& survey, Block_Order order) {
     image.Units.assign(bytes / Image_Unit_Bytes, Image_Unit::Absent);
     const auto size = static_cast<std::size_t>(survey.Geometry.Sector_Bytes);
     const bool whole_blocks = size == Block_Bytes;
-    if ((!whole_blocks && size != Half_Block_Bytes) || survey.Bytes.size() < survey.Sectors.size() * size)
+    if ((!whole_blocks && size != Half_Block_Bytes) ||
+        survey.Bytes.size() < survey.Sectors.size() * size)
         return image;
     for (std::size_t i = 0; i < survey.Sectors.size(); ++i) {
         const Surveyed_Sector& sector = survey.Sectors[i];

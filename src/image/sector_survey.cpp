@@ -7,9 +7,8 @@
 namespace image {
 
 int Sector_Survey::Count(Sector_State state) const {
-    return static_cast<int>(std::count_if(Sectors.begin(), Sectors.end(), [&](const auto& s) {
-        return s.Record.State == state;
-    }));
+    return static_cast<int>(std::count_if(Sectors.begin(), Sectors.end(),
+                                          [&](const auto& s) { return s.Record.State == state; }));
 }
 
 Sector_Survey Survey_Sectors(Sector_Map& map, Block_Layout layout, int tries, bool keep_bytes) {
