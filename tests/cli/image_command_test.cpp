@@ -75,6 +75,37 @@ TEST_F(Image_Command, A_Damaged_Disk_Is_Written_With_Zeros_And_Its_Mapfile) {
     EXPECT_EQ(listed, "19\n20\n36\n");
 }
 
+// What the mapfile is for: ddrescue merges a second capture of the disk into the first,
+// copying only what the first lacks and the second read.
+TEST_F(Image_Command, Ddrescue_Merges_A_Later_Capture_By_The_Mapfiles) {
+    std::string shell;
+    if (cli_test::Shell("command -v ddrescue >/dev/null", shell) != 0)
+        GTEST_SKIP() << "ddrescue (gddrescue) is not installed: no capture is merged";
+    const builder::Volume_Builder demo = builder::Demo_Volume();
+    Write("first.imd", test_support::Imd_Image(demo.Raw_Image(),
+                                               test_support::Unavailable_Blocks({11, 12, 20})));
+    Write("second.imd",
+          test_support::Imd_Image(demo.Raw_Image(), test_support::Unavailable_Blocks({12, 30})));
+    EXPECT_EQ(Psconv({"image", "first.imd", "-o", "disk.img", "--mapfile", "disk.map"}).Status, 1);
+    EXPECT_EQ(Psconv({"image", "second.imd", "-o", "second.img", "--mapfile", "second.map"}).Status,
+              1);
+    ASSERT_EQ(cli_test::Shell("ddrescue -r1 --domain-mapfile=second.map second.img disk.img "
+                              "disk.map >/dev/null 2>&1",
+                              shell),
+              0);
+    // Only block 12 read in neither; block 30, which only the second lacks, stays as the first
+    // read it.
+    std::vector<uint8_t> expected = demo.Raw_Image();
+    const builder::Physical_Sector p = builder::Block_To_Sector(12);
+    std::fill_n(expected.begin() + builder::Raw_Offset(p.Track, p.Head, p.Sector,
+                                                       builder::Block_Order::Alternating),
+                512, 0);
+    EXPECT_EQ(Read("disk.img"), expected);
+    shell.clear();
+    EXPECT_EQ(cli_test::Shell("ddrescuelog -l- disk.map", shell), 0);
+    EXPECT_EQ(shell, "20\n");
+}
+
 // The order comes from OUT's name, or --order; the image read keeps the order its contents
 // show. A sound disk gives status 0 and, to a pipe, no line.
 TEST_F(Image_Command, Each_Name_Gives_Its_Order) {

@@ -120,7 +120,7 @@ complete_line() {
 }
 
 cases=(
-    "psconv |check get get-all help list mount"
+    "psconv |check get get-all help image list mount"
     "psconv g|get get-all"
     "psconv --f|--format"
     "psconv -a |disk.img notes.txt out"
@@ -141,9 +141,15 @@ cases=(
     "psconv get --force disk.img N|"
     "psconv get-all -C |out"
     "psconv get-all --t|--text"
-    "psconv check --|--format --help --json --map --order --sides"
+    "psconv check --|--force --format --help --json --map --order --sides --svg"
+    "psconv check --svg |disk.img notes.txt out"
+    "psconv image -|--force --format --help --mapfile --order --output --sides -o"
+    "psconv image d|disk.img"
+    "psconv image disk.img -o |disk.img notes.txt out"
+    "psconv image disk.img --mapfile = n|notes.txt"
+    "psconv image disk.img |"
     "psconv get-all disk.img |disk.img notes.txt out"
-    "psconv help |check get get-all list mount"
+    "psconv help |check get get-all image list mount"
     "psconv mount -|--foreground --format --help --order --sides -f"
     "psconv mount |disk.img notes.txt out"
     "psconv mount disk.img |out"
