@@ -49,6 +49,13 @@ bool Check_Loaded(Session& s, const Options& o, const std::string& image,
 }
 
 int Run_Check(Session& s, const Options& o) {
+    if (o.Svg) {
+        // Before the disk is read, which a drive takes long for.
+        if (auto why = Output_Refusal(s, *o.Svg, o.Force); !why.empty()) {
+            s.Say(o.Operands[0], "", why);
+            return Exit_Failed;
+        }
+    }
     std::vector<std::string> json;
     bool all_sound = true;
     for (const auto& image : o.Operands) {

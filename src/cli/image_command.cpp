@@ -70,6 +70,15 @@ int Run_Image(Session& s, const Options& o) {
                   "; give each a name of its own");
         return Exit_Usage;
     }
+    // What has the names is looked at before the disk is read, which a drive takes long for.
+    for (const std::string* path : {&out, o.Mapfile ? &*o.Mapfile : nullptr}) {
+        if (path == nullptr)
+            continue;
+        if (auto why = Output_Refusal(s, *path, o.Force); !why.empty()) {
+            s.Say(image, "", why);
+            return Exit_Failed;
+        }
+    }
     // --order names the image written; the one read keeps the order its contents show.
     const image::Block_Order order =
         o.Image.Order ? *o.Image.Order : *image::Order_Of_Image_Name(out);

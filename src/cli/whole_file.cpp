@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "cli/convert_entry.h"
 #include "cli/outcome_text.h"
 #include "cli/text_out.h"
-#include "platform/dos/dos_entries.h"
 #include "platform/dos/new_file.h"
 
 namespace cli {
@@ -14,64 +14,54 @@ namespace {
 
 constexpr unsigned File_Mode = 0644;
 
-using File_Status = platform::Host_Files::File_Status;
-
-// Puts what has the name out of the new file's way under --force: a link goes now (a new
-// file never takes its place through it), a read-only file loses that mode (and gets it back
-// when the new one fails). The file itself stays until the new one takes its place.
-std::string Make_Room(Session& s, const std::string& path, const File_Status& entry,
-                      bool& made_writable) {
-    if (entry.Type == platform::Host_Files::Kind::Link) {
-        if (const int error = s.Files.Remove(path))
-            return "cannot remove the link: " + Host_Cause(error);
-    } else if (!entry.Owner_Writable) {
-        if (const int error = s.Files.Set_Writable(path, true))
-            return "cannot take its read-only mode off: " + Host_Cause(error);
-        made_writable = true;
-    }
-    return {};
-}
-
 }  // namespace
+
+std::string Output_Refusal(Session& s, const std::string& path, bool force) {
+    const std::string absolute = s.Absolute(path);
+    platform::Host_Files::File_Status entry;
+    if (s.Files.Entry_Status(absolute, entry) != 0)
+        return {};
+    if (const std::string what = Never_Replaced(s, absolute, entry); !what.empty())
+        return Shown_Path(path) + " is " + what + "; not overwritten";
+    return force ? std::string() : Shown_Path(path) + " exists (--force overwrites it)";
+}
 
 std::string Write_Whole_File(Session& s, const std::string& path, std::span<const uint8_t> bytes,
                              bool force) {
+    if (auto why = Output_Refusal(s, path, force); !why.empty())
+        return why;
     const std::string shown = Shown_Path(path);
-    const std::string absolute = s.Absolute(path);
-    bool made_writable = false;
-    File_Status entry;
-    if (s.Files.Entry_Status(absolute, entry) == 0) {
-        if (!platform::Attributes_May_Change(entry) && !platform::Delete_May_Remove(entry))
-            return shown + " is " + std::string(platform::Describe_Entry(entry)) +
-                   "; not overwritten";
-        if (!force)
-            return shown + " exists (--force overwrites it)";
-        if (auto why = Make_Room(s, absolute, entry, made_writable); !why.empty())
-            return "cannot replace the existing " + shown + ": " + why;
-    }
-    const std::string directory = std::filesystem::path(absolute).parent_path().string();
+    const std::filesystem::path absolute(s.Absolute(path));
     platform::New_File file;
-    int error = file.Open(s.Files, directory, absolute, File_Mode, nullptr, std::nullopt);
-    std::string why;
-    if (error != 0) {
-        why = "cannot create " + shown + ": " + Host_Cause(error);
-    } else {
-        std::size_t written = 0;
-        error = s.Files.Write(file.Fd(), bytes.data(), bytes.size(), written);
-        if (error == 0 && written < bytes.size())
-            error = ENOSPC;
-        if (error != 0) {
-            file.Discard(s.Files);
-            why = "writing " + shown + " failed after " + std::to_string(written) +
-                  " bytes: " + Host_Cause(error) + "; nothing written under its name";
-        } else if ((error = file.Close(s.Files)) != 0) {
-            why = "writing " + shown + " failed: " + Host_Cause(error) +
-                  "; nothing written under its name";
-        }
+    if (const int error = file.Open(s.Files, absolute.parent_path().string(), absolute.string(),
+                                    File_Mode, nullptr, std::nullopt)) {
+        return "cannot create " + shown + ": " + Host_Cause(error);
     }
-    if (!why.empty() && made_writable)
-        s.Files.Set_Writable(absolute, false);
-    return why;
+    std::size_t written = 0;
+    int error = s.Files.Write(file.Fd(), bytes.data(), bytes.size(), written);
+    if (error == 0 && written < bytes.size())
+        error = ENOSPC;
+    if (error != 0) {
+        file.Discard(s.Files);
+        return "writing " + shown + " failed after " + std::to_string(written) +
+               " bytes: " + Host_Cause(error) + "; nothing written under its name";
+    }
+    if ((error = file.Close(s.Files, true)) != 0)
+        return "writing " + shown + " failed: " + Host_Cause(error) +
+               "; nothing written under its name";
+    using Replacing = platform::New_File::Replacing;
+    error = file.Name(s.Files, absolute.filename().string(),
+                      force ? Replacing::Forced : Replacing::Never);
+    if (error == 0)
+        return {};
+    file.Discard(s.Files);
+    // Something took the name while the file was written.
+    if (error == EEXIST) {
+        const std::string why = Output_Refusal(s, path, force);
+        return why.empty() ? shown + " was taken while it was written; not overwritten" : why;
+    }
+    return "writing " + shown + " failed: " + Host_Cause(error) +
+           "; nothing written under its name";
 }
 
 }  // namespace cli

@@ -264,6 +264,18 @@ TEST(Check_Sectors, What_Has_No_Picture_Is_Told) {
     r = cli_test::Psconv({"check", "--svg", "out.svg", "demo.vol", "demo.vol"});
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(cli_test::Listing(dir.Path()), std::vector<std::string>{"demo.vol"});
+
+    // A picture there already is kept, but with --force, and the disk is not read for it.
+    ASSERT_TRUE(builder::Demo_Volume().Write_Raw_Image(dir.File("demo.img")));
+    test_support::Write_Host_File(dir.File("old.svg"), {'<'});
+    r = cli_test::Psconv({"check", "--svg", "old.svg", "demo.img"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "psconv: demo.img: old.svg exists (--force overwrites it)\n");
+    EXPECT_EQ(test_support::Read_Host_File(dir.File("old.svg")), std::vector<uint8_t>{'<'});
+    r = cli_test::Psconv({"check", "--svg", "old.svg", "--force", "demo.img"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_GT(test_support::Read_Host_File(dir.File("old.svg")).size(), 1000u);
 }
 
 }  // namespace

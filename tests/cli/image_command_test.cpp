@@ -203,8 +203,9 @@ TEST_F(Image_Command, Refusals_Leave_Everything_As_It_Was) {
     EXPECT_EQ(Read("old.img"), builder::Demo_Volume().Raw_Image());
 }
 
-// A disk that fills up leaves nothing under the name, not even part of the image.
-TEST_F(Image_Command, A_Full_Disk_Leaves_No_Part_Of_The_Image) {
+// A disk that fills up, or a name taken while the image was written, leaves nothing under
+// the name: not part of the image, nor its temporary.
+TEST_F(Image_Command, A_Failing_Host_Leaves_No_Part_Of_The_Image) {
     ASSERT_TRUE(builder::Demo_Volume().Write_Raw_Image(Dir.File("demo.img")));
     platform::Faulty_Host_Files files;
     files.Fill_After(100000);
@@ -213,6 +214,13 @@ TEST_F(Image_Command, A_Full_Disk_Leaves_No_Part_Of_The_Image) {
     EXPECT_EQ(r.Err,
               "psconv: demo.img: writing out.img failed after 100000 bytes: the disk is full; "
               "nothing written under its name\n");
+    EXPECT_EQ(cli_test::Listing(Dir.Path()), (std::vector<std::string>{"demo.img"}));
+    files.Clear_Faults();
+    files.Fail_Rename(EEXIST);
+    const auto taken = Psconv({"image", "demo.img", "-o", "out.img"}, false, &files);
+    EXPECT_EQ(taken.Status, 1);
+    EXPECT_EQ(taken.Err,
+              "psconv: demo.img: out.img was taken while it was written; not overwritten\n");
     EXPECT_EQ(cli_test::Listing(Dir.Path()), (std::vector<std::string>{"demo.img"}));
 }
 
