@@ -19,6 +19,15 @@ char Status_Of(Image_Unit unit) {
     return '?';
 }
 
+// A comment is one line, whatever a name in it holds.
+std::string One_Line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return text;
+}
+
 }  // namespace
 
 std::vector<Mapfile_Run> Mapfile_Runs(const Sector_Image& image) {
@@ -37,24 +46,24 @@ std::vector<Mapfile_Run> Mapfile_Runs(const Sector_Image& image) {
 std::string Mapfile_Text(const std::vector<std::string>& comments,
                          const std::vector<Mapfile_Run>& runs) {
     std::string text;
-    for (const std::string& comment : comments) {
-        // A comment is one line, whatever a name in it holds.
-        std::string line = comment;
-        for (char& c : line) {
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        }
-        text += "# " + line + "\n";
-    }
+    for (const std::string& comment : comments)
+        text += "# " + One_Line(comment) + "\n";
     // The rescue is finished: nothing of it is left to try at any position.
     text += "# current_pos  current_status  current_pass\n";
     text += "0x00000000     +               1\n";
     text += "#      pos        size  status\n";
     for (const Mapfile_Run& run : runs) {
+        if (run.Size == 0) {
+            text += "# " + One_Line(run.Comment) + "\n";
+            continue;
+        }
         char line[64];
-        std::snprintf(line, sizeof line, "0x%08" PRIX64 "  0x%08" PRIX64 "  %c\n", run.Position,
+        std::snprintf(line, sizeof line, "0x%08" PRIX64 "  0x%08" PRIX64 "  %c", run.Position,
                       run.Size, run.Status);
         text += line;
+        if (!run.Comment.empty())
+            text += "  # " + One_Line(run.Comment);
+        text += '\n';
     }
     return text;
 }

@@ -154,17 +154,22 @@ TEST(Sector_Image, Sectors_That_Did_Not_Read_Are_Zeros_And_Marked) {
 }
 
 // ddrescue's layout of a mapfile: comments, the status line, then position, size and status
-// in hex, one run a line; a comment is one line whatever it holds.
+// in hex, one run a line, with a comment after it or on a line of its own; a comment is one
+// line whatever it holds.
 TEST(Mapfile, Is_Written_As_Ddrescue_Writes_One) {
     EXPECT_EQ(image::Mapfile_Text({"Mapfile. Created by psconv", "Image: a\nb"},
-                                  {{0, 0x400, '+'}, {0x400, 0x200, '-'}, {0x600, 0xA00, '?'}}),
+                                  {{0, 0x400, '+'},
+                                   {0x400, 0x200, '-', "block 2: BIOS status 10h"},
+                                   {0x600, 0, '-', "block 3:\rnone"},
+                                   {0x600, 0xA00, '?'}}),
               "# Mapfile. Created by psconv\n"
               "# Image: a b\n"
               "# current_pos  current_status  current_pass\n"
               "0x00000000     +               1\n"
               "#      pos        size  status\n"
               "0x00000000  0x00000400  +\n"
-              "0x00000400  0x00000200  -\n"
+              "0x00000400  0x00000200  -  # block 2: BIOS status 10h\n"
+              "# block 3: none\n"
               "0x00000600  0x00000A00  ?\n");
 }
 
