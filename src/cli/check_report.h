@@ -27,6 +27,10 @@ std::string Location_Text(const volume::Volume& v, const volume::Health_Report& 
 // past the volume's end: "no block of the volume").
 std::string Block_Location_Text(const volume::Volume& v, const volume::Health_Report& report,
                                 int32_t block);
+// The same as JSON's "in" names it: "file", "boot", "directory", "free", or "outside" the
+// volume.
+std::string_view Location_Key(const volume::Health_Report& report,
+                              const std::vector<uint16_t>& entries, int32_t block);
 // The entries whose extent holds the block (more than one where extents overlap).
 std::vector<uint16_t> Entries_Holding(const volume::Volume& v, const volume::Health_Report& report,
                                       int32_t block);

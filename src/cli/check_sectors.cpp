@@ -49,22 +49,6 @@ int Told(const image::Sector_Survey& survey) {
     return told;
 }
 
-std::string Location_Kind(const volume::Health_Report& r, const std::vector<uint16_t>& entries,
-                          int32_t block) {
-    if (!entries.empty())
-        return "file";
-    if (block < 0 || static_cast<std::size_t>(block) >= r.Usage.Owner.size())
-        return "outside";
-    switch (r.Usage.Owner[static_cast<std::size_t>(block)]) {
-        case volume::Boot_Block:
-            return "boot";
-        case volume::Directory_Block:
-            return "directory";
-        default:
-            return "free";
-    }
-}
-
 }  // namespace
 
 std::string Sector_Place_Text(const image::Sector_Survey& survey,
@@ -190,7 +174,7 @@ std::string Sector_Readings_Json(const volume::Volume& v, const volume::Health_R
                ", \"seen\": " + std::to_string(record.Seen) +
                ", \"good_read\": " + std::to_string(record.Good_Read) +
                ", \"text\": " + Json_Shown_String(Reading_Text(record)) + ", \"in\": \"" +
-               Location_Kind(r, entries, sector.Of.Block) + "\", \"entries\": [";
+               std::string(Location_Key(r, entries, sector.Of.Block)) + "\", \"entries\": [";
         for (std::size_t k = 0; k < entries.size(); ++k)
             out += (k ? ", " : "") + std::to_string(entries[k]);
         out += "]}";

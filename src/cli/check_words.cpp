@@ -133,6 +133,22 @@ std::vector<uint16_t> Entries_Holding(const volume::Volume& v, const volume::Hea
     return entries;
 }
 
+std::string_view Location_Key(const volume::Health_Report& report,
+                              const std::vector<uint16_t>& entries, int32_t block) {
+    if (!entries.empty())
+        return "file";
+    if (block < 0 || static_cast<std::size_t>(block) >= report.Usage.Owner.size())
+        return "outside";
+    switch (report.Usage.Owner[static_cast<std::size_t>(block)]) {
+        case volume::Boot_Block:
+            return "boot";
+        case volume::Directory_Block:
+            return "directory";
+        default:
+            return "free";
+    }
+}
+
 std::string Block_Location_Text(const volume::Volume& v, const volume::Health_Report& report,
                                 int32_t block) {
     if (block < 0 || static_cast<std::size_t>(block) >= report.Usage.Owner.size())

@@ -34,6 +34,10 @@ struct Sector_Survey {
     }
 };
 
+// Each sector of the geometry and the block it is part of, none read yet: its record is that
+// of a first read that went well.
+Sector_Survey Sectors_Of(const Medium_Geometry& geometry, Block_Layout layout);
+
 // Each sector of the map's geometry, read up to tries times until it reads (as the block
 // reader tries a block), with its bytes when keep_bytes. A medium of no sectors (a volume
 // file of none) gives an empty survey.

@@ -12,23 +12,11 @@ namespace {
 image::Sector_Survey Survey_Of_Blocks(const image::Medium_Geometry& geometry,
                                       image::Block_Layout layout,
                                       const std::vector<Unreadable_Sector>& unreadable) {
-    image::Sector_Survey survey;
-    survey.Geometry = geometry;
-    survey.Layout = layout;
-    for (int c = 0; c < geometry.Cylinders; ++c) {
-        for (int h = 0; h < geometry.Heads; ++h) {
-            for (int id = geometry.First_Sector; id < geometry.First_Sector + geometry.Sectors;
-                 ++id) {
-                image::Surveyed_Sector sector{{c, h, id}, {}, {}};
-                sector.Of = image::Block_Of_Sector(layout, sector.At);
-                sector.Record.Bytes = geometry.Sector_Bytes;
-                for (const Unreadable_Sector& bad : unreadable) {
-                    if (bad.Block == sector.Of.Block)
-                        sector.Record =
-                            image::Record_Of_Read(bad.BIOS_Status, geometry.Sector_Bytes);
-                }
-                survey.Sectors.push_back(sector);
-            }
+    image::Sector_Survey survey = image::Sectors_Of(geometry, layout);
+    for (image::Surveyed_Sector& sector : survey.Sectors) {
+        for (const Unreadable_Sector& bad : unreadable) {
+            if (bad.Block == sector.Of.Block)
+                sector.Record = image::Record_Of_Read(bad.BIOS_Status, geometry.Sector_Bytes);
         }
     }
     return survey;
