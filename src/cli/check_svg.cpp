@@ -200,6 +200,21 @@ struct Legend_Entry {
     std::string Meaning;
 };
 
+// A part of the legend below y: its heading, then its entries in columns; y goes below it.
+std::string Legend_Part(const char* heading, const std::vector<Legend_Entry>& entries,
+                        std::size_t columns, double& y) {
+    y += Line_Height;
+    std::string part = Text_At(Margin, y, heading, " font-weight=\"bold\"");
+    y += Line_Height;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const double x = Margin + static_cast<double>(i % columns) * Column_Width;
+        part += Swatch_At(x, y, entries[i].Fill) + Text_At(x + Swatch + 6, y, entries[i].Meaning);
+        if (i % columns == columns - 1 || i + 1 == entries.size())
+            y += Line_Height;
+    }
+    return part;
+}
+
 }  // namespace
 
 std::string Svg_Refusal(const volume::Health_Report& report) {
@@ -274,24 +289,9 @@ std::string Check_Svg(const std::string& image, const volume::Volume& v,
                         "), cylinder 0 outermost, sector 1 at the top";
         below += Text_At(d.Centre_X(head), y, label, " text-anchor=\"middle\"");
     }
-    y += 2 * Line_Height;
-    below += Text_At(Margin, y, "How it was read, where not at once:", " font-weight=\"bold\"");
     y += Line_Height;
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const double x = Margin + static_cast<double>(i % columns) * Column_Width;
-        below += Swatch_At(x, y, states[i].Fill) + Text_At(x + Swatch + 6, y, states[i].Meaning);
-        if (i % columns == columns - 1 || i + 1 == states.size())
-            y += Line_Height;
-    }
-    y += Line_Height;
-    below += Text_At(Margin, y, "Read at once, by what it holds:", " font-weight=\"bold\"");
-    y += Line_Height;
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        const double x = Margin + static_cast<double>(i % columns) * Column_Width;
-        below += Swatch_At(x, y, held[i].Fill) + Text_At(x + Swatch + 6, y, held[i].Meaning);
-        if (i % columns == columns - 1 || i + 1 == held.size())
-            y += Line_Height;
-    }
+    below += Legend_Part("How it was read, where not at once:", states, columns, y);
+    below += Legend_Part("Read at once, by what it holds:", held, columns, y);
     const double height = y + Margin;
 
     std::string heading = Shown_Path(image) + ": ";

@@ -21,22 +21,9 @@ using image::Block_Layout;
 using image::Memory_Sector_Map;
 using image::Sector_Address;
 using test_support::Apple_Disk_Of;
+using test_support::Numbered_Blocks;
 using test_support::Pc_Floppy_Of;
 namespace Status = platform::BIOS_Status;
-
-// Each half of every block names the block and the half, so that a block read whole names
-// where it came from.
-builder::Volume_Builder Numbered_Blocks(int blocks) {
-    builder::Volume_Builder v("NUMBERS", blocks);
-    for (int b = 0; b < blocks; ++b) {
-        for (int i = 0; i < 512; i += 4) {
-            v.Block(b)[i] = static_cast<uint8_t>(b);
-            v.Block(b)[i + 1] = static_cast<uint8_t>(b >> 8);
-            v.Block(b)[i + 2] = static_cast<uint8_t>(i / 256);
-        }
-    }
-    return v;
-}
 
 // The fault to catch is a wrong skew: each block of the layout must be the block the builder
 // put there, on the medium as the builder's own mapping lays it out.

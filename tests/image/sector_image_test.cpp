@@ -11,6 +11,7 @@
 #include "image/mapfile.h"
 #include "image/open_image.h"
 #include "image/reading_sectors.h"
+#include "support/memory_media.h"
 #include "volume_builder.h"
 
 namespace {
@@ -19,20 +20,8 @@ using image::Block_Layout;
 using image::Block_Order;
 using image::Image_Unit;
 using image::Sector_State;
+using test_support::Numbered_Blocks;
 namespace Status = platform::BIOS_Status;
-
-// Each half of every block names the block and the half.
-builder::Volume_Builder Numbered_Blocks(int blocks) {
-    builder::Volume_Builder v("NUMBERS", blocks);
-    for (int b = 0; b < blocks; ++b) {
-        for (int i = 0; i < 512; i += 4) {
-            v.Block(b)[i] = static_cast<uint8_t>(b);
-            v.Block(b)[i + 1] = static_cast<uint8_t>(b >> 8);
-            v.Block(b)[i + 2] = static_cast<uint8_t>(i / 256 + 1);
-        }
-    }
-    return v;
-}
 
 image::Sector_Image Image_Of(const std::vector<uint8_t>& raw, Block_Order from, Block_Order to,
                              std::string* refusal = nullptr) {

@@ -42,4 +42,16 @@ image::Memory_Sector_Map Pc_Floppy_Of(const std::vector<uint8_t>& raw) {
     return disk;
 }
 
+builder::Volume_Builder Numbered_Blocks(int blocks) {
+    builder::Volume_Builder v("NUMBERS", blocks);
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < 512; i += 4) {
+            v.Block(b)[i] = static_cast<uint8_t>(b);
+            v.Block(b)[i + 1] = static_cast<uint8_t>(b >> 8);
+            v.Block(b)[i + 2] = static_cast<uint8_t>(i / 256);
+        }
+    }
+    return v;
+}
+
 }  // namespace test_support
