@@ -121,14 +121,18 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             if (!f)
                 throw Usage_Error{"unknown image format '" + v + "'"};
             o.Image.Format = *f;
-        } else if (arg == "--order" || arg == "--sides") {
+        } else if (arg == "--order" || arg == "--sides" ||
+                   (which == Command::Image && arg == "--read-order")) {
             auto v = value();
             auto order = image::Parse_Block_Order(v);
             if (!order) {
                 throw Usage_Error{"unknown block order '" + v +
                                   "' (known: " + std::string(image::Order_Names_Text()) + ")"};
             }
-            o.Image.Order = *order;
+            // The image command writes an image: its --order is the written one's, and
+            // --read-order says how the one read lays out its blocks.
+            (which == Command::Image && arg != "--read-order" ? o.Output_Order : o.Image.Order) =
+                *order;
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
         } else if (replaces && arg == "--force") {
@@ -221,7 +225,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                 throw Usage_Error{"give one image"};
             if (!o.Output)
                 throw Usage_Error{"give the image to write with -o OUT"};
-            if (!o.Image.Order && !image::Order_Of_Image_Name(*o.Output))
+            if (!o.Output_Order && !image::Order_Of_Image_Name(*o.Output))
                 throw Usage_Error{"the name " + *o.Output + " gives no order (" +
                                   image::Image_Names_Text() + "): give --order"};
             break;

@@ -48,6 +48,7 @@ struct Options {
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
     std::optional<std::string> Mapfile;  // image: the ddrescue mapfile of what did not read
+    std::optional<image::Block_Order> Output_Order;  // image: the order of the image written
     std::optional<std::string> Svg;      // check: the picture of the medium
     image::Image_Options Image;
 };

@@ -10,7 +10,8 @@ const std::string_view Overview_Help =
     "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates]\n"
     "                      [--force | --skip-existing]\n"
     "       psconv check [--map | --json] [--svg FILE [--force]] IMAGE...\n"
-    "       psconv image IMAGE -o OUT [--mapfile MAP] [--order ORDER] [--force]\n"
+    "       psconv image IMAGE -o OUT [--mapfile MAP] [--order ORDER] [--read-order ORDER]\n"
+    "                    [--force]\n"
     "       psconv mount [-f] IMAGE MOUNTPOINT\n"
     "       psconv help [COMMAND]\n"
     "\n"
@@ -122,7 +123,8 @@ constexpr std::string_view Check_Help =
     "cannot be opened), 2 unusable arguments.\n";
 
 constexpr std::string_view Image_Help =
-    "Usage: psconv image [--mapfile MAP] [--order ORDER] [--force] [--format F] IMAGE -o OUT\n"
+    "Usage: psconv image [--mapfile MAP] [--order ORDER] [--read-order ORDER] [--force]\n"
+    "                    [--format F] IMAGE -o OUT\n"
     "\n"
     "Writes the sectors of IMAGE (flux, a bitstream, the sectors of an archive, a raw\n"
     "image in any order) as a sector image in the order that the name OUT ends in: .img\n"
@@ -135,8 +137,9 @@ constexpr std::string_view Image_Help =
     "  --mapfile MAP      also write a GNU ddrescue mapfile of OUT: + read, - did not\n"
     "                     read, positions and sizes in hex (ddrescuelog shows it;\n"
     "                     ddrescue merges a later capture into OUT by it)\n"
-    "  --order ORDER      the order of OUT, whatever its name; a raw IMAGE's own order\n"
-    "                     is found from what it holds\n"
+    "  --order ORDER      the order of OUT, whatever its name\n"
+    "  --read-order ORDER  how a raw IMAGE lays out its blocks (what --order says for the\n"
+    "                     other commands; without it, found from what IMAGE holds)\n"
     "  --force            replace an existing OUT or MAP\n"
     "  --format F         how to read IMAGE\n"
     "\n"

@@ -79,12 +79,14 @@ int Run_Image(Session& s, const Options& o) {
             return Exit_Failed;
         }
     }
-    // --order names the image written; the one read keeps the order its contents show.
     const image::Block_Order order =
-        o.Image.Order ? *o.Image.Order : *image::Order_Of_Image_Name(out);
+        o.Output_Order ? *o.Output_Order : *image::Order_Of_Image_Name(out);
     std::string error;
-    if (!s.Open(image, {o.Image.Format, std::nullopt}, error, true)) {
+    if (!s.Open(image, o.Image, error, true)) {
         s.Say_Image_Error(image, error);
+        // Here --order is the written image's.
+        if (s.Loaded().Refusal == volume::Shape_Refusal::Ambiguous)
+            s.Say(image, "", "psconv image reads it in the order that --read-order gives");
         return Exit_Failed;
     }
     const volume::Opened_Volume& opened = s.Loaded();

@@ -76,6 +76,26 @@ inline constexpr std::pair<const char*, uint16_t> Demo_Outputs[] = {
     {"RUN1.SAS", 4}, {"RUN1.SAD", 5}, {"LAB.TAS", 6},
     {"LAB.TAD", 7},  {"EXP.STS", 8},  {"EXP.STD", 9}};
 
+// A PC floppy whose TEXT file A.TEXT reads as text in alternating and in sequential order,
+// but differently: its block order is ambiguous.
+inline builder::Volume_Builder Ambiguous_Volume() {
+    builder::Volume_Builder two("TWO");
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += "        X := X + " + std::to_string(i) + ";\n";
+    two.Add_Text_File("A.TEXT", text);
+    two.Add_File("PAD", builder::Kind::Untyped,
+                 std::vector<uint8_t>((632 - two.Entry_At(1).End_Block) * 512, 0));
+    std::vector<uint8_t> page(1024, 0);
+    for (int i = 0; i < 100; ++i)
+        page[i] = i % 10 == 9 ? 13 : 'Q';
+    std::vector<uint8_t> pages;
+    for (int k = 0; k < 4; ++k)
+        pages.insert(pages.end(), page.begin(), page.end());
+    two.Add_File("B.BIN", builder::Kind::Untyped, pages);
+    return two;
+}
+
 // What the converters write when called directly over the same volume.
 inline std::vector<uint8_t> Reference(const builder::Volume_Builder& volume, uint16_t index,
                                       bool text) {

@@ -195,6 +195,31 @@ TEST_F(Image_Command, Refusals_Leave_Everything_As_It_Was) {
     }
     EXPECT_EQ(cli_test::Listing(Dir.Path()),
               (std::vector<std::string>{"apple.do", "demo.img", "dir.img", "old.img"}));
+
+    // An image read in an order its contents cannot tell: --order here names the one written,
+    // --read-order the one read.
+    const builder::Volume_Builder two = cli_test::Ambiguous_Volume();
+    Write("two.img", two.Raw_Image());
+    const auto ambiguous = Psconv({"image", "two.img", "-o", "two.po"});
+    EXPECT_EQ(ambiguous.Status, 2);
+    EXPECT_NE(ambiguous.Err.find("psconv: two.img: the block order is ambiguous"),
+              std::string::npos);
+    EXPECT_NE(
+        ambiguous.Err.find(
+            "\npsconv: two.img: psconv image reads it in the order that --read-order gives\n"),
+        std::string::npos)
+        << ambiguous.Err;
+    // Read as sequential, written as dd dumps it, and back: the same bytes as at first.
+    EXPECT_EQ(Psconv({"image", "two.img", "--read-order", "sequential", "-o", "two.dd.img"}).Status,
+              0);
+    EXPECT_NE(Read("two.dd.img"), two.Raw_Image());
+    EXPECT_EQ(Psconv({"image", "two.dd.img", "--read-order", "alternating", "--order", "sequential",
+                      "-o", "back.bin"})
+                  .Status,
+              0);
+    EXPECT_EQ(Read("back.bin"), two.Raw_Image());
+    for (const char* name : {"two.img", "two.dd.img", "back.bin"})
+        ASSERT_EQ(::unlink(Dir.File(name).c_str()), 0);
     EXPECT_EQ(Read("old.img"), (std::vector<uint8_t>{1, 2, 3}));
 
     // --force replaces the file, read-only too, and only once the new one is whole.
