@@ -52,26 +52,47 @@ const char* File_Fill(uint16_t entry) {
     return File_Fills[(entry - 1u) % std::size(File_Fills)];
 }
 
-// Text as XML holds it: the markup's characters escaped, and a byte that is no part of
-// UTF-8 (a host path may hold any) as the replacement character, so that the file parses.
+// The character that starts at text[i] and its length in bytes, or length 0 when no
+// well-formed UTF-8 starts there (a stray byte, an overlong form, a surrogate, past U+10FFFF).
+struct Utf8_Character {
+    uint32_t Code = 0;
+    std::size_t Length = 0;
+};
+Utf8_Character Utf8_At(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80)
+        return {c, 1};
+    const std::size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return {};
+    uint32_t code = c & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return {};
+        code = code << 6 | (next & 0x3Fu);
+    }
+    constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return {};
+    return {code, length};
+}
+
+// Text as XML holds it: the markup's characters escaped, and what XML may not hold (a byte
+// that is no part of UTF-8, as a host path may have; a control character) as the replacement
+// character, so that the file always parses.
 std::string Xml_Text(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const int length = c < 0x80           ? 1
-                           : (c >> 5) == 0x6  ? 2
-                           : (c >> 4) == 0xE  ? 3
-                           : (c >> 3) == 0x1E ? 4
-                                              : 0;
-        bool whole = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (!whole) {
+        const Utf8_Character ch = Utf8_At(text, i);
+        const bool allowed = ch.Length > 0 && (ch.Code >= 0x20 || ch.Code == '\t') &&
+                             ch.Code != 0xFFFE && ch.Code != 0xFFFF;
+        if (!allowed) {
             out += "\xEF\xBF\xBD";
-            ++i;
+            i += std::max<std::size_t>(ch.Length, 1);
             continue;
         }
-        switch (c) {
+        switch (ch.Code) {
             case '&':
                 out += "&amp;";
                 break;
@@ -85,12 +106,9 @@ std::string Xml_Text(std::string_view text) {
                 out += "&quot;";
                 break;
             default:
-                if (c < 0x20)
-                    out += "\xEF\xBF\xBD";
-                else
-                    out.append(text.substr(i, static_cast<std::size_t>(length)));
+                out.append(text.substr(i, ch.Length));
         }
-        i += static_cast<std::size_t>(length);
+        i += ch.Length;
     }
     return out;
 }
@@ -127,42 +145,40 @@ Svg_Point At_Angle(const Discs& d, int head, double radius, double degrees) {
     return {d.Centre_X(head) + radius * std::sin(a), d.Centre_Y - radius * std::cos(a)};
 }
 
-const Paint& Paint_Of(const volume::Health_Report& r, const image::Surveyed_Sector& sector) {
+// A sector read on the first revolution that no block of the volume is.
+bool Outside_Volume(const volume::Health_Report& r, const image::Surveyed_Sector& sector) {
+    return sector.Record.State == Sector_State::Read &&
+           (sector.Of.Block < 0 ||
+            static_cast<std::size_t>(sector.Of.Block) >= r.Usage.Owner.size());
+}
+
+// What a sector is coloured: by how it was read, unless on the first revolution; then by
+// what it holds.
+const char* Fill_Of(const volume::Health_Report& r, const image::Surveyed_Sector& sector) {
     switch (sector.Record.State) {
         case Sector_State::Recovered:
-            return Recovered_Paint;
+            return Recovered_Paint.Fill;
         case Sector_State::Conflict:
-            return Conflict_Paint;
+            return Conflict_Paint.Fill;
         case Sector_State::Bad:
-            return Bad_Paint;
+            return Bad_Paint.Fill;
         case Sector_State::Missing:
-            return Missing_Paint;
+            return Missing_Paint.Fill;
         case Sector_State::Read:
             break;
     }
-    const int32_t b = sector.Of.Block;
-    if (b < 0 || static_cast<std::size_t>(b) >= r.Usage.Owner.size())
-        return Outside_Paint;
-    switch (r.Usage.Owner[static_cast<std::size_t>(b)]) {
+    if (Outside_Volume(r, sector))
+        return Outside_Paint.Fill;
+    switch (const uint8_t owner = r.Usage.Owner[static_cast<std::size_t>(sector.Of.Block)]) {
         case volume::Boot_Block:
-            return Boot_Paint;
+            return Boot_Paint.Fill;
         case volume::Directory_Block:
-            return Directory_Paint;
+            return Directory_Paint.Fill;
         case volume::Free_Block:
-            return Free_Paint;
+            return Free_Paint.Fill;
         default:
-            return Free_Paint;  // a file's: File_Fill gives its colour
+            return File_Fill(owner);
     }
-}
-
-bool In_File(const volume::Health_Report& r, const image::Surveyed_Sector& sector) {
-    const int32_t b = sector.Of.Block;
-    if (sector.Record.State != Sector_State::Read || b < 0 ||
-        static_cast<std::size_t>(b) >= r.Usage.Owner.size())
-        return false;
-    const uint8_t owner = r.Usage.Owner[static_cast<std::size_t>(b)];
-    return owner != volume::Boot_Block && owner != volume::Directory_Block &&
-           owner != volume::Free_Block;
 }
 
 std::string Sector_Path(const Discs& d, const image::Medium_Geometry& g,
@@ -243,10 +259,8 @@ std::string Check_Svg(const std::string& image, const volume::Volume& v,
     int counts[5] = {0, 0, 0, 0, 0};
     bool outside = false;
     for (const image::Surveyed_Sector& sector : survey.Sectors) {
-        const Paint& paint = Paint_Of(r, sector);
-        const char* fill =
-            In_File(r, sector) ? File_Fill(r.Usage.Owner[sector.Of.Block]) : paint.Fill;
-        outside = outside || &paint == &Outside_Paint;
+        const char* fill = Fill_Of(r, sector);
+        outside = outside || Outside_Volume(r, sector);
         ++counts[static_cast<int>(sector.Record.State)];
         const std::string title =
             Sector_Place_Text(survey, sector) + ", block " + std::to_string(sector.Of.Block) +

@@ -41,7 +41,7 @@ constexpr Told_Sector Told[] = {
     {{7, 0, 7}, Sector_State::Read, Status::Success, 5, 1, true},                     // block 62
 };
 
-image::Opened_Image Flux_Of_Demo(bool device = false) {
+image::Opened_Image Flux_Of_Demo(bool device = false, std::string path = "flux.scp") {
     auto disk = std::make_unique<image::Memory_Sector_Map>(
         test_support::Pc_Floppy_Of(builder::Demo_Volume().Raw_Image()));
     image::Sector_Record read;
@@ -69,7 +69,7 @@ image::Opened_Image Flux_Of_Demo(bool device = false) {
         std::copy(bytes.begin(), bytes.end(), disk->Sector(t.At));
     }
     image::Opened_Image opened;
-    opened.Path = "flux.scp";
+    opened.Path = std::move(path);
     opened.Recorded_Format = image::Image_Format::Imd;
     opened.Device = device;
     opened.Sectors = std::move(disk);
@@ -210,7 +210,8 @@ TEST(Check_Sectors, A_Drive_Is_Not_Read_Again) {
 }
 
 // The picture as a viewer shows it: rendered by librsvg, each damaged sector in its colour
-// where the sector lies, a sound one in the colour of its file.
+// where the sector lies, a sound one in the colour of its file; a name with XML's own
+// characters and bytes that are no UTF-8 does not break it.
 TEST(Check_Sectors, The_Picture_Shows_Each_Sector_As_It_Was_Found) {
     std::string shell;
     if (cli_test::Shell("command -v rsvg-convert >/dev/null", shell) != 0)
@@ -220,7 +221,7 @@ TEST(Check_Sectors, The_Picture_Shows_Each_Sector_As_It_Was_Found) {
     cli::Options o;
     o.Which = cli::Command::Check;
     o.Svg = "disk.svg";
-    const Checked c = Check(Flux_Of_Demo(), o);
+    const Checked c = Check(Flux_Of_Demo(false, "a&b<c\xff\xc1\xbf\xed\xa0\x80\x01.scp"), o);
     EXPECT_EQ(c.Err, "");
     ASSERT_EQ(cli_test::Shell("rsvg-convert disk.svg -o disk.png 2>&1", shell), 0) << shell;
 
