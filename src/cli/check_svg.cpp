@@ -254,6 +254,7 @@ std::string Check_Svg(const std::string& image, const volume::Volume& v,
     const image::Medium_Geometry& g = survey.Geometry;
     const Discs d = Discs_Of(g);
     const bool apple = survey.Layout == image::Block_Layout::Apple_16;
+    // A label is at most as wide as its disc.
 
     std::string sectors;
     int counts[5] = {0, 0, 0, 0, 0};
@@ -296,11 +297,8 @@ std::string Check_Svg(const std::string& image, const volume::Volume& v,
     std::string below;
     for (int head = 0; head < d.Count; ++head) {
         const std::string label =
-            apple ? std::to_string(g.Cylinders) + " tracks, track 0 outermost, " +
-                        std::to_string(g.Sectors) +
-                        " sectors a track in their order on the disk, sector 0 at the top"
-                  : "side " + std::to_string(head) + " (head " + std::to_string(head) +
-                        "), cylinder 0 outermost, sector 1 at the top";
+            apple ? "track 0 outermost, physical sector 0 at the top"
+                  : "side " + std::to_string(head) + ": cylinder 0 outermost, sector 1 at the top";
         below += Text_At(d.Centre_X(head), y, label, " text-anchor=\"middle\"");
     }
     y += Line_Height;
@@ -309,7 +307,7 @@ std::string Check_Svg(const std::string& image, const volume::Volume& v,
     const double height = y + Margin;
 
     std::string heading = Shown_Path(image) + ": ";
-    if (r.Directory_Read)
+    if (r.Directory_Read && !volume::Volume_Name(v).View().empty())
         heading += "volume " + Shown(volume::Volume_Name(v).View()) + ", ";
     heading += image::Medium_Text(g, survey.Layout);
 
