@@ -31,7 +31,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 status=0
 # The program's targets take a whole floppy and more; the decoders' take a few tracks' worth.
-for target in directory convert dialogue shape recover mfm gcr flux; do
+for target in directory convert dialogue shape recover container mfm gcr flux; do
     case $target in
         mfm | gcr) max_len=16384 ;;
         flux) max_len=8192 ;;

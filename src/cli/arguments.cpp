@@ -133,6 +133,12 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             // --read-order says how the one read lays out its blocks.
             (which == Command::Image && arg != "--read-order" ? o.Output_Order : o.Image.Order) =
                 *order;
+        } else if (arg == "--member") {
+            if (o.Image.Member)
+                throw Usage_Error{"--member given twice"};
+            o.Image.Member = value();
+            if (o.Image.Member->empty())
+                throw Usage_Error{"--member needs the name of a file in the archive"};
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
         } else if (replaces && arg == "--force") {

@@ -41,7 +41,8 @@ bool Check_Loaded(Session& s, const Options& o, const std::string& image,
     if (o.Json)
         json.push_back(Check_Json(image, s.Volume, report, Shape_Json(s.Loaded())));
     else
-        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()));
+        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()),
+                         Header_Line(s.Loaded()));
     if (o.Map && !o.Json)
         Write_Check_Map(s.Out, s.Volume, report, s.Out_Is_Terminal);
     const bool drawn = !o.Svg || Write_Picture(s, o, image, report);
