@@ -2,44 +2,6 @@
 
 namespace cli {
 
-namespace {
-
-struct Command_Row {
-    Command Which;
-    std::string_view Name;
-};
-// In the order the help and the messages list them.
-constexpr Command_Row Command_Rows[] = {
-    {Command::List, "list"},   {Command::Get, "get"},     {Command::Get_All, "get-all"},
-    {Command::Check, "check"}, {Command::Image, "image"}, {Command::Mount, "mount"},
-};
-
-}  // namespace
-
-std::string_view Command_Name(Command c) {
-    for (const Command_Row& row : Command_Rows) {
-        if (row.Which == c)
-            return row.Name;
-    }
-    return "";
-}
-
-std::optional<Command> Parse_Command(std::string_view name) {
-    for (const Command_Row& row : Command_Rows) {
-        if (row.Name == name)
-            return row.Which;
-    }
-    return std::nullopt;
-}
-
-std::string Command_Names_Text() {
-    std::string text;
-    for (const Command_Row& row : Command_Rows)
-        text.append(row.Name).append(", ");
-    text.resize(text.size() - 2);
-    return text + " and help";
-}
-
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
     struct Named_Key {
         std::string_view Name;
@@ -127,7 +89,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             auto order = image::Parse_Block_Order(v);
             if (!order) {
                 throw Usage_Error{"unknown block order '" + v +
-                                  "' (known: " + std::string(image::Order_Names_Text()) + ")"};
+                                  "' (known: " + image::Order_Names_Text() + ")"};
             }
             // The image command writes an image: its --order is the written one's, and
             // --read-order says how the one read lays out its blocks.
@@ -151,6 +113,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.No_Dates);
         } else if (which == Command::List && (arg == "-l" || arg == "--long")) {
             flag(o.Long);
+        } else if (which == Command::List && arg == "--names") {
+            flag(o.Names);
         } else if (which == Command::List && arg == "--sort") {
             auto v = value();
             o.Sort = Parse_Sort_Key(v);
@@ -189,16 +153,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             o.Output = value();
             if (o.Output->empty())
                 throw Usage_Error{"-o needs a file name"};
-        } else if (which == Command::Get_All && (arg == "-C" || arg == "--directory")) {
+        } else if (writes && (arg == "-C" || arg == "--directory")) {
             if (o.Directory)
                 throw Usage_Error{"-C given twice"};
             o.Directory = value();
             if (o.Directory->empty())
                 throw Usage_Error{"-C needs a directory"};
             if (*o.Directory == "-")
-                throw Usage_Error{
-                    "-C - : get-all writes many files, which standard output cannot hold apart "
-                    "(get -o - writes one file there)"};
+                throw Usage_Error{"-C - : " + std::string(Command_Name(which)) +
+                                  " -C writes files that standard output cannot hold apart "
+                                  "(get -o - writes one file there)"};
         } else if (which == Command::Get_All && arg == "--text") {
             flag(o.Text);
         } else {
@@ -213,6 +177,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         throw Usage_Error{"--raw and --text exclude each other (--raw copies every file)"};
     if (o.Map && o.Json)
         throw Usage_Error{"--map and --json exclude each other (the JSON holds the map)"};
+    if (o.Names && (o.Json || o.Long))
+        throw Usage_Error{"--names lists the names alone, without -l or --json"};
     switch (which) {
         case Command::List:
         case Command::Get_All:
@@ -223,8 +189,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         case Command::Get:
             if (o.Blocks && o.Operands.size() != 1)
                 throw Usage_Error{"with --blocks, give one image and no file name"};
-            if (!o.Blocks && o.Operands.size() != 2)
-                throw Usage_Error{"give one image and one file name"};
+            if (!o.Blocks && o.Operands.size() < 2)
+                throw Usage_Error{"give one image and the names of its files"};
+            if (o.Output && o.Directory)
+                throw Usage_Error{
+                    "-o and -C exclude each other (-o names one file, -C a "
+                    "directory for them)"};
+            if (o.Output && o.Operands.size() > 2)
+                throw Usage_Error{"-o writes one file: give one name (-C DIR writes several)"};
+            if (o.Blocks && o.Directory)
+                throw Usage_Error{"--blocks writes one file: give -o, not -C"};
             break;
         case Command::Image:
             if (o.Operands.size() != 1)
@@ -238,6 +212,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         case Command::Mount:
             if (o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one mount point"};
+            break;
+        case Command::Help:
             break;
     }
     if (o.Which == Command::Check && o.Svg && o.Operands.size() != 1)

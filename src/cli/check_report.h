@@ -109,7 +109,7 @@ struct Svg_Point {
 Svg_Point Svg_Sector_Centre(const image::Sector_Survey& survey, const image::Sector_Address& at);
 
 // The JSON object of one image's report, indented for the array of images; shape_json the
-// fields of how the volume was read (Shape_Json), or empty for the size alone.
+// fields of how the volume was read (Shape_Json).
 std::string Check_Json(const std::string& image, const volume::Volume& v,
                        const volume::Health_Report& report, std::string_view shape_json);
 

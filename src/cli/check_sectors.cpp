@@ -137,7 +137,7 @@ std::string Sector_Readings_Json(const volume::Volume& v, const volume::Health_R
     int deleted = 0;
     for (const auto& sector : survey.Sectors)
         deleted += sector.Record.Deleted;
-    std::string out = ",\n    \"sectors\": {\"count\": " + std::to_string(survey.Sectors.size());
+    std::string out = ",\n   \"sectors\": {\"count\": " + std::to_string(survey.Sectors.size());
     for (const Sector_State state :
          {Sector_State::Read, Sector_State::Recovered, Sector_State::Conflict, Sector_State::Bad,
           Sector_State::Missing}) {
@@ -151,7 +151,7 @@ std::string Sector_Readings_Json(const volume::Volume& v, const volume::Health_R
         const image::Sector_Record& record = sector.Record;
         if (!volume::Worth_Telling(record))
             continue;
-        out += first ? "\n      " : ",\n      ";
+        out += first ? "\n    " : ",\n    ";
         first = false;
         if (survey.Layout == image::Block_Layout::Apple_16) {
             out += "{\"track\": " + std::to_string(sector.At.Cylinder) +
@@ -179,7 +179,7 @@ std::string Sector_Readings_Json(const volume::Volume& v, const volume::Health_R
             out += (k ? ", " : "") + std::to_string(entries[k]);
         out += "]}";
     }
-    return out + "\n    ]}";
+    return out + "\n  ]}";
 }
 
 }  // namespace cli

@@ -19,84 +19,9 @@
 
 namespace {
 
+using cli_test::Check_Opened;
 using image::Sector_State;
-namespace Status = platform::BIOS_Status;
-
-struct Told_Sector {
-    image::Sector_Address At;
-    Sector_State State;
-    uint8_t Status;
-    uint8_t Seen;
-    uint8_t Good_Read;
-    bool Deleted;
-};
-
-// The demo volume read over five revolutions a track, a sector in each state.
-constexpr Told_Sector Told[] = {
-    {{1, 0, 4}, Sector_State::Conflict, Status::Success, 5, 1, false},                // block 11
-    {{2, 0, 5}, Sector_State::Bad, Status::Crc_Error, 5, 0, false},                   // block 20
-    {{3, 0, 6}, Sector_State::Recovered, Status::Success, 5, 3, false},               // block 29
-    {{7, 0, 5}, Sector_State::Missing, Status::Sector_Not_Found, 2, 0, false},        // block 60
-    {{7, 0, 6}, Sector_State::Missing, Status::Address_Mark_Not_Found, 0, 0, false},  // 61
-    {{7, 0, 7}, Sector_State::Read, Status::Success, 5, 1, true},                     // block 62
-};
-
-image::Opened_Image Flux_Of_Demo(bool device = false, std::string path = "flux.scp") {
-    auto disk = std::make_unique<image::Memory_Sector_Map>(
-        test_support::Pc_Floppy_Of(builder::Demo_Volume().Raw_Image()));
-    image::Sector_Record read;
-    read.Reads = 5;
-    read.Seen = 5;
-    for (int c = 0; c < 40; ++c) {
-        for (int h = 0; h < 2; ++h) {
-            for (int s = 1; s <= 8; ++s) {
-                const std::vector<uint8_t> bytes(disk->Sector({c, h, s}),
-                                                 disk->Sector({c, h, s}) + 512);
-                disk->Put({c, h, s}, read);
-                std::copy(bytes.begin(), bytes.end(), disk->Sector({c, h, s}));
-            }
-        }
-    }
-    for (const Told_Sector& t : Told) {
-        image::Sector_Record r = read;
-        r.State = t.State;
-        r.Status = t.Status;
-        r.Seen = t.Seen;
-        r.Good_Read = t.Good_Read;
-        r.Deleted = t.Deleted;
-        std::vector<uint8_t> bytes(disk->Sector(t.At), disk->Sector(t.At) + 512);
-        disk->Put(t.At, r);
-        std::copy(bytes.begin(), bytes.end(), disk->Sector(t.At));
-    }
-    image::Opened_Image opened;
-    opened.Path = std::move(path);
-    opened.Recorded_Format = image::Image_Format::Imd;
-    opened.Device = device;
-    opened.Sectors = std::move(disk);
-    return opened;
-}
-
-struct Checked {
-    std::string Out, Err;
-    bool Sound = false;
-    std::vector<std::string> Json;
-};
-
-Checked Check(image::Opened_Image opened, cli::Options o) {
-    std::ostringstream out, err;
-    cli::Session s({out, err, false, nullptr, 0, false, nullptr});
-    std::string error;
-    Checked c;
-    if (!s.Open(std::move(opened), std::nullopt, error, true)) {
-        ADD_FAILURE() << error;
-        return c;
-    }
-    const std::string image = s.Loaded().Image.Path;
-    c.Sound = cli::Check_Loaded(s, o, image, c.Json);
-    c.Out = out.str();
-    c.Err = err.str();
-    return c;
-}
+using test_support::Demo_Read_Over_Revolutions;
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
     const std::size_t a = text.find(from);
@@ -108,7 +33,7 @@ TEST(Check_Sectors, The_Report_Tells_How_Each_Sector_Was_Read) {
     cli::Options o;
     o.Which = cli::Command::Check;
     o.Map = true;
-    const Checked c = Check(Flux_Of_Demo(), o);
+    const cli_test::Checked c = Check_Opened(Demo_Read_Over_Revolutions(), o);
     EXPECT_FALSE(c.Sound);
     EXPECT_EQ(c.Err, "");
     EXPECT_EQ(
@@ -142,7 +67,7 @@ TEST(Check_Sectors, The_Report_Tells_How_Each_Sector_Was_Read) {
 
     o.Map = false;
     o.Json = true;
-    const Checked json = Check(Flux_Of_Demo(), o);
+    const cli_test::Checked json = Check_Opened(Demo_Read_Over_Revolutions(), o);
     ASSERT_EQ(json.Json.size(), 1u);
     const std::string& object = json.Json[0];
     EXPECT_NE(
@@ -171,15 +96,13 @@ TEST(Check_Sectors, An_Apple_Sector_Is_Named_By_Its_Track_Its_Sector_And_Its_Hal
     recovered.State = Sector_State::Recovered;
     recovered.Reads = 4;
     recovered.Good_Read = 2;
-    const std::vector<uint8_t> bytes(disk->Sector({3, 0, 6}), disk->Sector({3, 0, 6}) + 256);
-    disk->Put({3, 0, 6}, recovered);
-    std::copy(bytes.begin(), bytes.end(), disk->Sector({3, 0, 6}));
+    test_support::Record_Reading(*disk, {3, 0, 6}, recovered);
     image::Opened_Image opened;
     opened.Path = "disk.woz";
     opened.Sectors = std::move(disk);
     cli::Options o;
     o.Which = cli::Command::Check;
-    const Checked c = Check(std::move(opened), o);
+    const cli_test::Checked c = Check_Opened(std::move(opened), o);
     EXPECT_TRUE(c.Sound) << c.Out;
     EXPECT_NE(c.Out.find("  sectors not simply read on the first revolution (1 of 560):\n"
                          "    track  3 sector 12  block   25 (second half)  recovered on "
@@ -193,7 +116,7 @@ TEST(Check_Sectors, An_Apple_Sector_Is_Named_By_Its_Track_Its_Sector_And_Its_Hal
 // A drive costs as long to read again as the check took: its sectors are what its blocks
 // read with, and no sector is asked for twice.
 TEST(Check_Sectors, A_Drive_Is_Not_Read_Again) {
-    image::Opened_Image opened = Flux_Of_Demo(true);
+    image::Opened_Image opened = Demo_Read_Over_Revolutions(true);
     auto* disk = static_cast<image::Memory_Sector_Map*>(opened.Sectors.get());
     cli::Options o;
     o.Which = cli::Command::Check;
@@ -221,7 +144,8 @@ TEST(Check_Sectors, The_Picture_Shows_Each_Sector_As_It_Was_Found) {
     cli::Options o;
     o.Which = cli::Command::Check;
     o.Svg = "disk.svg";
-    const Checked c = Check(Flux_Of_Demo(false, "a&b<c\xff\xc1\xbf\xed\xa0\x80\x01.scp"), o);
+    const cli_test::Checked c =
+        Check_Opened(Demo_Read_Over_Revolutions(false, "a&b<c\xff\xc1\xbf\xed\xa0\x80\x01.scp"), o);
     EXPECT_EQ(c.Err, "");
     ASSERT_EQ(cli_test::Shell("rsvg-convert disk.svg -o disk.png 2>&1", shell), 0) << shell;
 

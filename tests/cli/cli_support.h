@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/commands.h"
+#include "cli/session.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "support/test_run.h"
@@ -35,10 +37,12 @@ struct Result {
 };
 
 // psconv ARGS..., standard output and error caught. terminal and out_is_terminal say what
-// the command is to take its standard error and output for; files are the host files its
-// conversions write through (the real ones when none are given).
+// the command is to take its standard error and output for (err_columns: the width of that
+// terminal, 0 when not known); files are the host files its conversions write through (the
+// real ones when none are given).
 inline Result Psconv(std::vector<std::string> args, bool terminal = false,
-                     platform::Posix_Host_Files* files = nullptr, bool out_is_terminal = false) {
+                     platform::Posix_Host_Files* files = nullptr, bool out_is_terminal = false,
+                     int err_columns = 0) {
     args.insert(args.begin(), "psconv");
     std::vector<char*> argv;
     for (auto& a : args)
@@ -46,10 +50,33 @@ inline Result Psconv(std::vector<std::string> args, bool terminal = false,
     std::ostringstream out, err;
     Result r;
     r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(),
-                                {out, err, terminal, files, 0, out_is_terminal});
+                                {out, err, terminal, files, err_columns, out_is_terminal});
     r.Out = out.str();
     r.Err = err.str();
     return r;
+}
+
+// psconv check of an image opened here (a medium in memory), as the command checks each of
+// its images: the text and messages, whether it is sound, and its JSON object with o.Json.
+struct Checked {
+    std::string Out, Err;
+    bool Sound = false;
+    std::vector<std::string> Json;
+};
+inline Checked Check_Opened(image::Opened_Image opened, const cli::Options& o) {
+    std::ostringstream out, err;
+    cli::Session s({out, err, false, nullptr, 0, false, nullptr});
+    std::string error;
+    Checked c;
+    if (!s.Open(std::move(opened), std::nullopt, error, true)) {
+        ADD_FAILURE() << error;
+        return c;
+    }
+    const std::string image = s.Loaded().Image.Path;
+    c.Sound = cli::Check_Loaded(s, o, image, c.Json);
+    c.Out = out.str();
+    c.Err = err.str();
+    return c;
 }
 
 inline std::vector<std::string> Listing(const std::string& directory) {

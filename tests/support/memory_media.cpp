@@ -1,6 +1,8 @@
 #include "support/memory_media.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "volume_builder.h"
 
@@ -11,6 +13,18 @@ namespace {
 // The physical sector that each 256-byte slot of a track holds in a DOS 3.3 order image, as
 // the Apple disk tools publish it (CiderPress II, a2kit).
 constexpr int Dos_Slot_Sector[16] = {0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
+
+namespace Status = platform::BIOS_Status;
+using image::Sector_State;
+
+constexpr Told_Sector Demo_Told[] = {
+    {{1, 0, 4}, Sector_State::Conflict, Status::Success, 5, 1, false},                // block 11
+    {{2, 0, 5}, Sector_State::Bad, Status::Crc_Error, 5, 0, false},                   // block 20
+    {{3, 0, 6}, Sector_State::Recovered, Status::Success, 5, 3, false},               // block 29
+    {{7, 0, 5}, Sector_State::Missing, Status::Sector_Not_Found, 2, 0, false},        // block 60
+    {{7, 0, 6}, Sector_State::Missing, Status::Address_Mark_Not_Found, 0, 0, false},  // 61
+    {{7, 0, 7}, Sector_State::Read, Status::Success, 5, 1, true},                     // block 62
+};
 
 }  // namespace
 
@@ -40,6 +54,46 @@ image::Memory_Sector_Map Pc_Floppy_Of(const std::vector<uint8_t>& raw) {
         }
     }
     return disk;
+}
+
+void Record_Reading(image::Memory_Sector_Map& disk, const image::Sector_Address& at,
+                    const image::Sector_Record& record) {
+    const std::vector<uint8_t> bytes(disk.Sector(at), disk.Sector(at) + record.Bytes);
+    disk.Put(at, record);
+    std::copy(bytes.begin(), bytes.end(), disk.Sector(at));
+}
+
+std::span<const Told_Sector> Demo_Readings() {
+    return Demo_Told;
+}
+
+image::Opened_Image Demo_Read_Over_Revolutions(bool device, std::string path) {
+    auto disk = std::make_unique<image::Memory_Sector_Map>(
+        Pc_Floppy_Of(builder::Demo_Volume().Raw_Image()));
+    image::Sector_Record read;
+    read.Reads = 5;
+    read.Seen = 5;
+    for (int c = 0; c < 40; ++c) {
+        for (int h = 0; h < 2; ++h) {
+            for (int s = 1; s <= 8; ++s)
+                Record_Reading(*disk, {c, h, s}, read);
+        }
+    }
+    for (const Told_Sector& t : Demo_Told) {
+        image::Sector_Record r = read;
+        r.State = t.State;
+        r.Status = t.Status;
+        r.Seen = t.Seen;
+        r.Good_Read = t.Good_Read;
+        r.Deleted = t.Deleted;
+        Record_Reading(*disk, t.At, r);
+    }
+    image::Opened_Image opened;
+    opened.Path = std::move(path);
+    opened.Recorded_Format = image::Image_Format::Imd;
+    opened.Device = device;
+    opened.Sectors = std::move(disk);
+    return opened;
 }
 
 builder::Volume_Builder Numbered_Blocks(int blocks) {
