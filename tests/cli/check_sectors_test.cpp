@@ -88,21 +88,19 @@ TEST(Check_Sectors, The_Report_Tells_How_Each_Sector_Was_Read) {
 TEST(Check_Sectors, An_Apple_Sector_Is_Named_By_Its_Track_Its_Sector_And_Its_Half) {
     builder::Volume_Builder v("APPLE", 280);
     v.Add_Text_File("ONE.TEXT", std::string(3000, 'a') + "\n");
-    auto disk = std::make_unique<image::Memory_Sector_Map>(
-        test_support::Apple_Disk_Of(v.Raw_Image(builder::Block_Order::Dos_33)));
+    image::Memory_Sector_Map disk =
+        test_support::Apple_Disk_Of(v.Raw_Image(builder::Block_Order::Dos_33));
     // Block 25: track 3, physical sectors 4 and 6 (DOS 3.3 sectors 13 and 12).
     image::Sector_Record recovered;
     recovered.Bytes = 256;
     recovered.State = Sector_State::Recovered;
     recovered.Reads = 4;
     recovered.Good_Read = 2;
-    test_support::Record_Reading(*disk, {3, 0, 6}, recovered);
-    image::Opened_Image opened;
-    opened.Path = "disk.woz";
-    opened.Sectors = std::move(disk);
+    test_support::Record_Reading(disk, {3, 0, 6}, recovered);
     cli::Options o;
     o.Which = cli::Command::Check;
-    const cli_test::Checked c = Check_Opened(std::move(opened), o);
+    const cli_test::Checked c =
+        Check_Opened(test_support::Recorded_Image(std::move(disk), "disk.woz"), o);
     EXPECT_TRUE(c.Sound) << c.Out;
     EXPECT_NE(c.Out.find("  sectors not simply read on the first revolution (1 of 560):\n"
                          "    track  3 sector 12  block   25 (second half)  recovered on "

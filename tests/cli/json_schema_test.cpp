@@ -236,23 +236,20 @@ TEST_F(Json_Schema, ListAndCheckWriteWhatTheTableDescribes) {
     }
     builder::Volume_Builder apple_disk("APPLE", 280);
     apple_disk.Add_Text_File("A.TEXT", "a\n");
-    auto disk = std::make_unique<image::Memory_Sector_Map>(
-        test_support::Apple_Disk_Of(apple_disk.Raw_Image(builder::Block_Order::Dos_33)));
-    image::Sector_Record recovered{.State = image::Sector_State::Recovered,
-                                   .Bytes = 256,
-                                   .Reads = 4,
-                                   .Seen = 4,
-                                   .Good_Read = 2};
-    test_support::Record_Reading(*disk, {3, 0, 6}, recovered);
-    image::Opened_Image apple_flux;
-    apple_flux.Path = "apple.woz";
-    apple_flux.Sectors = std::move(disk);
+    image::Memory_Sector_Map disk =
+        test_support::Apple_Disk_Of(apple_disk.Raw_Image(builder::Block_Order::Dos_33));
+    test_support::Record_Reading(disk, {3, 0, 6},
+                                 {.State = image::Sector_State::Recovered,
+                                  .Bytes = 256,
+                                  .Reads = 4,
+                                  .Seen = 4,
+                                  .Good_Read = 2});
     cli::Options o;
     o.Which = cli::Command::Check;
     o.Json = true;
     std::vector<image::Opened_Image> media;
     media.push_back(test_support::Demo_Read_Over_Revolutions());
-    media.push_back(std::move(apple_flux));
+    media.push_back(test_support::Recorded_Image(std::move(disk), "apple.woz"));
     for (image::Opened_Image& medium : media) {
         const std::string name = medium.Path;
         const cli_test::Checked c = cli_test::Check_Opened(std::move(medium), o);

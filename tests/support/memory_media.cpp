@@ -67,16 +67,24 @@ std::span<const Told_Sector> Demo_Readings() {
     return Demo_Told;
 }
 
+image::Opened_Image Recorded_Image(image::Memory_Sector_Map disk, std::string path, bool device) {
+    image::Opened_Image opened;
+    opened.Path = std::move(path);
+    opened.Recorded_Format = image::Image_Format::Imd;
+    opened.Device = device;
+    opened.Sectors = std::make_unique<image::Memory_Sector_Map>(std::move(disk));
+    return opened;
+}
+
 image::Opened_Image Demo_Read_Over_Revolutions(bool device, std::string path) {
-    auto disk = std::make_unique<image::Memory_Sector_Map>(
-        Pc_Floppy_Of(builder::Demo_Volume().Raw_Image()));
+    image::Memory_Sector_Map disk = Pc_Floppy_Of(builder::Demo_Volume().Raw_Image());
     image::Sector_Record read;
     read.Reads = 5;
     read.Seen = 5;
     for (int c = 0; c < 40; ++c) {
         for (int h = 0; h < 2; ++h) {
             for (int s = 1; s <= 8; ++s)
-                Record_Reading(*disk, {c, h, s}, read);
+                Record_Reading(disk, {c, h, s}, read);
         }
     }
     for (const Told_Sector& t : Demo_Told) {
@@ -86,14 +94,9 @@ image::Opened_Image Demo_Read_Over_Revolutions(bool device, std::string path) {
         r.Seen = t.Seen;
         r.Good_Read = t.Good_Read;
         r.Deleted = t.Deleted;
-        Record_Reading(*disk, t.At, r);
+        Record_Reading(disk, t.At, r);
     }
-    image::Opened_Image opened;
-    opened.Path = std::move(path);
-    opened.Recorded_Format = image::Image_Format::Imd;
-    opened.Device = device;
-    opened.Sectors = std::move(disk);
-    return opened;
+    return Recorded_Image(std::move(disk), std::move(path), device);
 }
 
 builder::Volume_Builder Numbered_Blocks(int blocks) {

@@ -23,6 +23,11 @@ image::Memory_Sector_Map Apple_Disk_Of(const std::vector<uint8_t>& dos_order);
 void Record_Reading(image::Memory_Sector_Map& disk, const image::Sector_Address& at,
                     const image::Sector_Record& record);
 
+// The medium as an image that records its sectors (told as ImageDisk's), opened from path
+// (device: a drive).
+image::Opened_Image Recorded_Image(image::Memory_Sector_Map disk, std::string path,
+                                   bool device = false);
+
 // A sector of the demo volume's PC floppy and how it was read.
 struct Told_Sector {
     image::Sector_Address At;
