@@ -71,7 +71,7 @@ std::string Recoverable_Json(const volume::Volume& v, const volume::Health_Repor
 // How the sectors of the medium were read (report.Sectors), where one says more than that
 // it read or which status it failed with: the text's lines (none when no sector does), a
 // suffix of the last line ("; sectors: 2 recovered on a later revolution"), and the JSON
-// member (empty, or ',\n    "sectors": {...}').
+// member (empty, or ',\n   "sectors": {...}').
 void Write_Sector_Readings_Text(std::ostream& out, const volume::Volume& v,
                                 const volume::Health_Report& report);
 std::string Sector_Summary_Text(const volume::Health_Report& report);

@@ -37,6 +37,7 @@ constexpr Image_Name_Entry Image_Names[] = {
     {".vol", Block_Order::Logical},     {".do", Block_Order::Dos_33},
     {".dsk", Block_Order::Dos_33},
 };
+
 // The other names of the order whose first name row is, after it in the table.
 std::vector<std::string_view> Other_Names(std::size_t row) {
     std::vector<std::string_view> names;
