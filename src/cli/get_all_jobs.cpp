@@ -43,9 +43,9 @@ constexpr char None = 'N';
 int Send_Frame(platform::Worker_Processes& processes, int channel, Frame_Kind kind,
                std::size_t image, std::string_view bytes) {
     const Frame_Head head{kind, static_cast<uint32_t>(image), static_cast<uint32_t>(bytes.size())};
-    std::string frame(sizeof head + bytes.size(), '\0');
-    std::memcpy(frame.data(), &head, sizeof head);
-    std::memcpy(frame.data() + sizeof head, bytes.data(), bytes.size());
+    // An empty frame's bytes may have no address at all: appended, not copied from it.
+    std::string frame(reinterpret_cast<const char*>(&head), sizeof head);
+    frame.append(bytes);
     return processes.Send(channel, frame.data(), frame.size());
 }
 
