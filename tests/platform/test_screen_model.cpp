@@ -61,6 +61,13 @@ TEST(Screen_Model, Scrolls_A_Window_Up_And_Down_Inside_It_Only) {
               "789");
     EXPECT_EQ(down.At(2, 0).Attribute, 0x70);
     EXPECT_EQ(down.At(4, 0).Attribute, 0x07);
+
+    Screen_Model inner = Numbered();
+    inner.Scroll_Up(1, 0x07, 2, 1, 4, 1);  // column 1 only
+    std::string columns;
+    for (int row = 1; row <= 5; ++row)
+        columns += inner.Row_Bytes(row).substr(0, 2);
+    EXPECT_EQ(columns, "1b2d3e4 5f");
 }
 
 TEST(Screen_Model, A_Count_Of_Zero_Or_The_Height_Blanks_The_Window) {

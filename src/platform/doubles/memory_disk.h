@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +33,9 @@ class Memory_Disk : public Disk_Source {
         uint8_t Status = 0;
         int Remaining = 0;  // < 0 for ever
     };
-    std::vector<std::array<uint8_t, Sector_Bytes>> Sectors_;
+    // The sectors in raw (alternating) order, one run of bytes, so that an image is taken
+    // with one copy.
+    std::vector<uint8_t> Bytes_;
     std::vector<Fault> Faults_;
     std::vector<int> Requests_Per_Sector_;
     int Requests_ = 0;

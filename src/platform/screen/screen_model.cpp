@@ -1,6 +1,7 @@
 #include "platform/screen/screen_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/code_page_437.h"
 
@@ -49,16 +50,26 @@ void Screen_Model::Set_Cursor(int row, int column) {
     ++Changes_;
 }
 
+// A window's rows are runs of cells: each is copied, or blanked, whole.
+void Screen_Model::Copy_Span(int from_row, int to_row, int left, int right) {
+    std::memcpy(&Cells_[to_row][left], &Cells_[from_row][left],
+                sizeof(Cell) * static_cast<std::size_t>(right - left + 1));
+}
+
+// The first row's span is filled cell by cell, the others are copies of it.
+void Screen_Model::Blank_Rows(int first, int last, int left, int right, uint8_t attribute) {
+    std::fill(&Cells_[first][left], &Cells_[first][right] + 1, Cell{' ', attribute});
+    for (int row = first + 1; row <= last; ++row)
+        Copy_Span(first, row, left, right);
+}
+
 void Screen_Model::Scroll_Up(int lines, uint8_t attribute, int top, int left, int bottom,
                              int right) {
     if (!Fit_Window(lines, top, left, bottom, right))
         return;
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) {
-            const int from = row + lines;
-            Cells_[row][column] = from <= bottom ? Cells_[from][column] : Cell{' ', attribute};
-        }
-    }
+    for (int row = top; row + lines <= bottom; ++row)
+        Copy_Span(row + lines, row, left, right);
+    Blank_Rows(bottom - lines + 1, bottom, left, right, attribute);
     ++Changes_;
 }
 
@@ -66,12 +77,9 @@ void Screen_Model::Scroll_Down(int lines, uint8_t attribute, int top, int left, 
                                int right) {
     if (!Fit_Window(lines, top, left, bottom, right))
         return;
-    for (int row = bottom; row >= top; --row) {
-        for (int column = left; column <= right; ++column) {
-            const int from = row - lines;
-            Cells_[row][column] = from >= top ? Cells_[from][column] : Cell{' ', attribute};
-        }
-    }
+    for (int row = bottom; row - lines >= top; --row)
+        Copy_Span(row - lines, row, left, right);
+    Blank_Rows(top, top + lines - 1, left, right, attribute);
     ++Changes_;
 }
 

@@ -57,6 +57,8 @@ class Screen_Model {
 
   private:
     void New_Line();
+    void Copy_Span(int from_row, int to_row, int left, int right);
+    void Blank_Rows(int first, int last, int left, int right, uint8_t attribute);
     Cell Cells_[Rows][Columns];
     int Cursor_Row_ = 0;
     int Cursor_Column_ = 0;
