@@ -52,6 +52,8 @@ bool Session::Open(const std::string& image, const platform::Image_Options& opti
         error = Loaded_.Error.empty() ? "cannot open the image" : Loaded_.Error;
         return false;
     }
+    for (const std::string& note : Loaded_.Notes)
+        Say_Image_Error(image, note);
     if (!Loaded_.Notice.empty())
         Say_Image_Error(image, Loaded_.Notice);
     Run.Insert(0, Loaded_.Disk());

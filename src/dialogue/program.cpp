@@ -154,6 +154,8 @@ int Menu_Program_Main(int argc, char** argv) {
                          args.Image[drive].c_str(), static_cast<int>(opened.Shape.Blocks));
             return 2;
         }
+        for (const std::string& note : opened.Notes)
+            std::fprintf(stderr, "psconv: %s\n", note.c_str());
         if (!opened.Notice.empty())
             std::fprintf(stderr, "psconv: %s\n", opened.Notice.c_str());
     }

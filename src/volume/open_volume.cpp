@@ -34,6 +34,10 @@ Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::
     v.Shape = found.Shape;
     v.Blocks = platform::Open_Reading(v.Image, v.Shape.Reading);
     v.Drive = std::make_unique<platform::Volume_Drive>(*v.Blocks, v.Shape.Blocks);
+    for (const std::string& line : v.Image.Libdsk_Said)
+        v.Notes.push_back(path + ": libdsk says: " + line);
+    if (const std::string cut = Cut_Short_Notice(v.Shape); !cut.empty())
+        v.Notes.push_back(path + ": " + cut);
     const std::string notice = volume::Notice(v.Image, v.Shape);
     if (!notice.empty())
         v.Notice = path + ": " + notice;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/disk/disk_images.h"
 #include "platform/disk/volume_drive.h"
@@ -23,6 +24,9 @@ struct Opened_Volume {
     std::string Error;
     // The one line to tell at start (it names the image), or empty: see volume::Notice.
     std::string Notice;
+    // Lines to tell at start before it, each naming the image: what libdsk said as it
+    // opened the image, and what a volume file cut short lacks (volume::Cut_Short_Notice).
+    std::vector<std::string> Notes;
 
     platform::Disk_Source* Disk() const { return Drive.get(); }
 };

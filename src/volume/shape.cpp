@@ -1,5 +1,6 @@
 #include "volume/shape.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "volume/shape_checks.h"
@@ -23,6 +24,7 @@ struct Candidate {
     uint8_t Directory_Status = 0;  // 0: the directory read
     shape::Directory_Check Checked;
     shape::Contents_Check Contents;
+    bool Cut_Short = false;  // a volume file cut short, read as its directory claims
 
     bool Sound() const { return Directory_Status == 0 && Checked.Sound; }
 };
@@ -40,8 +42,20 @@ struct Group {
     bool Fits_Its_Files() const { return Fits > 0 && Misfits == 0; }
 };
 
+// A volume file cut short: in logical order its directory claims more blocks than the file
+// holds, yet fewer than the PC floppy's 640, in which the file's blocks would fit. It is
+// read as the volume its directory describes, the blocks past the cut not there; and as a
+// directory of fewer blocks than the floppy's is no floppy dump's, the floppy orders, which
+// would take it because 400 blocks fit 640, are set aside. A claim of 640 is the floppy's
+// (a dump cut short); one of more fits no order (a refusal that names --order logical).
+bool Cut_Short_Volume_File(const Candidate& c) {
+    return !c.Reading.Recorded && c.Reading.Order == Block_Order::Logical &&
+           c.Checked.Claims_Too_Many && c.Checked.Claimed < platform::Floppy_Blocks;
+}
+
+// cut_short: a volume file cut short is read as the volume its directory claims.
 Candidate Examine(platform::Opened_Image& image, const Reading& reading,
-                  shape::Checked_Pages& pages) {
+                  shape::Checked_Pages& pages, bool cut_short) {
     Candidate c;
     c.Reading = reading;
     c.Source = platform::Open_Reading(image, reading);
@@ -54,6 +68,11 @@ Candidate Examine(platform::Opened_Image& image, const Reading& reading,
     if (c.Directory_Status != 0)
         return c;
     c.Checked = shape::Check_Directory(c.Directory, c.Medium);
+    if (cut_short && Cut_Short_Volume_File(c)) {
+        c.Medium = c.Checked.Claimed;
+        c.Checked = shape::Check_Directory(c.Directory, c.Medium);
+        c.Cut_Short = true;
+    }
     if (c.Checked.Sound)
         c.Contents = shape::Check_Contents(*c.Source, reading, c.Directory, pages);
     return c;
@@ -250,9 +269,15 @@ Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order
     std::vector<Candidate> candidates;
     shape::Checked_Pages pages;
     for (const Reading& r : readings)
-        candidates.push_back(Examine(image, r, pages));
+        candidates.push_back(Examine(image, r, pages, !asked));
     if (asked && image.Bytes)
         return Asked_Shape(image, candidates.front());
+    if (std::any_of(candidates.begin(), candidates.end(),
+                    [](const Candidate& c) { return c.Cut_Short && c.Sound(); })) {
+        std::erase_if(candidates, [](const Candidate& c) {
+            return !c.Reading.Recorded && Is_Floppy_Reading(c.Reading);
+        });
+    }
 
     std::vector<const Candidate*> sound;
     bool any_read = false;

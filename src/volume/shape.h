@@ -77,5 +77,8 @@ std::string Verdict_Text(const Volume_Shape& shape);
 // The one line the user is told at start when the reading was not verified, or was asked
 // for and does not fit (after "IMAGE: "); empty when there is nothing to tell.
 std::string Notice(const platform::Opened_Image& image, const Volume_Shape& shape);
+// The line told at start of a volume file cut short, read as the volume its directory
+// claims: how many blocks the image lacks (after "IMAGE: "); empty for any other volume.
+std::string Cut_Short_Notice(const Volume_Shape& shape);
 
 }  // namespace volume

@@ -98,4 +98,25 @@ std::string Notice(const platform::Opened_Image& image, const Volume_Shape& shap
     return line + "or check the volume with psconv check";
 }
 
+std::string Cut_Short_Notice(const Volume_Shape& shape) {
+    // Only the order found is read past the image's end: a PC floppy dump cut short is
+    // still the floppy (its blocks are told by check), an order given says why it does not
+    // fit, and a damaged directory is told by check.
+    const bool found = shape.Evidence == Order_Evidence::Contents ||
+                       shape.Evidence == Order_Evidence::No_Files ||
+                       shape.Evidence == Order_Evidence::Unverifiable ||
+                       shape.Evidence == Order_Evidence::Misfit_Everywhere;
+    if (!found || shape.Reading.Recorded || shape.Reading.Order != platform::Block_Order::Logical ||
+        shape.Image_Blocks >= shape.Blocks) {
+        return {};
+    }
+    const int32_t lacking = shape.Blocks - shape.Image_Blocks;
+    const std::string first = std::to_string(shape.Image_Blocks);
+    return "a volume file cut short: its directory claims " + std::to_string(shape.Blocks) +
+           " blocks, the image holds " + first + ", so it lacks " +
+           (lacking == 1 ? "1 block: block " + first + " is not there"
+                         : std::to_string(lacking) + " blocks: blocks " + first + " to " +
+                               std::to_string(shape.Blocks - 1) + " are not there");
+}
+
 }  // namespace volume

@@ -196,6 +196,35 @@ TEST_F(Volumes, A_Dump_Cut_Short_Reads_What_It_Holds) {
         << r.Err;
 }
 
+// A volume file cut short keeps the size its directory claims (not the PC floppy's, in
+// which its blocks would fit), its free blocks are counted in it, one line says what the
+// image lacks, and a file past the floppy's side 0 converts from where the volume has it.
+TEST_F(Volumes, A_Volume_File_Cut_Short_Keeps_Its_Directory_Size) {
+    builder::Volume_Builder v("CUT", 512);
+    v.Add_Text_File("FRONT.TEXT", Text_Of(30));
+    v.Add_File("PAD", builder::Kind::Untyped, std::vector<uint8_t>(330 * 512, 0));
+    v.Add_Data_File("BACK.TASU", 12, builder::Ta_Setup_Body(3));
+    ASSERT_LT(v.Entry_At(3).End_Block, 400);
+    std::vector<uint8_t> bytes = v.Raw_Image(builder::Block_Order::Logical);
+    bytes.resize(400 * 512);
+    const std::string image = Image(bytes, "cut.vol");
+    auto r = Psconv({"list", "-l", image});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "psconv: " + image +
+                         ": a volume file cut short: its directory claims 512 blocks, the image "
+                         "holds 400, so it lacks 112 blocks: blocks 400 to 511 are not there\n");
+    const int used = v.Entry_At(3).End_Block - 6;
+    for (const std::string& says :
+         {std::string("  512 blocks (the image holds 400), logical order, verified by the "
+                      "contents of 2 files\n"),
+          "  512 blocks: 6 boot and directory, " + std::to_string(used) + " in files, " +
+              std::to_string(506 - used) + " unused"}) {
+        EXPECT_NE(r.Out.find(says), std::string::npos) << r.Out;
+    }
+    r = Psconv({"get", image, "BACK.TASU"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+}
+
 // The real volumes, listed with their files, sizes and dates, and the TEXT files of the
 // 1600-block Apple Pascal volume converted.
 TEST_F(Volumes, The_Real_Volumes_Are_Listed_And_Their_Text_Converted) {

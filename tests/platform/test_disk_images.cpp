@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,83 @@ TEST(Disk_Images, RefusesWhatItCannotReadWithOneClearLine) {
             EXPECT_NE(opened.Error.find(text), std::string::npos)
                 << c.File << ": \"" << opened.Error << "\" lacks \"" << text << "\"";
         }
+    }
+}
+
+// How many descriptors the process has open.
+int Open_Descriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// A damaged image that libdsk rejects is refused in one line of psconv's, which holds what
+// libdsk wrote about it and says what a system error was; nothing reaches standard error
+// on its own, and no descriptor is left open, however many such images are opened.
+TEST(Disk_Images, A_Damaged_Image_Is_Refused_In_One_Line_And_Leaves_Nothing_Behind) {
+    Temp_Dir dir;
+    Imd_Layout odd;
+    odd.Specials = {{3, 0, 2, 9}};
+    Write_Host_File(dir.File("odd.imd"), Imd_Image(odd));
+    // Cut in the middle of the data of track 5's first sector.
+    std::vector<uint8_t> cut = Imd_Image(Imd_Layout{});
+    const std::size_t header = static_cast<std::size_t>(
+        std::find(cut.begin(), cut.end(), uint8_t{0x1A}) - cut.begin() + 1);
+    cut.resize(header + 5 * (5 + 8 + 8 * 513) + 5 + 8 + 1 + 100);
+    Write_Host_File(dir.File("cut.imd"), cut);
+    std::vector<uint8_t> endless = Imd_Image(Imd_Layout{});
+    endless.resize(header - 1);
+    Write_Host_File(dir.File("endless.imd"), endless);
+    Write_Host_File(dir.File("disk.img"), Raw_Image());
+    Convert(dir.File("disk.img"), "edsk", dir.File("lost.edsk"));
+    std::vector<uint8_t> lost = test_support::Read_Host_File(dir.File("lost.edsk"));
+    const std::string track = "Track-Info";
+    const auto second =
+        std::search(std::search(lost.begin(), lost.end(), track.begin(), track.end()) + 1,
+                    lost.end(), track.begin(), track.end());
+    ASSERT_NE(second, lost.end());
+    *second = 'X';
+    Write_Host_File(dir.File("lost.edsk"), lost);
+
+    struct Case {
+        const char* File;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {"odd.imd",
+         "(libdsk error -5: Disc rejected by driver.; libdsk says: Unsupported IMD "
+         "status 0x09)"},
+        {"cut.imd",
+         "(libdsk error -6: a read of the image failed with no error from the system, "
+         "as one does where the image ends early)"},
+        {"endless.imd", "damaged (its header has no end: no 1Ah byte)"},
+        {"lost.edsk",
+         "(libdsk error -5: Disc rejected by driver.; libdsk says: Track-Info block "
+         "1 not found)"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(c.File);
+        const int before = Open_Descriptors();
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const std::string caught = dir.File("stderr.txt");
+        const int into = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(::dup2(into, 2), 0);
+        std::string error;
+        for (int i = 0; i < 5; ++i)
+            error = Open_Image(path, Image_Format::Automatic).Error;
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(into);
+        EXPECT_EQ(Open_Descriptors(), before) << c.File;
+        EXPECT_TRUE(test_support::Read_Host_File(caught).empty()) << c.File;
+        EXPECT_EQ(error.rfind(path + ": expected ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,51 @@ TEST(Volume_Shape, A_Floppy_Cut_Short_Is_Found_And_Lacks_Its_Last_Sectors) {
     EXPECT_EQ(opened.Disk()->Read_Sector(0, 1, 1, sector), 0);
     EXPECT_EQ(opened.Disk()->Read_Sector(39, 1, 1, sector), platform::BIOS_Status::Sector_Not_Found)
         << "the last tracks of side 1 lie past the cut";
+}
+
+// A volume file cut short is the volume its directory claims, in logical order, whatever
+// its files hold: never a PC floppy in another order, in which its blocks would fit. The
+// blocks past the cut are not there, and one line says how many.
+TEST(Volume_Shape, A_Volume_File_Cut_Short_Keeps_Its_Directory_Size) {
+    struct Case {
+        Content What;
+        int Blocks, Cut;
+        Order_Evidence Evidence;
+    };
+    for (const Case c : {Case{Content::Text, 512, 400, Order_Evidence::Contents},
+                         Case{Content::Untyped, 512, 400, Order_Evidence::Unverifiable},
+                         Case{Content::Empty, 300, 200, Order_Evidence::No_Files}}) {
+        SCOPED_TRACE(std::string(Name_Of(c.What)) + " in " + std::to_string(c.Blocks) +
+                     " blocks cut to " + std::to_string(c.Cut));
+        const Volume_Builder built = Volume_Of(c.What, c.Blocks);
+        std::vector<uint8_t> bytes = built.Raw_Image(builder::Block_Order::Logical);
+        bytes.resize(static_cast<std::size_t>(c.Cut) * 512);
+        volume::Opened_Volume opened =
+            volume::Open_Volume(platform::Raw_Image_Of(bytes, "cut.vol"), {});
+        ASSERT_TRUE(opened.Disk()) << opened.Error;
+        EXPECT_EQ(opened.Shape.Reading.Order, Block_Order::Logical);
+        EXPECT_EQ(opened.Shape.Evidence, c.Evidence);
+        EXPECT_EQ(opened.Shape.Blocks, c.Blocks);
+        EXPECT_EQ(opened.Shape.Image_Blocks, c.Cut);
+        ASSERT_EQ(opened.Notes.size(), 1u);
+        EXPECT_EQ(opened.Notes[0], "cut.vol: a volume file cut short: its directory claims " +
+                                       std::to_string(c.Blocks) + " blocks, the image holds " +
+                                       std::to_string(c.Cut) + ", so it lacks " +
+                                       std::to_string(c.Blocks - c.Cut) + " blocks: blocks " +
+                                       std::to_string(c.Cut) + " to " +
+                                       std::to_string(c.Blocks - 1) + " are not there");
+        uint8_t sector[512];
+        for (const int block : {c.Cut - 1, c.Cut}) {
+            const platform::Drive_Address a =
+                platform::Place_On_Drive(opened.Disk()->Geometry(), block);
+            EXPECT_EQ(opened.Disk()->Read_Sector(a.Track, a.Head, a.Sector, sector),
+                      block < c.Cut ? 0 : platform::BIOS_Status::Sector_Not_Found)
+                << block;
+            if (block < c.Cut) {
+                EXPECT_EQ(std::memcmp(sector, bytes.data() + block * 512, 512), 0);
+            }
+        }
+    }
 }
 
 // What the user is told when the order cannot be trusted: files that fit no order (a

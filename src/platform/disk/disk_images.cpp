@@ -71,20 +71,25 @@ std::string Why_Not_Read(Image_Format format) {
            "reads other sectors back from one than were written to it)";
 }
 
-// The first bytes of the file, up to limit; false with errno set on failure.
+// The first bytes of the file, up to limit; false with errno set on failure. A read that
+// fails is tried three times, as the block reader tries a sector, before it counts.
 bool Read_Content(int fd, uint64_t limit, std::vector<uint8_t>& content) {
+    constexpr int Tries = 3;
     content.resize(static_cast<std::size_t>(limit));
     std::size_t done = 0;
-    while (done < content.size()) {
+    for (int failures = 0; done < content.size();) {
         const ssize_t got =
             ::pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && ++failures < Tries)
             continue;
         if (got < 0)
             return false;
         if (got == 0)
             break;  // the file shrank meanwhile: what is left reads as missing
         done += static_cast<std::size_t>(got);
+        failures = 0;
     }
     content.resize(done);
     return true;
@@ -115,6 +120,7 @@ Opened_Image Open_Block_Device(Descriptor& file, const struct stat& info, const 
             return Refuse(path, drive.Error);
         image.Recorded_Format = Image_Format::Floppy;
         image.Sectors = std::move(drive.Source);
+        image.Libdsk_Said = std::move(drive.Said);
         return image;
     }
     if (format != Image_Format::Raw) {
@@ -138,9 +144,23 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
     const auto size = static_cast<uint64_t>(info.st_size);
     const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
     std::vector<uint8_t> content;
+    std::unique_ptr<Image_Bytes> bytes;
+    int unread = 0;  // the errno of a header that did not read whole
     if (!Read_Content(file.Fd, std::min(size, whole_blocks ? Header_Bytes : Max_Read_Bytes),
                       content)) {
-        return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
+        unread = errno;
+        if (!whole_blocks)
+            return Refuse(path, path + ": cannot be read (" + std::strerror(unread) + ")");
+        // A sector of the header that does not read is a raw image's damage like any other:
+        // the raw reader tells its format from the sectors that read (zeros for the rest),
+        // and then holds the image, reading it as it is asked for.
+        bytes = images::Bytes_Read_As_Asked(file.Release(), size, {});
+        content.assign(std::min(size, Header_Bytes), 0);
+        for (std::size_t at = 0; at < content.size(); at += Block_Bytes) {
+            bytes->Read(static_cast<int64_t>(at),
+                        static_cast<int>(std::min<std::size_t>(Block_Bytes, content.size() - at)),
+                        content.data() + at);
+        }
     }
 
     images::Detection found{format, false};
@@ -166,21 +186,30 @@ Opened_Image Open_File(Descriptor& file, const struct stat& info, const std::str
         return Refuse(path, path + ": " + Why_Not_Read(found.Format));
 
     if (found.Format != Image_Format::Raw) {
-        if (content.size() < std::min(size, Max_Read_Bytes) &&
+        // libdsk needs every byte of the image: one that does not read leaves only the raw
+        // reading, if the file may be raw.
+        if (unread == 0 && content.size() < std::min(size, Max_Read_Bytes) &&
             !Read_Content(file.Fd, std::min(size, Max_Read_Bytes), content)) {
-            return Refuse(path, path + ": cannot be read (" + std::strerror(errno) + ")");
+            unread = errno;
         }
-        images::Sectors_Result sectors = images::Open_Libdsk_Image(
-            content, size, found.Format,
-            images::Carries_Signature(found.Format, content.data(), content.size()), path);
-        if (sectors.Source) {
-            image.Recorded_Format = found.Format;
-            image.Sectors = std::move(sectors.Source);
-        } else if (!raw) {
-            return Refuse(path, sectors.Error);
+        if (unread != 0 && !raw)
+            return Refuse(path, path + ": cannot be read (" + std::strerror(unread) + ")");
+        if (unread == 0) {
+            images::Sectors_Result sectors = images::Open_Libdsk_Image(
+                content, size, found.Format,
+                images::Carries_Signature(found.Format, content.data(), content.size()), path);
+            if (sectors.Source) {
+                image.Recorded_Format = found.Format;
+                image.Sectors = std::move(sectors.Source);
+                image.Libdsk_Said = std::move(sectors.Said);
+            } else if (!raw) {
+                return Refuse(path, sectors.Error);
+            }
         }
     }
-    if (raw) {
+    if (raw && bytes) {
+        image.Bytes = std::move(bytes);
+    } else if (raw) {
         content.resize(std::min<std::size_t>(content.size(), Header_Bytes));
         image.Bytes = images::Bytes_Read_As_Asked(file.Release(), size, std::move(content));
     }

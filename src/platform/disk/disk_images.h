@@ -69,12 +69,20 @@ struct Opened_Image {
     // One line that says what was expected and what was found, when nothing could be
     // opened ("demo.img: a raw image must be a whole number of 512-byte blocks, ...").
     std::string Error;
+    // What libdsk wrote to standard error as it opened the image, line by line, for the
+    // program to tell with its own prefix.
+    std::vector<std::string> Libdsk_Said;
 };
 
 Opened_Image Open_Image(const std::string& path, Image_Format format);
 // A raw image whose bytes are at hand already (the fuzz targets', a test's); name is what
 // messages call it, and its ending hints at the usual order as a file's would.
 Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name);
+
+class Image_Reads;
+// The bytes of a raw image on an open descriptor of size bytes, which they then own, read
+// through reads (which must outlive them): how a test puts a failing host under the reader.
+std::unique_ptr<Image_Bytes> Raw_Bytes_On(int fd, uint64_t size, Image_Reads& reads);
 
 // One way of reading an opened image as a volume: a raw image in a block order, or the
 // sectors as the image records them (the p-System's own places on the PC floppy).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/disk/disk_images.h"
+#include "platform/disk/image_reads.h"
 
 namespace platform::images {
 
@@ -15,8 +16,9 @@ inline constexpr uint64_t Max_Read_Bytes = uint64_t{Max_Volume_Blocks} * Block_B
 
 // A raw image of size bytes (a file or a block device) on an open, read-only descriptor,
 // which the reader then owns (-1: there is no more than start). start: its first bytes,
-// read already; the rest is read as it is asked for.
-std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size, std::vector<uint8_t> start);
+// read already; the rest is read as it is asked for, through reads.
+std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size, std::vector<uint8_t> start,
+                                                 Image_Reads& reads = Host_Image_Reads());
 
 // What a file's content and size say of its format: Raw, a format that records sectors, or
 // Automatic when it is none that the program knows. Also_Raw: the file may be a raw image
@@ -34,6 +36,8 @@ bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t 
 struct Sectors_Result {
     std::unique_ptr<Disk_Source> Source;
     std::string Error;
+    // What libdsk wrote to standard error as it opened the image that did open, line by line.
+    std::vector<std::string> Said;
 };
 
 // An image file that libdsk reads, from its content (the whole file of size bytes, or its

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <libdsk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/disk/image_readers.h"
+#include "platform/disk/libdsk_leftovers.h"
 
 namespace platform::images {
 
@@ -94,12 +97,18 @@ const char* Driver_Name(Image_Format format) {
     return nullptr;
 }
 
-std::string Libdsk_Text(dsk_err_t error) {
-    // dsk_strerror of a system error is strerror(errno), which may be stale by now.
-    std::string text = "libdsk error " + std::to_string(error);
+// system_error: errno as the failing call left it (0 before the call). dsk_strerror of a
+// system error is strerror(errno), which is stale by the time it is asked.
+std::string Libdsk_Text(dsk_err_t error, int system_error) {
+    const std::string text = "libdsk error " + std::to_string(error) + ": ";
     if (error != DSK_ERR_SYSERR)
-        text += std::string(": ") + dsk_strerror(error);
-    return text;
+        return text + dsk_strerror(error);
+    if (system_error != 0)
+        return text + std::strerror(system_error);
+    // libdsk's readers give this for a read cut short by the end of the file.
+    return text +
+           "a read of the image failed with no error from the system, as one does "
+           "where the image ends early";
 }
 
 DSK_GEOMETRY Fixed_Geometry() {
@@ -208,6 +217,12 @@ std::string Check_Geometry(const Libdsk_Image& image, int cylinders) {
     return {};
 }
 
+Sectors_Result Refused(std::string line) {
+    Sectors_Result result;
+    result.Error = std::move(line);
+    return result;
+}
+
 const std::string Expected = "expected 2 sides of 40 tracks of 8 sectors of 512 bytes, but ";
 
 // Closes a descriptor and removes a file when the scope ends.
@@ -249,18 +264,25 @@ Sectors_Result Open_Libdsk_Image(const std::vector<uint8_t>& content, uint64_t s
                                  Image_Format format, bool signed_file, const std::string& name) {
     const std::string what = Format_Description(format);
     if (Driver_Name(format) == nullptr)
-        return {nullptr, name + ": " + what + " is not read through libdsk"};
+        return Refused(name + ": " + what + " is not read through libdsk");
     if (size > Max_Image_Bytes) {
-        return {nullptr, name + ": expected " + what + " of a 320K disk, but the file has " +
-                             std::to_string(size) + " bytes"};
+        return Refused(name + ": expected " + what + " of a 320K disk, but the file has " +
+                       std::to_string(size) + " bytes");
     }
     for (const Fixed_Size& fixed : Fixed_Sizes) {
         if (fixed.Format == format && size != fixed.Bytes) {
-            return {nullptr, name + ": expected " + what + " of " + std::to_string(fixed.Bytes) +
-                                 " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
-                                 "but the file has " +
-                                 std::to_string(size)};
+            return Refused(name + ": expected " + what + " of " + std::to_string(fixed.Bytes) +
+                           " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
+                           "but the file has " +
+                           std::to_string(size));
         }
+    }
+
+    if (format == Image_Format::Imd && !Imd_Header_Ends(content)) {
+        if (!signed_file)
+            return Refused(name + ": expected " + what + ", but this file is not one");
+        return Refused(name + ": expected " + what +
+                       ", but this one is damaged (its header has no end: no 1Ah byte)");
     }
 
     // libdsk opens image files read-write and some drivers write on close (LDBS rewrites its
@@ -270,43 +292,69 @@ Sectors_Result Open_Libdsk_Image(const std::vector<uint8_t>& content, uint64_t s
     copy.Fd = ::mkstemp(copy.Path.data());
     if (copy.Fd < 0) {
         copy.Path.clear();
-        return {nullptr, name + ": cannot make a private copy to read (" +
-                             std::string(std::strerror(errno)) + ")"};
+        return Refused(name + ": cannot make a private copy to read (" +
+                       std::string(std::strerror(errno)) + ")");
     }
     if (!Copy_Into(content, copy.Fd)) {
-        return {nullptr, name + ": cannot be read (" + std::string(std::strerror(errno)) + ")"};
+        return Refused(name + ": cannot be read (" + std::string(std::strerror(errno)) + ")");
     }
+
+    struct stat copied {};
+    ::fstat(copy.Fd, &copied);
     ::close(copy.Fd);
     copy.Fd = -1;
 
+    Sectors_Result result;
+    const std::vector<int> before = Descriptors_On(copied.st_dev, copied.st_ino, {});
+    Captured_Complaints complaints;
+    // libdsk reads its settings files on first use, which leaves errno set: that is done
+    // first, so that errno after the open is the open's.
+    Fixed_Geometry();
+    errno = 0;
     DSK_PDRIVER driver = nullptr;
     const dsk_err_t error = dsk_open(&driver, copy.Path.c_str(), Driver_Name(format), nullptr);
+    const int system_error = errno;
     if (error != DSK_ERR_OK) {
-        if (error == DSK_ERR_NOTME && !signed_file) {
-            return {nullptr, name + ": expected " + what + ", but this file is not one"};
-        }
-        return {nullptr, name + ": expected " + what + ", but this one is damaged (" +
-                             Libdsk_Text(error) + ")"};
+        Close_Left_Open(copied.st_dev, copied.st_ino, before);
+        const std::vector<std::string> said = complaints.Lines();
+        if (error == DSK_ERR_NOTME && !signed_file)
+            return Refused(name + ": expected " + what + ", but this file is not one" +
+                           Said_Apart(said));
+        return Refused(name + ": expected " + what + ", but this one is damaged (" +
+                       Libdsk_Text(error, system_error) + Said(said) + ")");
     }
     auto image = std::make_unique<Libdsk_Image>(driver);
     const std::string wrong = Check_Geometry(*image, Disk_Tracks + 1);
-    if (!wrong.empty())
-        return {nullptr, name + ": " + Expected + "this " + what + " " + wrong};
-    return {std::move(image), {}};
+    result.Said = complaints.Lines();
+    if (!wrong.empty()) {
+        return Refused(name + ": " + Expected + "this " + what + " " + wrong +
+                       Said_Apart(result.Said));
+    }
+    result.Source = std::move(image);
+    return result;
 }
 
 Sectors_Result Open_Floppy(const std::string& device, const std::string& name) {
+    Sectors_Result result;
+    Captured_Complaints complaints;
+    Fixed_Geometry();
+    errno = 0;
     DSK_PDRIVER driver = nullptr;
     const dsk_err_t error = dsk_open(&driver, device.c_str(), "floppy", nullptr);
+    const int system_error = errno;
     if (error != DSK_ERR_OK) {
-        return {nullptr, name + ": expected a floppy drive, but libdsk cannot open it (" +
-                             Libdsk_Text(error) + ")"};
+        return Refused(name + ": expected a floppy drive, but libdsk cannot open it (" +
+                       Libdsk_Text(error, system_error) + Said(complaints.Lines()) + ")");
     }
+    // One try of the block reader is one read of the drive: libdsk itself does not retry.
+    dsk_set_retry(driver, 1);
     auto image = std::make_unique<Libdsk_Image>(driver);
     const std::string wrong = Check_Geometry(*image, 1);
+    result.Said = complaints.Lines();
     if (!wrong.empty())
-        return {nullptr, name + ": " + Expected + "the disk " + wrong};
-    return {std::move(image), {}};
+        return Refused(name + ": " + Expected + "the disk " + wrong + Said_Apart(result.Said));
+    result.Source = std::move(image);
+    return result;
 }
 
 }  // namespace platform::images
