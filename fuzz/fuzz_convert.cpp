@@ -1,15 +1,13 @@
-// Every converter on every entry of any volume: the TEXT conversion and the data file
-// conversion of each entry, then, as the tail of the input says, entries given each class
-// by a name of that class written over theirs.
+// Every converter on every entry of any volume, once its directory is read with the
+// input's sectors that fail: the TEXT conversion and the data file conversion of each
+// entry, then, as the tail of the input says, entries given each class by a name of that
+// class written over theirs.
 //
 // Promises checked after each conversion: a fatal stop leaves no file behind; a converted
 // data file is a whole number of 512-byte blocks, the first of them the header.
 
-#include <filesystem>
 #include <string>
 
-#include "convert/data_file.h"
-#include "convert/text.h"
 #include "fuzz_support.h"
 #include "volume/directory.h"
 
@@ -20,40 +18,6 @@ constexpr int Max_Forced = 8;
 // Names of each class, File_Class order; the last is of no class.
 constexpr std::string_view Class_Names[] = {"F.TEXT", "F.SASU", "F.SADA", "F.TASU",
                                             "F.TADA", "F.STSU", "F.STDA", "F.CODE"};
-
-void Check_Output(const fuzz::Sandbox& sandbox, const std::string& name, bool is_data,
-                  bool stopped) {
-    bool exists = false;
-    for (const std::string& file : sandbox.Files())
-        exists = exists || file == name;
-    if (stopped && exists)
-        fuzz::Fail("the fatal stop left " + name);
-    if (is_data && exists) {
-        const std::size_t bytes = sandbox.Read(name).size();
-        if (bytes < 512 || bytes % 512 != 0)
-            fuzz::Fail(name + " is " + std::to_string(bytes) + " bytes");
-    }
-}
-
-void Convert(fuzz::Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
-    const std::string name = (is_data ? "D" : "T") + std::to_string(index);
-    const units::LString<80> dos_name(name);
-    bool stopped = false;
-    try {
-        if (is_data) {
-            convert::Convert_Data_File(v, dos_name, index);
-        } else {
-            convert::Convert_Text_File(v, dos_name, index);
-        }
-    } catch (const volume::Fatal_Stop& stop) {
-        if (stop.Exit_Status != 1)
-            fuzz::Fail("the fatal stop's status is not 1");
-        stopped = true;
-    }
-    Check_Output(sandbox, name, is_data, stopped);
-    std::error_code ignored;
-    std::filesystem::remove(sandbox.Run_Directory() + "/" + name, ignored);
-}
 
 // Writes name over entry index's stored name, length byte first.
 void Force_Name(volume::Volume& v, uint16_t index, std::string_view name) {
@@ -66,19 +30,20 @@ void Force_Name(volume::Volume& v, uint16_t index, std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Split_Input in = fuzz::Split(data, size);
     fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image, sandbox);
+    fuzz::Run run(sandbox);
+    const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     volume::Volume& v = run.Volume;
     v.Disk.Source_Drive = 0;
     volume::Read_Directory(v);
     if (v.Io_Error != 0)
         fuzz::Fail("a disk in memory did not read");
+    fuzz::Fail_Sectors(in.Faults, run.Disk);
 
     const uint16_t count = volume::File_Count(v);
     for (uint16_t index = 1; index <= count; ++index) {
-        Convert(sandbox, v, index, false);
-        Convert(sandbox, v, index, true);
+        fuzz::Convert_Entry(sandbox, v, index, false);
+        fuzz::Convert_Entry(sandbox, v, index, true);
     }
 
     // Tail: pairs of bytes, the entry (any of 1 to 77, counted or not) and the class.
@@ -87,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                          volume::Directory_Buffer::Max_Files);
         const std::string_view name = Class_Names[static_cast<uint8_t>(in.Tail[i + 1]) % 8];
         Force_Name(v, index, name);
-        Convert(sandbox, v, index, true);
-        Convert(sandbox, v, index, false);
+        fuzz::Convert_Entry(sandbox, v, index, true);
+        fuzz::Convert_Entry(sandbox, v, index, false);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The directory read, the listing of every mode and the name look-up of the single-file
-// dialogue, over any volume; then the health check of the same volume with a few sectors
-// that never read, and its text, map and JSON. The tail of the input gives names to look
+// dialogue, over any volume; then the health check of the same volume with the input's
+// sectors that fail, and its text, map and JSON. The tail of the input gives names to look
 // up, one a line.
 
 #include <sstream>
@@ -54,15 +54,9 @@ void Look_Up(fuzz::Run& run, dialogue::Dialogue& d, bool is_data, const std::str
 
 // The report names only blocks of the volume and entries of the directory, and its JSON is
 // pure ASCII.
-void Check_Health(fuzz::Run& run) {
+void Check_Health(fuzz::Run& run, const fuzz::Block_Faults& faults) {
     volume::Volume& v = run.Volume;
-    // Four sectors that never read, chosen by the boot block's first bytes.
-    for (int k = 0; k < 4; ++k) {
-        const uint8_t* boot = run.Disk.Sector(0, 0, 1);
-        const int block = (boot[2 * k] | boot[2 * k + 1] << 8) % 640;
-        const volume::Medium_Place p = volume::Place_Of(v.Layout, block);
-        run.Disk.Fail(p.Cylinder, p.Head, p.Sector, platform::BIOS_Status::Crc_Error);
-    }
+    fuzz::Fail_Sectors(faults, run.Disk);
     const volume::Health_Report r = volume::Check_Volume(v);
     const auto blocks = static_cast<std::size_t>(r.Usage.Layout.Blocks);
     if (r.Usage.Owner.size() != blocks || r.Files.size() > volume::Directory_Buffer::Max_Files)
@@ -87,9 +81,9 @@ void Check_Health(fuzz::Run& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Split_Input in = fuzz::Split(data, size);
     fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image, sandbox);
+    fuzz::Run run(sandbox);
+    const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     volume::Volume& v = run.Volume;
     dialogue::Dialogue d(v);
 
@@ -112,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint16_t count = volume::File_Count(v);
         for (uint16_t index = 1; index <= count; ++index)
             Look_Up(run, d, index % 2 == 0, std::string(volume::Entry(v, index).File_Name.View()));
-        Check_Health(run);
+        Check_Health(run, in.Faults);
     } catch (const platform::End_Of_Input&) {
         fuzz::Fail("input ended where lines were left");
     } catch (const volume::Fatal_Stop&) {

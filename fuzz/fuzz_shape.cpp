@@ -10,12 +10,9 @@
 // verified comes from the contents or an order given; the drive gives no block past the
 // volume or the image's bytes; a fatal stop leaves no file, a data file is whole blocks.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "convert/data_file.h"
-#include "convert/text.h"
 #include "fuzz_support.h"
 #include "volume/directory.h"
 #include "volume/open_volume.h"
@@ -55,28 +52,6 @@ void Check_Shape(const volume::Opened_Volume& opened, std::size_t image_bytes) {
     }
 }
 
-void Convert(fuzz::Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
-    const std::string name = (is_data ? "D" : "T") + std::to_string(index);
-    bool stopped = false;
-    try {
-        if (is_data)
-            convert::Convert_Data_File(v, units::LString<80>(name), index);
-        else
-            convert::Convert_Text_File(v, units::LString<80>(name), index);
-    } catch (const volume::Fatal_Stop&) {
-        stopped = true;
-    }
-    bool exists = false;
-    for (const std::string& file : sandbox.Files())
-        exists = exists || file == name;
-    if (stopped && exists)
-        fuzz::Fail("the fatal stop left " + name);
-    if (is_data && exists && sandbox.Read(name).size() % 512 != 0)
-        fuzz::Fail(name + " is not whole blocks");
-    std::error_code ignored;
-    std::filesystem::remove(sandbox.Run_Directory() + "/" + name, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -102,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check_Shape(opened, bytes.size());
 
     fuzz::Sandbox sandbox;
-    fuzz::Run_Doubles doubles({});
+    fuzz::Run_Doubles doubles;
     volume::Emulated_Run run(
         {.Files = doubles.Files, .Input = doubles.Input, .Drive_A = opened.Disk()});
     volume::Volume& v = run.Volume;
@@ -110,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volume::Read_Directory(v);
     const uint16_t count = std::min<uint16_t>(volume::File_Count(v), Max_Entries);
     for (uint16_t index = 1; index <= count; ++index) {
-        Convert(sandbox, v, index, false);
-        Convert(sandbox, v, index, true);
+        fuzz::Convert_Entry(sandbox, v, index, false);
+        fuzz::Convert_Entry(sandbox, v, index, true);
     }
     return 0;
 }

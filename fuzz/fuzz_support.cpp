@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "convert/data_file.h"
+#include "convert/text.h"
+#include "volume_builder.h"
 
 namespace fuzz {
 
@@ -40,6 +43,19 @@ std::vector<std::string> Names_In(const std::string& directory) {
     return names;
 }
 
+// The volume's blocks where the p-System's mapping puts them on the floppy.
+class Disk_Blocks final : public Block_Sink {
+  public:
+    explicit Disk_Blocks(platform::Memory_Disk& disk) : Disk_(disk) {}
+    uint8_t* Block(int block) override {
+        const builder::Physical_Sector p = builder::Block_To_Sector(block);
+        return Disk_.Sector(p.Track, p.Head, p.Sector);
+    }
+
+  private:
+    platform::Memory_Disk& Disk_;
+};
+
 }  // namespace
 
 void Fail(const std::string& what) {
@@ -48,16 +64,20 @@ void Fail(const std::string& what) {
     std::abort();
 }
 
-Split_Input Split(const uint8_t* data, std::size_t size) {
-    Split_Input in;
-    const std::size_t disk = std::min(size, Image_Bytes);
-    in.Image.assign(data, data + disk);
-    in.Image.resize(Image_Bytes, 0);
-    if (size > Image_Bytes) {
-        in.Tail =
-            std::string_view(reinterpret_cast<const char*>(data) + Image_Bytes, size - Image_Bytes);
-    }
+Volume_Input Load_Volume(const uint8_t* data, std::size_t size, platform::Memory_Disk& disk) {
+    Volume_Input in;
+    Disk_Blocks blocks(disk);
+    in.Tail = Expand_Volume(std::string_view(reinterpret_cast<const char*>(data), size), blocks,
+                            in.Faults);
     return in;
+}
+
+void Fail_Sectors(const Block_Faults& faults, platform::Memory_Disk& disk) {
+    for (int f = 0; f < faults.Count; ++f) {
+        const Block_Fault& fault = faults.Faults[static_cast<std::size_t>(f)];
+        const builder::Physical_Sector p = builder::Block_To_Sector(fault.Block);
+        disk.Fail(p.Track, p.Head, p.Sector, fault.Status, fault.Times);
+    }
 }
 
 Sandbox::Sandbox() {
@@ -100,13 +120,40 @@ std::vector<std::string> Sandbox::Files() const {
     return files;
 }
 
-std::vector<uint8_t> Sandbox::Read(const std::string& name) const {
-    std::ifstream in(Run_ + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::optional<std::uintmax_t> Sandbox::File_Size(const std::string& name) const {
+    struct stat status {};
+    if (::lstat((Run_ + "/" + name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return static_cast<std::uintmax_t>(status.st_size);
 }
 
-Run::Run(const std::vector<uint8_t>& image, Sandbox& sandbox)
-    : Run_Doubles(image), Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {
+void Sandbox::Remove(const std::string& name) const {
+    ::unlink((Run_ + "/" + name).c_str());
+}
+
+void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
+    const std::string name = (is_data ? "D" : "T") + std::to_string(index);
+    const units::LString<80> dos_name(name);
+    bool stopped = false;
+    try {
+        if (is_data)
+            convert::Convert_Data_File(v, dos_name, index);
+        else
+            convert::Convert_Text_File(v, dos_name, index);
+    } catch (const volume::Fatal_Stop& stop) {
+        if (stop.Exit_Status != 1)
+            Fail("the fatal stop's status is not 1");
+        stopped = true;
+    }
+    const std::optional<std::uintmax_t> bytes = sandbox.File_Size(name);
+    if (stopped && bytes)
+        Fail("the fatal stop left " + name);
+    if (is_data && bytes && (*bytes < 512 || *bytes % 512 != 0))
+        Fail(name + " is " + std::to_string(*bytes) + " bytes");
+    sandbox.Remove(name);
+}
+
+Run::Run(Sandbox& sandbox) : Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {
     Files.Note_Changes(&sandbox.Changes());
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
-// What every fuzz target shares: a whole run over the test doubles, assembled from an
-// input (the first 327680 bytes are the disk, the rest drives the run), inside a fresh
+// What every fuzz target shares: a whole run over the test doubles, its disk built from the
+// head of an input (compact_volume.h), the rest of which drives the run, inside a fresh
 // directory that the target checks and removes after each input.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compact_volume.h"
 #include "platform/doubles/faulty_host_files.h"
 #include "platform/doubles/memory_disk.h"
 #include "platform/doubles/scripted_input.h"
@@ -17,14 +19,15 @@
 
 namespace fuzz {
 
-inline constexpr std::size_t Image_Bytes = 327680;
-
-// The disk part of an input, padded with zeros, and what follows it.
-struct Split_Input {
-    std::vector<uint8_t> Image;
+// The volume at the head of an input, written on disk, its sectors that fail (not yet
+// made to fail), and what follows the head.
+struct Volume_Input {
+    Block_Faults Faults;
     std::string_view Tail;
 };
-Split_Input Split(const uint8_t* data, std::size_t size);
+Volume_Input Load_Volume(const uint8_t* data, std::size_t size, platform::Memory_Disk& disk);
+// Makes the sectors of the faults fail on disk.
+void Fail_Sectors(const Block_Faults& faults, platform::Memory_Disk& disk);
 
 // The parent directory is made once per process and holds nothing but the run directory
 // of the input being run. Anything else in it, or any path outside the run directory that
@@ -43,7 +46,10 @@ class Sandbox {
     const std::string& Run_Directory() const { return Run_; }
     // The regular files the run left in its directory, by name.
     std::vector<std::string> Files() const;
-    std::vector<uint8_t> Read(const std::string& name) const;
+    // The size of the regular file of that name in the run's directory; none when there is
+    // no such file.
+    std::optional<std::uintmax_t> File_Size(const std::string& name) const;
+    void Remove(const std::string& name) const;
     // Where the run's host files note each path they change.
     std::vector<std::string>& Changes() { return Changes_; }
 
@@ -54,7 +60,6 @@ class Sandbox {
 
 // The doubles a run is assembled from, made before the run itself.
 struct Run_Doubles {
-    explicit Run_Doubles(const std::vector<uint8_t>& image) : Disk(image) {}
     platform::Memory_Disk Disk;
     platform::Scripted_Input Input;
     platform::Faulty_Host_Files Files;
@@ -63,8 +68,13 @@ struct Run_Doubles {
 // One run: the disk in drive A, scripted lines, the host files with faults on demand,
 // which note what they change for the sandbox to check.
 struct Run : Run_Doubles, volume::Emulated_Run {
-    Run(const std::vector<uint8_t>& image, Sandbox& sandbox);
+    explicit Run(Sandbox& sandbox);
 };
+
+// Converts the entry to a host file named after it, as TEXT or as a data file, and checks
+// what is left: nothing after the fatal stop (whose status is 1), whole 512-byte blocks, the
+// header at least, of a data file. The file is then removed.
+void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data);
 
 // Stops the fuzzer with a message: a broken promise, not a sanitizer's finding.
 [[noreturn]] void Fail(const std::string& what);
