@@ -39,7 +39,8 @@ Output_Place Place_Of(Session& s, const Options& o) {
     if (platform::DOS_Name_To_Host(place.Name) != host_name)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) +
                           ": it holds a character that DOS names (code page 437) do not have"};
-    if (auto problem = names::Check_Plain_Name(place.Name); problem != names::Name_Problem::None)
+    if (auto problem = names::Check_Plain_Name(place.Name, names::Name_Source::Typed);
+        problem != names::Name_Problem::None)
         throw Usage_Error{"cannot write " + Shown_Path(*o.Output) + ": " +
                           std::string(names::Describe(problem))};
     place.Directory = path.parent_path().string();
@@ -94,7 +95,7 @@ int Run_Get(Session& s, const Options& o) {
     if (place.Name.empty()) {
         dos_name =
             o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
-        if (auto problem = names::Check_Plain_Name(dos_name.View());
+        if (auto problem = names::Check_Plain_Name(dos_name.View(), names::Name_Source::From_Disk);
             problem != names::Name_Problem::None) {
             s.Say(image, stored,
                   std::string(o.Raw ? "the stored name, " : "the name derived from the disk, ") +

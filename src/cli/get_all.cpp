@@ -41,7 +41,7 @@ void Convert_Volume(Session& s, const std::string& image, const Options& o) {
         ++taken;
         const units::LString<80> name =
             o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
-        if (auto problem = names::Check_Plain_Name(name.View());
+        if (auto problem = names::Check_Plain_Name(name.View(), names::Name_Source::From_Disk);
             problem != names::Name_Problem::None) {
             s.Say(image, entry.File_Name.View(),
                   std::string(o.Raw ? "the stored name, " : "the name derived from the disk, ") +

@@ -14,13 +14,21 @@ void Blank_Menu_Window(Dialogue& d) {
     Blank(d.Volume.Units.Screen, Menu_Window);
 }
 
+// The batch works inside the menu window, but the echo of a long answer (the console
+// shows up to 127 characters) runs on past it, over the box and the rows below: the whole
+// title screen is drawn again, not the menu window alone, so that none of it stays. Where
+// nothing ran over, the screen is what the menu alone would give.
+void Show_The_Menu_Again(Dialogue& d) {
+    Show_Title(d);
+}
+
 void Message_And_Menu(Dialogue& d, uint8_t row, std::string_view message) {
     auto& screen = d.Volume.Units.Screen;
     Blank_Menu_Window(d);
     units::Write_At(screen, row, 18, message);
     units::Write_At(screen, row + 2, 18, " Press return key to see menu");
     units::Read_Line(d.Volume.Units.Machine);
-    Show_Menu(d);
+    Show_The_Menu_Again(d);
 }
 
 // The messages of the conversion start at the cursor; the pause goes below them.
@@ -68,7 +76,8 @@ void Convert_All_Files(Dialogue& d) {
 
         // The name comes from the disk, which a damaged or crafted image controls: it may
         // not reach outside the current directory.
-        if (names::Check_Plain_Name(d.DOS_Name.View()) != names::Name_Problem::None) {
+        if (names::Check_Plain_Name(d.DOS_Name.View(), names::Name_Source::From_Disk) !=
+            names::Name_Problem::None) {
             units::Write_At(screen, 14, 14, "Not a plain DOS file name - file passed over.");
             units::Write_At(screen, 16, 18, " Press return key to continue");
             units::Read_Line(machine);
@@ -92,7 +101,7 @@ void Convert_All_Files(Dialogue& d) {
     }
 
     if (any) {
-        Show_Menu(d);
+        Show_The_Menu_Again(d);
         return;
     }
     Message_And_Menu(d, 11, " No SETUP or DATA files found.");

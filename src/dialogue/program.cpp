@@ -45,6 +45,11 @@ constexpr const char* Help =
     "\n"
     "Without the menu: psconv list|get|get-all ...; see psconv help.\n";
 
+// After the licence's name, in --version.
+constexpr const char* Licence_Words =
+    ", with no warranty. Its text, and the licences of what psconv is\n"
+    "built with, are in share/doc/psconv/copyright.\n";
+
 int Bad_Arguments(const std::string& why) {
     if (!why.empty())
         std::fprintf(stderr, "psconv: %s\n", why.c_str());
@@ -71,7 +76,8 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             return 0;
         }
         if (arg == "--version") {
-            std::printf("psconv %s\n", build_info::Version);
+            std::printf("psconv %s\nCopyright (c) %s\nLicence: %s%s", build_info::Version,
+                        build_info::Copyright, build_info::Licence, Licence_Words);
             done = true;
             return 0;
         }

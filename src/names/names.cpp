@@ -110,7 +110,7 @@ bool Is_Text_Class(volume::File_Class c) {
     return c == volume::File_Class::TEXT;
 }
 
-Name_Problem Check_Plain_Name(std::string_view name) {
+Name_Problem Check_Plain_Name(std::string_view name, Name_Source source) {
     if (name.empty())
         return Name_Problem::Empty;
     if (name.size() > DOS_Name_Capacity)
@@ -127,6 +127,8 @@ Name_Problem Check_Plain_Name(std::string_view name) {
         if (platform::DOS_Refuses_Character(c))
             return Name_Problem::Refused_By_DOS;
     }
+    if (source == Name_Source::From_Disk && name.front() == '.')
+        return Name_Problem::Hidden;
     return Name_Problem::None;
 }
 
@@ -148,6 +150,8 @@ std::string_view Describe(Name_Problem problem) {
             return "it holds a wildcard";
         case Name_Problem::Refused_By_DOS:
             return "it holds a character that DOS refuses in a name";
+        case Name_Problem::Hidden:
+            return "it begins with a dot, which would hide the file";
     }
     return {};
 }

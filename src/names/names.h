@@ -70,9 +70,16 @@ enum class Name_Problem : uint8_t {
     Control_Character,  // below 20h, or 7Fh
     Wildcard,           // * or ?, which a delete would take as a pattern
     Refused_By_DOS,     // " + , ; < = > [ ] |
+    Hidden,             // begins with a dot, which hides a host file (names from a disk)
 };
 
-Name_Problem Check_Plain_Name(std::string_view name);
+// Where a name comes from. A name the user typed (get -o) may begin with a dot, as the
+// user chose; one made from what a disk stores (a derived name, a raw copy's) may not: the
+// empty name and .. of a damaged directory give .TXT, a file that the user's listing
+// would not show.
+enum class Name_Source : uint8_t { Typed, From_Disk };
+
+Name_Problem Check_Plain_Name(std::string_view name, Name_Source source);
 
 // The problem as the end of a sentence: "it holds a path separator or drive".
 std::string_view Describe(Name_Problem problem);

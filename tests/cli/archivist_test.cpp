@@ -151,6 +151,52 @@ TEST_F(Archivist, RawCopiesOfAStoredNameThatIsNotSafeFailAlone) {
         << r.Err;
 }
 
+// A damaged directory's .., empty name or dotted suffix would give a hidden host file
+// (.TXT, .SAS, .PROFILE): each such file fails alone, said so, and nothing hidden is written.
+TEST_F(Archivist, NamesThatWouldHideTheFileAreNotUsed) {
+    builder::Volume_Builder v("DOTS");
+    v.Add_Text_File("..", "dot dot\n");
+    v.Add_Text_File("", "nothing\n");
+    v.Add_Data_File("..SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+    v.Add_File(".PROFILE", builder::Kind::Data, Pattern(100, 4));
+    v.Add_Text_File("GOOD.TEXT", "good\n");
+    fs::create_directory(Dir.File("out"));
+    Image(v, "dots.img");
+    Current_Directory_Guard inside(Dir.File("out"));
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Lines;
+        std::vector<std::string> Written;
+    };
+    const std::string hides = ", is not used: it begins with a dot, which would hide the file";
+    const Case cases[] = {
+        {{"get-all", "--text", "../dots.img"},
+         {"../dots.img: ..: the name derived from the disk, .TXT" + hides,
+          "../dots.img: the name derived from the disk, .TXT" + hides,
+          "../dots.img: ..SASU: the name derived from the disk, .SAS" + hides},
+         {"GOOD.TXT"}},
+        {{"get", "../dots.img", ".."},
+         {"../dots.img: ..: the name derived from the disk, .TXT" + hides + " (give -o)"},
+         {}},
+        {{"get-all", "--raw", "../dots.img"},
+         {"../dots.img: ..SASU: the stored name, ..SASU" + hides,
+          "../dots.img: .PROFILE: the stored name, .PROFILE" + hides},
+         {"GOOD.TEXT"}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(Dir.File("out")))
+            fs::remove(entry.path());
+        const auto r = Psconv(c.Args);
+        EXPECT_EQ(r.Status, 1) << c.Args[0] << "\n" << r.Err;
+        for (const auto& line : c.Lines)
+            EXPECT_NE(r.Err.find(line + "\n"), std::string::npos) << line << "\n" << r.Err;
+        EXPECT_EQ(cli_test::Listing(Dir.File("out")), c.Written) << c.Args[0] << "\n" << r.Err;
+    }
+    // Named by the user, a hidden name is the user's choice.
+    EXPECT_EQ(Psconv({"get", "../dots.img", "..", "-o", ".dots.txt"}).Status, 0);
+    EXPECT_EQ(Read_Host_File(Dir.File("out/.dots.txt")), Bytes_Of("dot dot\r\n"));
+}
+
 // The real volumes, as the files they are: every file copied as its blocks, CODE and
 // SYSTEM files of every kind among them, and SYSTEM.SYNTAX, a TEXT file whose name does not
 // end in TEXT, converted as text.

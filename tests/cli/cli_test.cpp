@@ -496,6 +496,20 @@ int Run_With_Descriptor_Limit(std::vector<std::string> args, rlim_t limit, std::
 }
 #endif
 
+// A copy of a file of the build tree in dir/for-others, which any user may enter and
+// run; gives its path.
+std::string Reachable_Copy(const test_support::Temp_Dir& dir, const std::string& path) {
+    const fs::path copy = fs::path(dir.File("for-others")) / fs::path(path).filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy.parent_path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    return copy.string();
+}
+
 TEST_F(Cli, TheBinaryRunsTheCommands) {
     Image(builder::Demo_Volume(), "a.img");
     Image(builder::Demo_Volume(), "b.img");
@@ -538,15 +552,22 @@ TEST_F(Cli, RealHostFailuresSayWhy) {
 #endif
 
     // A directory that is not the user's. A privileged user writes anywhere, so the
-    // program then runs as nobody.
+    // program then runs as nobody, from a copy in the test's own directory: the build
+    // tree may lie where only its owner can enter (a clone in root's home).
     fs::create_directory(Dir.File("ro"));
     fs::permissions(Dir.File("ro"), fs::perms::owner_write, fs::perm_options::remove);
     std::string as_user;
+    std::string runner = binary;
     if (geteuid() == 0) {
         if (std::system("command -v runuser >/dev/null") != 0)
             GTEST_SKIP() << "running as root without runuser";
         fs::permissions(Dir.Path(), fs::perms::all, fs::perm_options::add);
         as_user = "runuser -u nobody -- ";
+        runner = Reachable_Copy(Dir, binary);
+        out.clear();
+        if (Shell(as_user + runner + " --version 2>&1", out) != 0)
+            GTEST_SKIP() << "nobody cannot run a program in " << Dir.Path()
+                         << " (a TMPDIR that only its owner can enter?): " << out;
     }
     const std::string real = fs::canonical(Dir.Path()).string();
     struct Case {
@@ -568,7 +589,7 @@ TEST_F(Cli, RealHostFailuresSayWhy) {
     };
     for (const Case& c : cases) {
         out.clear();
-        EXPECT_EQ(Shell(as_user + binary + " " + c.Args + " 2>&1", out), 1) << c.Args;
+        EXPECT_EQ(Shell(as_user + runner + " " + c.Args + " 2>&1", out), 1) << c.Args;
         EXPECT_NE(out.find(c.Line), std::string::npos) << c.Args << ":\n" << out;
     }
     EXPECT_TRUE(fs::is_empty(Dir.File("ro")));

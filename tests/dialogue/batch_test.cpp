@@ -150,12 +150,42 @@ TEST(Batch, ProblemIsShownUntilReturnIsPressed) {
     EXPECT_TRUE(Is_Menu(run.Last()));
 }
 
-// Names stored on the disk that would leave the current directory, or name no single
-// file, are passed over with a message; nothing is written for them anywhere.
+// The echo of a long answer runs past the menu window, over the box and the rows below it
+// (the console echoes 127 characters); when the batch is done the screen is the title
+// screen with the menu again, whatever was typed.
+TEST(Batch, EndsOnTheWholeTitleScreenAfterLongAnswers) {
+    const std::string tail(299, 'x');
+    struct Case {
+        const char* What;
+        std::vector<std::string> Lines;
+    };
+    const Case cases[] = {
+        {"a long selection", {"3" + tail, "a", "n"}},
+        {"a long rejected selection first", {std::string(300, 'x'), "3", "a", "n"}},
+        {"a long drive answer", {"3", "a" + tail, "n"}},
+        {"a long answer to the warning", {"3", "a", "y" + tail}},
+        {"a short answer to the warning", {"3", "a", "yes"}},  // typed over the box's side
+    };
+    builder::Volume_Builder volume("DATA");
+    volume.Add_Data_File("RUN1.SASU", 8, Setup_Body(1));
+    for (const Case& c : cases) {
+        Menu_Run run(volume);
+        Write_Host_File(run.Dir.File("RUN1.SAS"), {'o', 'l', 'd'});
+        run.Run(c.Lines);
+        const auto& title = run.Asked(0);
+        for (int row = 0; row < platform::Screen_Model::Rows; ++row)
+            EXPECT_EQ(run.Last().Row_Bytes(row), title.Row_Bytes(row)) << c.What << ", row " << row;
+        EXPECT_EQ(Cursor(run.Last()), std::make_pair(17, 37)) << c.What;
+    }
+}
+
+// Names stored on the disk that would leave the current directory, name no single file,
+// or make a hidden one (..SASU gives .SAS), are passed over with a message; nothing is
+// written for them anywhere.
 TEST(Batch, HostileStoredNamesArePassedOver) {
     const std::vector<std::string> hostile = {"\\PSCVX1.SASU",   "/TMP/PSCV2.SASU", "C:PSCVX3.SASU",
                                               "SUB\\PSCV4.SASU", "PS\x01VX5.SASU",  "*.SASU",
-                                              "..\\PSCV7.SASU"};
+                                              "..\\PSCV7.SASU",  "..SASU",          "...SADA"};
     builder::Volume_Builder volume("EVIL");
     for (const auto& name : hostile)
         volume.Add_Data_File(name, 8, Setup_Body(5));

@@ -134,4 +134,19 @@ TEST(Start_Up, HelpAndVersionEndAtOnce) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The version's first line is all that scripts read; the lines after it say who holds the
+// copyright, the licence, and where the licences of what psconv is built with are told.
+TEST(Start_Up, VersionNamesTheCopyrightAndTheLicence) {
+    std::string errors;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Start({"--version"}, errors), 0);
+    const std::string version = testing::internal::GetCapturedStdout();
+    const std::string first_line = version.substr(0, version.find('\n'));
+    EXPECT_EQ(first_line.find_first_not_of("psconv 0123456789."), std::string::npos) << version;
+    EXPECT_NE(version.find("\nCopyright (c) 2026 the psconv developers\n"), std::string::npos)
+        << version;
+    EXPECT_NE(version.find("\nLicence: MIT, with no warranty."), std::string::npos) << version;
+    EXPECT_NE(version.find("share/doc/psconv/copyright"), std::string::npos) << version;
+}
+
 }  // namespace

@@ -160,6 +160,12 @@ TEST_F(End_To_End, ResizeRedrawsTheScreen) {
         << s.Screen_Text();
     s.Wait_Quiet();
     EXPECT_EQ(s.Screen_Text(), "psconv needs a window of at least 80 x 25; this one is 70 x 20\n");
+    // Narrower, a shorter sentence that fits, not one cut or wrapped.
+    s.Resize(60, 25);
+    ASSERT_TRUE(s.Wait_For("psconv needs at least 80 x 25; this window is 60 x 25"))
+        << s.Screen_Text();
+    s.Wait_Quiet();
+    EXPECT_EQ(s.Screen_Text(), "psconv needs at least 80 x 25; this window is 60 x 25\n");
     s.Resize(80, 25);
     ASSERT_TRUE(s.Wait_For("Your Selection ?"));
     s.Wait_Quiet();

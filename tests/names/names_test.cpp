@@ -162,9 +162,51 @@ TEST(Check_Plain_Name, Gives_The_Reason) {
         {"\"Q\".SAS", Name_Problem::Refused_By_DOS},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(names::Check_Plain_Name(c.Name), c.Problem) << c.Name;
+        EXPECT_EQ(names::Check_Plain_Name(c.Name, names::Name_Source::Typed), c.Problem) << c.Name;
         EXPECT_FALSE(names::Describe(c.Problem).empty());
     }
+}
+
+// What a damaged directory stores (.., an empty name, dots before the suffix) can derive a
+// name that begins with a dot: a hidden host file. From the disk such a name is refused;
+// typed, the user chose it.
+TEST(Check_Plain_Name, Refuses_A_Hidden_Name_From_The_Disk) {
+    struct Case {
+        const char* Stored;
+        int16_t Kind;
+        const char* Derived;
+    };
+    for (const Case& c :
+         {Case{"..", builder::Kind::Text, ".TXT"}, Case{"", builder::Kind::Text, ".TXT"},
+          Case{"..TEXT", builder::Kind::Text, ".TXT"}, Case{"...", builder::Kind::Text, ".TXT"},
+          Case{"..SASU", builder::Kind::Data, ".SAS"},
+          Case{"...SADA", builder::Kind::Data, ".SAD"}}) {
+        volume::Directory_Entry e;
+        e.File_Name = units::LString<15>(c.Stored);
+        e.File_Kind = c.Kind;
+        const auto derived = names::Derived_Command_Name(e);
+        EXPECT_EQ(derived.View(), c.Derived) << c.Stored;
+        EXPECT_EQ(names::Check_Plain_Name(derived.View(), names::Name_Source::From_Disk),
+                  names::Name_Problem::Hidden)
+            << c.Stored;
+        EXPECT_EQ(names::Check_Plain_Name(derived.View(), names::Name_Source::Typed),
+                  names::Name_Problem::None)
+            << c.Stored;
+    }
+    // The menu's batch derives its names alike.
+    EXPECT_EQ(names::Derived_DOS_Name(units::LString<15>("..SASU")).View(), ".SAS");
+    for (const char* name : {".PROFILE", "...", ".A"}) {
+        EXPECT_EQ(names::Check_Plain_Name(name, names::Name_Source::From_Disk),
+                  names::Name_Problem::Hidden)
+            << name;
+    }
+    // A dot after the first character hides nothing; . and .. stay directory names.
+    EXPECT_EQ(names::Check_Plain_Name("A.TXT", names::Name_Source::From_Disk),
+              names::Name_Problem::None);
+    EXPECT_EQ(names::Check_Plain_Name("..", names::Name_Source::From_Disk),
+              names::Name_Problem::Directory_Name);
+    EXPECT_EQ(names::Check_Plain_Name("./A", names::Name_Source::From_Disk),
+              names::Name_Problem::Path_Or_Drive);
 }
 
 }  // namespace

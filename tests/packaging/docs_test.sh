@@ -22,11 +22,18 @@ warnings=$(cat "${TMPDIR:-/tmp}/man-warnings.$$")
 rm -f "${TMPDIR:-/tmp}/man-warnings.$$"
 [ -z "$warnings" ] || fail "man -l warns about $man_page: $warnings"
 for section in NAME SYNOPSIS DESCRIPTION "THE MENU" COMMANDS OPTIONS "EXIT STATUS" FILES \
-    EXAMPLES DIAGNOSTICS; do
+    EXAMPLES DIAGNOSTICS COPYRIGHT; do
     grep -q "^$section\$" <<<"$rendered" || fail "the man page has no section $section"
 done
-version=$("$psconv" --version)
+version=$("$psconv" --version | sed -n 1p)
 grep -q "${version}" <<<"$rendered" || fail "the man page does not name $version"
+# The holder and the licence, as --version names them.
+holder=$("$psconv" --version | sed -n 's/^Copyright (c) //p')
+licence=$("$psconv" --version | sed -n 's/^Licence: \([^,]*\),.*/\1/p')
+[ -n "$holder" ] && [ -n "$licence" ] || fail "psconv --version names no copyright or licence"
+grep -qF "Copyright \\(co $holder." "$man_page" || fail "the man page does not name $holder"
+grep -qF "under the $licence licence" "$man_page" ||
+    fail "the man page does not name the $licence licence"
 
 # --- What the program's help names ------------------------------------------------------
 # The options that a help text names: words beginning with - after a blank, [ or comma.

@@ -153,8 +153,8 @@ TEST(Terminal_Renderer, A_Resize_Redraws_All_Or_Asks_For_A_Larger_Window) {
     renderer.Echoed_By_Terminal(screen);
     renderer.Flush(screen);
     EXPECT_EQ(out.New(), notice);
-    renderer.Resize(screen, 30, 40);  // too narrow: the line is cut to the width
-    EXPECT_EQ(out.New(), "\x1b[0m\x1b[H\x1b[2Jpsconv needs a window of at l");
+    renderer.Resize(screen, 30, 40);  // too narrow: a shorter line that fits the width
+    EXPECT_EQ(out.New(), "\x1b[0m\x1b[H\x1b[2Jpsconv needs 80 x 25");
 
     renderer.Resize(screen, 80, 25);
     EXPECT_EQ(out.New(), "\x1b[0m\x1b[H\x1b[2J\x1b[4;13Hbox\x1b[11;1Htyped");
@@ -165,6 +165,40 @@ TEST(Terminal_Renderer, A_Resize_Redraws_All_Or_Asks_For_A_Larger_Window) {
     screen.Set_Cursor(17, 37);
     renderer.Resize(screen, 120, 50);
     EXPECT_EQ(out.New(), whole);
+}
+
+// However narrow the window, the line is a whole sentence that fits it, the last column
+// left free, and says the window's size while there is room for it.
+TEST(Terminal_Renderer, The_Ask_For_A_Larger_Window_Fits_The_Width) {
+    struct Case {
+        int Columns;
+        int Rows;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {79, 25, "psconv needs a window of at least 80 x 25; this one is 79 x 25"},
+        {64, 100, "psconv needs a window of at least 80 x 25; this one is 64 x 100"},
+        {63, 100, "psconv needs at least 80 x 25; this window is 63 x 100"},
+        {60, 25, "psconv needs at least 80 x 25; this window is 60 x 25"},
+        {54, 24, "psconv needs at least 80 x 25; this window is 54 x 24"},
+        {53, 24, "psconv needs 80 x 25; this is 53 x 24"},
+        {37, 1, "psconv needs 80 x 25; this is 37 x 1"},
+        {36, 1, "psconv needs 80 x 25"},
+        {21, 5, "psconv needs 80 x 25"},
+        {20, 5, "needs 80 x 25"},
+        {8, 2, "80 x 25"},
+        {7, 2, "80x25"},
+        {5, 2, ""},
+        {1, 1, ""},
+    };
+    for (const Case& c : cases) {
+        Capture out;
+        platform::Terminal_Renderer renderer(out.File());
+        Screen_Model screen;
+        renderer.Resize(screen, c.Columns, c.Rows);
+        EXPECT_EQ(out.New(), std::string("\x1b[0m\x1b[H\x1b[2J") + c.Line)
+            << c.Columns << " x " << c.Rows;
+    }
 }
 
 TEST(Frame_Renderer, Writes_A_Frame_Only_When_The_Text_Changed) {

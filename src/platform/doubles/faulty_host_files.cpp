@@ -57,7 +57,8 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
         if (Hang_Left_ > 0)
             Posix_Host_Files::Write(fd, bytes, Hang_Left_, part);
         const char note = 'h';
-        (void)::write(Hang_Notify_, &note, 1);
+        // The test that waits for the note sees it missing by its own time-out.
+        [[maybe_unused]] const ssize_t told = ::write(Hang_Notify_, &note, 1);
         for (;;)
             ::pause();
     }

@@ -13,6 +13,25 @@
 
 namespace platform {
 
+namespace {
+
+// The ask for a larger window, longest first: the first that fits the window's width is
+// shown, so that a narrow window still reads a whole sentence and never a cut one. The
+// window's own size follows the forms that end in a blank.
+constexpr std::string_view Larger_Window_Forms[] = {
+    "psconv needs a window of at least 80 x 25; this one is ",
+    "psconv needs at least 80 x 25; this window is ",
+    "psconv needs 80 x 25; this is ",
+    "psconv needs 80 x 25",
+    "needs 80 x 25",
+    "80 x 25",
+    "80x25",
+};
+static_assert(Screen_Model::Columns == 80 && Screen_Model::Rows == 25,
+              "the forms name the screen's size");
+
+}  // namespace
+
 Fd_Line_Source::~Fd_Line_Source() {
     if (Resize_Fd_ >= 0)
         close(Resize_Fd_);
@@ -108,11 +127,19 @@ void Terminal_Renderer::Resize(const Screen_Model& screen, int columns, int rows
 }
 
 void Terminal_Renderer::Ask_For_A_Larger_Window() {
-    std::string line = "psconv needs a window of at least 80 x 25; this one is " +
-                       std::to_string(Columns_) + " x " + std::to_string(Rows_);
-    // One line, whatever the width: a wrapped one would scroll a very small window.
-    if (line.size() >= static_cast<std::size_t>(Columns_))
-        line.resize(static_cast<std::size_t>(Columns_ - 1));
+    // One line, and not into the last column, after which terminals differ on where the
+    // cursor goes: a wrapped line would scroll a very small window.
+    const std::size_t room = static_cast<std::size_t>(Columns_ - 1);
+    const std::string size = std::to_string(Columns_) + " x " + std::to_string(Rows_);
+    std::string line;
+    for (const std::string_view form : Larger_Window_Forms) {
+        line = form;
+        if (form.ends_with(' '))
+            line += size;
+        if (line.size() <= room)
+            break;
+        line.clear();
+    }
     std::fputs("\x1b[0m\x1b[H\x1b[2J", Out_);
     std::fputs(line.c_str(), Out_);
     std::fflush(Out_);
