@@ -53,14 +53,33 @@ void Screen_Model::Set_Cursor(int row, int column) {
     ++Changes_;
 }
 
-// A window's rows are runs of cells: each is copied, or blanked, whole.
-void Screen_Model::Copy_Span(int from_row, int to_row, int left, int right) {
+// Rows of the whole width lie one after another: they move, or are blanked, in one go. A
+// narrower window goes row by row, each row's span in one, in the order that reads a row
+// before it is written over.
+void Screen_Model::Move_Rows(int from_row, int to_row, int count, int left, int right) {
+    if (count <= 0)
+        return;
+    if (left == 0 && right == Columns - 1) {
+        const auto bytes = static_cast<std::size_t>(count) * Columns;
+        std::memmove(Chars_[to_row], Chars_[from_row], bytes);
+        std::memmove(Attributes_[to_row], Attributes_[from_row], bytes);
+        return;
+    }
     const auto width = static_cast<std::size_t>(right - left + 1);
-    std::memcpy(&Chars_[to_row][left], &Chars_[from_row][left], width);
-    std::memcpy(&Attributes_[to_row][left], &Attributes_[from_row][left], width);
+    for (int k = 0; k < count; ++k) {
+        const int row = from_row < to_row ? count - 1 - k : k;
+        std::memcpy(&Chars_[to_row + row][left], &Chars_[from_row + row][left], width);
+        std::memcpy(&Attributes_[to_row + row][left], &Attributes_[from_row + row][left], width);
+    }
 }
 
 void Screen_Model::Blank_Rows(int first, int last, int left, int right, uint8_t attribute) {
+    if (left == 0 && right == Columns - 1) {
+        const auto bytes = static_cast<std::size_t>(last - first + 1) * Columns;
+        std::memset(Chars_[first], ' ', bytes);
+        std::memset(Attributes_[first], attribute, bytes);
+        return;
+    }
     const auto width = static_cast<std::size_t>(right - left + 1);
     for (int row = first; row <= last; ++row) {
         std::memset(&Chars_[row][left], ' ', width);
@@ -72,8 +91,7 @@ void Screen_Model::Scroll_Up(int lines, uint8_t attribute, int top, int left, in
                              int right) {
     if (!Fit_Window(lines, top, left, bottom, right))
         return;
-    for (int row = top; row + lines <= bottom; ++row)
-        Copy_Span(row + lines, row, left, right);
+    Move_Rows(top + lines, top, bottom - top + 1 - lines, left, right);
     Blank_Rows(bottom - lines + 1, bottom, left, right, attribute);
     ++Changes_;
 }
@@ -82,8 +100,7 @@ void Screen_Model::Scroll_Down(int lines, uint8_t attribute, int top, int left, 
                                int right) {
     if (!Fit_Window(lines, top, left, bottom, right))
         return;
-    for (int row = bottom; row - lines >= top; --row)
-        Copy_Span(row - lines, row, left, right);
+    Move_Rows(top, top + lines, bottom - top + 1 - lines, left, right);
     Blank_Rows(top, top + lines - 1, left, right, attribute);
     ++Changes_;
 }

@@ -62,7 +62,7 @@ class Screen_Model {
   private:
     void New_Line();
     void Put_Plain(const uint8_t* bytes, std::size_t count);
-    void Copy_Span(int from_row, int to_row, int left, int right);
+    void Move_Rows(int from_row, int to_row, int count, int left, int right);
     void Blank_Rows(int first, int last, int left, int right, uint8_t attribute);
     // The cells' characters and attributes apart, so that a row's run of either is one
     // copy or one fill.
