@@ -64,7 +64,13 @@ void Fail(const std::string& what) {
     std::abort();
 }
 
+platform::Memory_Disk& Process_Disk() {
+    static platform::Memory_Disk disk;
+    return disk;
+}
+
 Volume_Input Load_Volume(const uint8_t* data, std::size_t size, platform::Memory_Disk& disk) {
+    disk.Reset();
     Volume_Input in;
     Disk_Blocks blocks(disk);
     in.Tail = Expand_Volume(std::string_view(reinterpret_cast<const char*>(data), size), blocks,
@@ -153,7 +159,8 @@ void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_
     sandbox.Remove(name);
 }
 
-Run::Run(Sandbox& sandbox) : Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {
+Run::Run(Sandbox& sandbox, platform::Line_Source* input)
+    : Emulated_Run({.Files = Files, .Input = input ? *input : Input, .Drive_A = &Disk}) {
     Files.Note_Changes(&sandbox.Changes());
 }
 

@@ -19,8 +19,8 @@
 
 namespace fuzz {
 
-// The volume at the head of an input, written on disk, its sectors that fail (not yet
-// made to fail), and what follows the head.
+// The volume at the head of an input, written on disk (blank first), its sectors that fail
+// (not yet made to fail), and what follows the head.
 struct Volume_Input {
     Block_Faults Faults;
     std::string_view Tail;
@@ -58,17 +58,21 @@ class Sandbox {
     std::vector<std::string> Changes_;
 };
 
+// The process's one disk: a new one for each input would cost a fresh mapping of its
+// 327680 bytes, page by page; Load_Volume blanks it instead.
+platform::Memory_Disk& Process_Disk();
+
 // The doubles a run is assembled from, made before the run itself.
 struct Run_Doubles {
-    platform::Memory_Disk Disk;
+    platform::Memory_Disk& Disk = Process_Disk();
     platform::Scripted_Input Input;
     platform::Faulty_Host_Files Files;
 };
 
-// One run: the disk in drive A, scripted lines, the host files with faults on demand,
-// which note what they change for the sandbox to check.
+// One run: the disk in drive A, scripted lines (or lines from input), the host files with
+// faults on demand, which note what they change for the sandbox to check.
 struct Run : Run_Doubles, volume::Emulated_Run {
-    explicit Run(Sandbox& sandbox);
+    explicit Run(Sandbox& sandbox, platform::Line_Source* input = nullptr);
 };
 
 // Converts the entry to a host file named after it, as TEXT or as a data file, and checks

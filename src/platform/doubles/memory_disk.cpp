@@ -54,6 +54,13 @@ void Memory_Disk::Clear_Faults() {
     std::fill(Faults_.begin(), Faults_.end(), Fault{});
 }
 
+void Memory_Disk::Reset() {
+    std::memset(Bytes_.data(), 0, Bytes_.size());
+    Clear_Faults();
+    std::fill(Requests_Per_Sector_.begin(), Requests_Per_Sector_.end(), 0);
+    Requests_ = 0;
+}
+
 int Memory_Disk::Requests_Of(int cylinder, int head, int sector) const {
     const int index = Index(cylinder, head, sector);
     return index < 0 ? 0 : Requests_Per_Sector_[index];

@@ -22,6 +22,9 @@ class Memory_Disk : public Disk_Source {
     // The sector fails `times` requests with status, then reads (times < 0: never reads).
     void Fail(int cylinder, int head, int sector, uint8_t status, int times = -1);
     void Clear_Faults();
+    // Blank as a new one: every byte zero, no fault, no request counted. A fuzz target keeps
+    // one disk for all its inputs this way.
+    void Reset();
 
     int Requests() const { return Requests_; }
     int Requests_Of(int cylinder, int head, int sector) const;
