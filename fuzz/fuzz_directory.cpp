@@ -1,20 +1,16 @@
 // The directory read, the listing of every mode and the name look-up of the single-file
-// dialogue, over any volume; then the health check of the same volume with the input's
-// sectors that fail, and its text, map and JSON. The tail of the input gives names to look
-// up, one a line.
+// dialogue, over any volume with the input's sectors that fail. The tail of the input gives
+// names to look up, one a line.
 
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "cli/check_report.h"
 #include "dialogue/dialogue.h"
 #include "fuzz_support.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
-#include "volume/health_check.h"
 
 namespace {
 
@@ -81,32 +77,6 @@ class Name_Asker final : public platform::Line_Source {
     std::size_t Next_ = 0;
 };
 
-// The report names only blocks of the volume and entries of the directory, and its JSON is
-// pure ASCII.
-void Check_Health(fuzz::Run& run, const fuzz::Block_Faults& faults) {
-    volume::Volume& v = run.Volume;
-    fuzz::Fail_Sectors(faults, run.Disk);
-    const volume::Health_Report r = volume::Check_Volume(v);
-    const auto blocks = static_cast<std::size_t>(r.Usage.Layout.Blocks);
-    if (r.Usage.Owner.size() != blocks || r.Files.size() > volume::Directory_Buffer::Max_Files)
-        fuzz::Fail("a report of the wrong size");
-    for (const auto& s : r.Unreadable) {
-        if (s.Block < 0 || static_cast<std::size_t>(s.Block) >= blocks)
-            fuzz::Fail("an unreadable block outside the volume");
-    }
-    for (const auto& p : r.Problems) {
-        if (p.Entry > r.Files.size() || p.Other > r.Files.size())
-            fuzz::Fail("a problem of no entry");
-    }
-    std::ostringstream text;
-    cli::Write_Check_Text(text, "image", v, r, "");
-    cli::Write_Check_Map(text, v, r, true);
-    for (unsigned char c : cli::Check_Json("image", v, r, "")) {
-        if (c >= 0x80 || (c < 0x20 && c != '\n'))
-            fuzz::Fail("the JSON holds a byte that is not printable ASCII");
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -115,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(sandbox, &asker);
     asker.Watch(run.Machine.Screen);
     const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
+    fuzz::Fail_Sectors(in.Faults, run.Disk);
     volume::Volume& v = run.Volume;
     dialogue::Dialogue d(v);
 
@@ -146,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             asker.Ask(std::move(asked));
             dialogue::Convert_One_File(d, kind);
         }
-        Check_Health(run, in.Faults);
     } catch (const platform::End_Of_Input&) {
         fuzz::Fail("input ended where lines were left");
     } catch (const volume::Fatal_Stop&) {

@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    for (const char* target : {"fuzz_directory", "fuzz_convert", "fuzz_dialogue", "fuzz_shape"})
+    for (const char* target :
+         {"fuzz_directory", "fuzz_check", "fuzz_convert", "fuzz_dialogue", "fuzz_shape"})
         std::filesystem::create_directories(root / target);
 
     // Sectors that fail: for ever, or twice and then read, on the directory and in files.
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     const std::vector<Block_Fault> no_faults;
     const std::vector<Block_Fault> file_faults = {{8, 0x10, -1}, {19, 0x02, 2}, {30, 0x40, -1}};
     const std::vector<Block_Fault> directory_faults = {{2, 0x80, -1}, {32, 0x10, 2}};
+    const std::vector<Block_Fault> once_bad_directory = {{3, 0x10, 2}};
 
     // Dialogue tails: host fault, its parameter, then the lines.
     struct Script {
@@ -147,10 +149,13 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> sound = fuzz::Compact_Volume(v.Blocks, no_faults);
         const std::vector<uint8_t> failing = fuzz::Compact_Volume(v.Blocks, file_faults);
         Write(root / "fuzz_directory" / v.Name, sound, Bytes("run1.sasu\nNOTHING\n"));
-        Write(root / "fuzz_directory" / (v.Name + "-bad-sectors"), failing, {});
+        Write(root / "fuzz_directory" / (v.Name + "-bad-sector"),
+              fuzz::Compact_Volume(v.Blocks, once_bad_directory), Bytes("hello.text\n"));
+        Write(root / "fuzz_check" / v.Name, sound, {});
+        Write(root / "fuzz_check" / (v.Name + "-bad-sectors"), failing, {});
         Write(root / "fuzz_convert" / v.Name, sound, Bytes("\x03\x01\x05\x06\x09\x07"));
         Write(root / "fuzz_convert" / (v.Name + "-bad-sectors"), failing, {});
-        written += 4;
+        written += 6;
         for (const Script& script : scripts) {
             Write(root / "fuzz_dialogue" / (v.Name + "-" + script.Name),
                   fuzz::Compact_Volume(v.Blocks, script.Faults), Bytes(script.Tail));
