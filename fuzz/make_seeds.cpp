@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: the demo volume, damaged and crafted
 // variants of it in the compact form (compact_volume.h), with sectors that fail, each
 // followed by what the target reads after the volume; and raw images of each shape.
-//   make_seeds DIRECTORY   writes DIRECTORY/TARGET/NAME for each fuzz_TARGET
+//   make_seeds DIRECTORY   writes DIRECTORY/TARGET/NAME, TARGET the name of a fuzz target
 
 #include <algorithm>
 #include <cstdio>
