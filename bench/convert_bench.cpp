@@ -13,7 +13,7 @@
 #include "bench_volumes.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "platform/dos/host_files.h"
 #include "platform/doubles/scripted_input.h"
 #include "volume/block_reader.h"
@@ -32,8 +32,8 @@ struct Bench_Parts {
     explicit Bench_Parts(Content content) : Dir(Make_Dir()) {
         const std::string image = Dir + "/volume.img";
         bench::Full_Volume(content).Write_Raw_Image(image);
-        platform::Image_Options options;
-        options.Format = platform::Image_Format::Raw;
+        image::Image_Options options;
+        options.Format = image::Image_Format::Raw;
         Opened = volume::Open_Volume(image, options);
         if (!Opened.Disk())
             throw std::runtime_error(Opened.Error);

@@ -12,12 +12,26 @@ set(PSCONV_MAINTAINER "psconv developers <dev@psconv.example>")
 # Dates follow SOURCE_DATE_EPOCH when it is set, for reproducible builds.
 string(TIMESTAMP PSCONV_MAN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP PSCONV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${PROJECT_SOURCE_DIR}/docs/psconv.1.in ${PROJECT_BINARY_DIR}/psconv.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/docs/psconv.1.in ${PROJECT_BINARY_DIR}/psconv.1.in @ONLY)
+# The formats of the manual page and the completion come from the program's table.
+add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/psconv.1
+    COMMAND format_docs man ${PROJECT_BINARY_DIR}/psconv.1.in ${PROJECT_BINARY_DIR}/psconv.1
+    DEPENDS format_docs ${PROJECT_BINARY_DIR}/psconv.1.in
+    COMMENT "Writing the manual page")
+add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/psconv.bash-completion
+    COMMAND format_docs completion ${PROJECT_SOURCE_DIR}/packaging/psconv.bash-completion.in
+            ${PROJECT_BINARY_DIR}/psconv.bash-completion
+    DEPENDS format_docs ${PROJECT_SOURCE_DIR}/packaging/psconv.bash-completion.in
+    COMMENT "Writing the bash completion")
+add_custom_target(psconv_docs ALL
+    DEPENDS ${PROJECT_BINARY_DIR}/psconv.1 ${PROJECT_BINARY_DIR}/psconv.bash-completion)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 
 install(TARGETS psconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/psconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/psconv.bash-completion
+install(FILES ${PROJECT_BINARY_DIR}/psconv.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME psconv)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/cli.md
               ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog

@@ -28,24 +28,24 @@ void Check_Line(const std::string& line, const std::string& name, const char* wh
 
 void Check_Shape(const volume::Opened_Volume& opened, std::size_t image_bytes) {
     const volume::Volume_Shape& s = opened.Shape;
-    if (s.Blocks < 6 || s.Blocks > platform::Max_Volume_Blocks)
+    if (s.Blocks < 6 || s.Blocks > image::Max_Volume_Blocks)
         fuzz::Fail("a volume of " + std::to_string(s.Blocks) + " blocks");
     const bool floppy = opened.Disk()->Geometry() == platform::Floppy_Geometry;
-    if (floppy != (s.Blocks <= platform::Floppy_Blocks))
+    if (floppy != (s.Blocks <= image::Floppy_Blocks))
         fuzz::Fail("the drive's geometry does not fit the volume's size");
     if (s.Verified && s.Evidence != volume::Order_Evidence::Contents &&
         s.Evidence != volume::Order_Evidence::Asked) {
         fuzz::Fail("verified without evidence");
     }
     // A logical volume's block past the image's end, or past the volume's, is not there.
-    if (s.Reading.Order != platform::Block_Order::Logical)
+    if (s.Reading.Order != image::Block_Order::Logical)
         return;
     const platform::Drive_Geometry g = opened.Disk()->Geometry();
     const int32_t past = static_cast<int32_t>(image_bytes / 512);
     for (int32_t block : {past, s.Blocks}) {
         if (block >= g.Blocks())
             continue;
-        const platform::Drive_Address a = platform::Place_On_Drive(g, block);
+        const image::Drive_Address a = image::Place_On_Drive(g, block);
         uint8_t sector[512];
         if (opened.Disk()->Read_Sector(a.Track, a.Head, a.Sector, sector) == 0)
             fuzz::Fail("block " + std::to_string(block) + " read past the volume or image");
@@ -57,17 +57,17 @@ void Check_Shape(const volume::Opened_Volume& opened, std::size_t image_bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    static constexpr platform::Block_Order Orders[] = {
-        platform::Block_Order::Alternating, platform::Block_Order::Sequential,
-        platform::Block_Order::Logical, platform::Block_Order::Dos_33};
+    static constexpr image::Block_Order Orders[] = {
+        image::Block_Order::Alternating, image::Block_Order::Sequential,
+        image::Block_Order::Logical, image::Block_Order::Dos_33};
     static constexpr const char* Names[] = {"f.img", "f.do", "f.po", "f.vol"};
-    std::optional<platform::Block_Order> order;
+    std::optional<image::Block_Order> order;
     if (data[0] % 8 >= 4)
         order = Orders[data[0] % 4];
     const std::string name = Names[data[1] % 4];
     const std::vector<uint8_t> bytes(data + 2, data + size);
 
-    volume::Opened_Volume opened = volume::Open_Volume(platform::Raw_Image_Of(bytes, name), order);
+    volume::Opened_Volume opened = volume::Open_Volume(image::Raw_Image_Of(bytes, name), order);
     if (!opened.Disk()) {
         Check_Line(opened.Error, name, "the refusal");
         return 0;

@@ -82,16 +82,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.Help);
         } else if (arg == "--format") {
             auto v = value();
-            auto f = platform::Parse_Image_Format(v);
+            auto f = image::Parse_Image_Format(v);
             if (!f)
                 throw Usage_Error{"unknown image format '" + v + "'"};
             o.Image.Format = *f;
         } else if (arg == "--order" || arg == "--sides") {
             auto v = value();
-            auto order = platform::Parse_Block_Order(v);
+            auto order = image::Parse_Block_Order(v);
             if (!order) {
                 throw Usage_Error{"unknown block order '" + v +
-                                  "' (known: " + std::string(platform::Order_Names_Text()) + ")"};
+                                  "' (known: " + std::string(image::Order_Names_Text()) + ")"};
             }
             o.Image.Order = *order;
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 
 namespace cli {
 
@@ -35,7 +35,7 @@ struct Options {
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
-    platform::Image_Options Image;
+    image::Image_Options Image;
 };
 
 // Arguments that cannot be used: the message, for exit status 2.

@@ -76,7 +76,7 @@ class Hash {
 // Adds the bytes of a raw image file as the conversion reads them, where the reader holds
 // them, so that the parts read already are not read again; false when they cannot all be
 // read so.
-bool Add_Image_Bytes(Hash& hash, platform::Image_Bytes& bytes) {
+bool Add_Image_Bytes(Hash& hash, image::Image_Bytes& bytes) {
     const uint64_t size = bytes.Size();
     for (uint64_t at = 0; at < size;) {
         const uint8_t* run = nullptr;
@@ -93,11 +93,11 @@ bool Add_Image_Bytes(Hash& hash, platform::Image_Bytes& bytes) {
 // The mark of what an image holds: the hash of the image file and of how it is read; of a
 // drive (or a file too big to read at once), of every sector in order, each as the status
 // it read with and, when it read, its bytes.
-std::string Mark_Of(Session& s, const std::string& image, const platform::Image_Options& options) {
+std::string Mark_Of(Session& s, const std::string& image, const image::Image_Options& options) {
     constexpr std::size_t Most_Bytes = std::size_t{64} << 20;
     std::string what = "file";
     Hash hash;
-    const platform::Opened_Image& opened = s.Loaded().Image;
+    const image::Opened_Image& opened = s.Loaded().Image;
     if (!opened.Bytes || opened.Device || !Add_Image_Bytes(hash, *opened.Bytes)) {
         hash = Hash();
         std::string bytes;
@@ -122,7 +122,7 @@ std::string Mark_Of(Session& s, const std::string& image, const platform::Image_
     }
     return "xxh128 " + hash.Hex() + " of the " + what + ", format " +
            std::to_string(static_cast<int>(options.Format)) + ", order " +
-           (options.Order ? std::string(platform::Order_Name(*options.Order)) : "found") + "\n";
+           (options.Order ? std::string(image::Order_Name(*options.Order)) : "found") + "\n";
 }
 
 // 0 or the host errno.
@@ -146,7 +146,7 @@ std::string Error_Text(int error) {
 }  // namespace
 
 std::string Image_Directory(Session& s, const std::string& base, const std::string& image,
-                            const platform::Image_Options& options, std::set<std::string>& taken,
+                            const image::Image_Options& options, std::set<std::string>& taken,
                             std::string& why) {
     const std::string mark = Mark_Of(s, image, options);
     const std::string name = Image_Directory_Name(image);

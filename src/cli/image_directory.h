@@ -23,7 +23,7 @@ inline constexpr std::string_view Image_Mark = ".psconv-image";
 // and that is new, empty, or marked as this image's. Empty, with the reason in why, when
 // it cannot be had: a name taken by anything but a directory is not passed over.
 std::string Image_Directory(Session& s, const std::string& base, const std::string& image,
-                            const platform::Image_Options& options, std::set<std::string>& taken,
+                            const image::Image_Options& options, std::set<std::string>& taken,
                             std::string& why);
 
 }  // namespace cli

@@ -42,7 +42,7 @@ void Session::Say_Image_Error(const std::string& image, const std::string& error
         Say(image, "", Shown_Path(error));
 }
 
-bool Session::Open(const std::string& image, const platform::Image_Options& options,
+bool Session::Open(const std::string& image, const image::Image_Options& options,
                    std::string& error, bool take_damaged) {
     Run.Insert(0, nullptr);
     Loaded_ = volume::Open_Volume(image, options, take_damaged);
@@ -62,7 +62,7 @@ bool Session::Open(const std::string& image, const platform::Image_Options& opti
     return true;
 }
 
-bool Session::Load(const std::string& image, const platform::Image_Options& options,
+bool Session::Load(const std::string& image, const image::Image_Options& options,
                    std::string& error) {
     if (!Open(image, options, error))
         return false;

@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "cli/dates.h"
 #include "cli/progress.h"
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "platform/dos/host_files.h"
 #include "platform/screen/console.h"
 #include "volume/emulated_run.h"
@@ -50,11 +50,11 @@ class Session {
     // Opens the image into drive A, its volume's shape found (a notice said when it is not
     // verified), and reads its directory; false, with the reason in error, when either
     // fails.
-    bool Load(const std::string& image, const platform::Image_Options& options, std::string& error);
+    bool Load(const std::string& image, const image::Image_Options& options, std::string& error);
     // Only opens the image into drive A, its volume's shape found, for a command that reads
     // the directory itself; take_damaged opens a volume whose directory is sound in no
     // block order as it is (volume::Open_Volume).
-    bool Open(const std::string& image, const platform::Image_Options& options, std::string& error,
+    bool Open(const std::string& image, const image::Image_Options& options, std::string& error,
               bool take_damaged = false);
     // The volume loaded last: its image and its shape.
     const volume::Opened_Volume& Loaded() const { return Loaded_; }

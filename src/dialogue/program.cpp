@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/dialogue.h"
-#include "platform/disk/disk_images.h"
+#include "image/formats.h"
+#include "image/open_image.h"
 #include "platform/dos/host_files.h"
 #include "platform/host_signals.h"
 #include "platform/screen/terminal.h"
@@ -25,14 +27,14 @@ constexpr const char* Usage =
     "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--order ORDER] [-h|--help] "
     "[--version]\n";
 
-constexpr const char* Help =
+constexpr const char* Help_Start =
     "Converts files of UCSD p-System floppy disks into DOS files in the current directory.\n"
     "\n"
     "  -a IMAGE         the disk image (or device) in drive A\n"
     "  -b IMAGE         the disk image (or device) in drive B\n"
-    "  --format FORMAT  the format of the images: auto (the default: told by the file),\n"
-    "                   raw, imd, tele, dsk, edsk, copyqm, ldbs, qrst, ydsk, apridisk,\n"
-    "                   jv3, nanowasp, floppy\n"
+    "  --format FORMAT  the format of the images: auto (the default: told by the file),\n";
+// Then the other formats' names, from the table of formats.
+constexpr const char* Help_End =
     "  --order ORDER    how a raw image lays out the volume's blocks (the default: found\n"
     "                   from what it holds): alternating, sequential (PC floppies),\n"
     "                   logical (volume files; also out-and-back, prodos), dos33 (Apple\n"
@@ -44,6 +46,23 @@ constexpr const char* Help =
     "commands read every size. The screen needs a terminal of at least 80 x 25.\n"
     "\n"
     "Without the menu: psconv list|get|get-all ...; see psconv help.\n";
+
+// The names of the formats after auto, as a list under the option's text.
+std::string Format_Names_Help() {
+    constexpr std::string_view Indent = "                   ";
+    constexpr std::size_t Width = 82;  // as the help's longest lines
+    std::string text, line;
+    const std::vector<std::string_view> names = image::Offered_Names();
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const std::string item = std::string(names[i]) + (i + 1 < names.size() ? "," : "");
+        if (!line.empty() && Indent.size() + line.size() + 1 + item.size() > Width) {
+            text += std::string(Indent) + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + item;
+    }
+    return text + std::string(Indent) + line + "\n";
+}
 
 // After the licence's name, in --version.
 constexpr const char* Licence_Words =
@@ -59,7 +78,7 @@ int Bad_Arguments(const std::string& why) {
 
 struct Arguments {
     std::string Image[2];
-    platform::Image_Options Options;
+    image::Image_Options Options;
 };
 
 // 0 to go on; otherwise the exit status (help and version give 0 through Done).
@@ -71,7 +90,9 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
         bool has_value = false;
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
+            std::fputs(Help_Start, stdout);
+            std::fputs(Format_Names_Help().c_str(), stdout);
+            std::fputs(Help_End, stdout);
             done = true;
             return 0;
         }
@@ -107,15 +128,15 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
                 return Bad_Arguments(std::string(option) + " given twice: one image a drive");
             image = value;
         } else if (option == "--format") {
-            auto format = platform::Parse_Image_Format(value);
+            auto format = image::Parse_Image_Format(value);
             if (!format)
                 return Bad_Arguments("unknown image format " + std::string(value));
             args.Options.Format = *format;
         } else {
-            auto parsed = platform::Parse_Block_Order(value);
+            auto parsed = image::Parse_Block_Order(value);
             if (!parsed) {
                 return Bad_Arguments("unknown block order " + std::string(value) +
-                                     " (known: " + std::string(platform::Order_Names_Text()) + ")");
+                                     " (known: " + std::string(image::Order_Names_Text()) + ")");
             }
             args.Options.Order = *parsed;
         }
@@ -152,7 +173,7 @@ int Menu_Program_Main(int argc, char** argv) {
             std::fprintf(stderr, "psconv: %s\n", opened.Error.c_str());
             return 2;
         }
-        if (opened.Shape.Blocks > platform::Floppy_Blocks) {
+        if (opened.Shape.Blocks > image::Floppy_Blocks) {
             std::fprintf(stderr,
                          "psconv: %s: a volume of %d blocks; the menu program reads volumes of "
                          "up to 640 blocks (a floppy's), psconv list and psconv get-all read "

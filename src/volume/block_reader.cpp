@@ -15,7 +15,7 @@ uint8_t Low_Byte(uint16_t value) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
-Disk_Address Address_Of(const platform::Drive_Address& a) {
+Disk_Address Address_Of(const image::Drive_Address& a) {
     return {static_cast<uint16_t>(a.Head), static_cast<uint16_t>(a.Track),
             static_cast<uint16_t>(a.Sector)};
 }
@@ -26,16 +26,16 @@ Disk_Address Drive_Address(const Volume& v, int16_t block) {
     const platform::Drive_Geometry geometry = v.Units.Machine.Disk.Geometry_Of(v.Disk.Source_Drive);
     if (geometry == platform::Floppy_Geometry)
         return Block_Address(block);
-    return Address_Of(platform::Place_On_Drive(geometry, block));
+    return Address_Of(image::Place_On_Drive(geometry, block));
 }
 
 }  // namespace
 
 // See p-system-volume-notes.md for the mapping; the floppy's table of places lives with the
-// other block orders (platform/disk/block_orders.h). It is defined for blocks 0 to 639
+// other block orders (image/block_orders.h). It is defined for blocks 0 to 639
 // only; Read_Block never asks for an address outside them.
 Disk_Address Block_Address(int16_t block) {
-    return Address_Of(platform::Place_On_Drive(platform::Floppy_Geometry, block));
+    return Address_Of(image::Place_On_Drive(platform::Floppy_Geometry, block));
 }
 
 int32_t Drive_Blocks(const Volume& v) {

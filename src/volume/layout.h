@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/disk/block_orders.h"
+#include "image/block_orders.h"
 
 namespace volume {
 
@@ -21,19 +21,19 @@ enum class Layout_Kind : uint8_t {
 
 struct Volume_Layout {
     Layout_Kind Kind = Layout_Kind::Pc_Floppy;
-    int32_t Blocks = platform::Floppy_Blocks;  // blocks 0 to Blocks - 1
+    int32_t Blocks = image::Floppy_Blocks;  // blocks 0 to Blocks - 1
     // A raw image: its order and its size, so that the blocks a dump cut short lacks are
     // told from sectors that failed.
     bool Raw = false;
-    platform::Block_Order Order = platform::Block_Order::Alternating;
+    image::Block_Order Order = image::Block_Order::Alternating;
     uint64_t Image_Bytes = 0;
     // The first block after the directory, where the files begin.
     int16_t First_File_Block = 6;
 };
 
-// The layout of a volume as it was opened: the PC floppy for its orders and for the images
-// that record a floppy's sectors, the Apple disk for DOS 3.3 order, a volume file for
-// logical order.
+// The layout of a volume as it was opened, the kind of its reading's layout: the PC floppy
+// for its orders and for the images that record a floppy's sectors, the Apple disk for DOS
+// 3.3 order and recorded Apple disks, a volume file for logical order.
 Volume_Layout Layout_Of(const Opened_Volume& opened);
 
 // Whether a raw image, cut short, lacks the block (or a part of it).

@@ -2,12 +2,12 @@
 
 namespace volume {
 
-Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options,
+Opened_Volume Open_Volume(const std::string& path, const image::Image_Options& options,
                           bool take_damaged) {
-    return Open_Volume(platform::Open_Image(path, options.Format), options.Order, take_damaged);
+    return Open_Volume(image::Open_Image(path, options.Format), options.Order, take_damaged);
 }
 
-Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::Block_Order> order,
+Opened_Volume Open_Volume(image::Opened_Image image, std::optional<image::Block_Order> order,
                           bool take_damaged) {
     Opened_Volume v;
     v.Image = std::move(image);
@@ -20,7 +20,7 @@ Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::
     // An image that records its sectors keeps its own order: one asked for would be ignored.
     if (order && !v.Image.Bytes) {
         v.Error = path + ": --order (--sides) is for raw images; this is " +
-                  platform::Format_Description(v.Image.Recorded_Format) +
+                  image::Format_Description(v.Image.Recorded_Format) +
                   ", which keeps its own order";
         v.Refusal = Shape_Refusal::Order_Not_Raw;
         return v;
@@ -32,8 +32,8 @@ Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::
         return v;
     }
     v.Shape = found.Shape;
-    v.Blocks = platform::Open_Reading(v.Image, v.Shape.Reading);
-    v.Drive = std::make_unique<platform::Volume_Drive>(*v.Blocks, v.Shape.Blocks);
+    v.Blocks = image::Open_Reading(v.Image, v.Shape.Reading);
+    v.Drive = std::make_unique<image::Volume_Drive>(*v.Blocks, v.Shape.Blocks);
     for (const std::string& line : v.Image.Libdsk_Said)
         v.Notes.push_back(path + ": libdsk says: " + line);
     if (const std::string cut = Cut_Short_Notice(v.Shape); !cut.empty())

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
-#include "platform/disk/volume_drive.h"
+#include "image/open_image.h"
+#include "image/volume_drive.h"
 #include "volume/shape.h"
 
 namespace volume {
 
 struct Opened_Volume {
-    platform::Opened_Image Image;
-    std::unique_ptr<platform::Block_Source> Blocks;
-    std::unique_ptr<platform::Volume_Drive> Drive;  // null when the image is refused
+    image::Opened_Image Image;
+    std::unique_ptr<image::Block_Source> Blocks;
+    std::unique_ptr<image::Volume_Drive> Drive;  // null when the image is refused
     Volume_Shape Shape;
     Shape_Refusal Refusal = Shape_Refusal::None;
     // The refusal, one line that names the image; empty when the volume is open.
@@ -33,10 +33,10 @@ struct Opened_Volume {
 
 // take_damaged: a directory that is sound in no block order is opened as it is, as the
 // health check needs it (see Find_Shape).
-Opened_Volume Open_Volume(const std::string& path, const platform::Image_Options& options,
+Opened_Volume Open_Volume(const std::string& path, const image::Image_Options& options,
                           bool take_damaged = false);
 // The same of an image opened already (Raw_Image_Of); its Path names it in messages.
-Opened_Volume Open_Volume(platform::Opened_Image image, std::optional<platform::Block_Order> order,
+Opened_Volume Open_Volume(image::Opened_Image image, std::optional<image::Block_Order> order,
                           bool take_damaged = false);
 
 }  // namespace volume

@@ -11,14 +11,14 @@ namespace volume {
 
 namespace {
 
-using platform::Block_Order;
-using platform::Reading;
+using image::Block_Order;
+using image::Reading;
 
 constexpr int32_t Smallest_Volume = 6;  // two boot blocks and the directory's four
 
 struct Candidate {
-    platform::Reading Reading;
-    std::unique_ptr<platform::Block_Source> Source;
+    image::Reading Reading;
+    std::unique_ptr<image::Block_Source> Source;
     int32_t Medium = 0;
     Directory_Buffer Directory;
     uint8_t Directory_Status = 0;  // 0: the directory read
@@ -50,16 +50,16 @@ struct Group {
 // (a dump cut short); one of more fits no order (a refusal that names --order logical).
 bool Cut_Short_Volume_File(const Candidate& c) {
     return !c.Reading.Recorded && c.Reading.Order == Block_Order::Logical &&
-           c.Checked.Claims_Too_Many && c.Checked.Claimed < platform::Floppy_Blocks;
+           c.Checked.Claims_Too_Many && c.Checked.Claimed < image::Floppy_Blocks;
 }
 
 // cut_short: a volume file cut short is read as the volume its directory claims.
-Candidate Examine(platform::Opened_Image& image, const Reading& reading,
-                  shape::Checked_Pages& pages, bool cut_short) {
+Candidate Examine(image::Opened_Image& image, const Reading& reading, shape::Checked_Pages& pages,
+                  bool cut_short) {
     Candidate c;
     c.Reading = reading;
-    c.Source = platform::Open_Reading(image, reading);
-    c.Medium = platform::Medium_Blocks(image, reading);
+    c.Source = image::Open_Reading(image, reading);
+    c.Medium = image::Medium_Blocks(image, reading);
     if (!c.Source) {
         c.Directory_Status = platform::BIOS_Status::Not_Ready;
         return c;
@@ -115,20 +115,20 @@ std::vector<Group> Groups_Of(const std::vector<const Candidate*>& sound) {
 }
 
 bool Is_Floppy_Reading(const Reading& r) {
-    return r.Recorded || r.Order == Block_Order::Alternating || r.Order == Block_Order::Sequential;
+    return r.Layout() == image::Block_Layout::Pc_Floppy;
 }
 
 // The blocks the drive presents: the whole floppy in the PC floppy's readings, the
 // directory's count in the others (when it has a sane one), else all the image holds.
 int32_t Presented_Blocks(const Candidate& c) {
     if (Is_Floppy_Reading(c.Reading))
-        return platform::Floppy_Blocks;
+        return image::Floppy_Blocks;
     if (c.Directory_Status == 0 && c.Checked.Header_Sound && c.Checked.Claimed >= Smallest_Volume)
         return c.Checked.Claimed;
     return std::max(c.Medium, Smallest_Volume);
 }
 
-Volume_Shape Shape_Of(const platform::Opened_Image& image, const Candidate& c) {
+Volume_Shape Shape_Of(const image::Opened_Image& image, const Candidate& c) {
     Volume_Shape s;
     s.Reading = c.Reading;
     s.Blocks = Presented_Blocks(c);
@@ -136,7 +136,7 @@ Volume_Shape Shape_Of(const platform::Opened_Image& image, const Candidate& c) {
     s.Image_Blocks = s.Blocks;
     if (!c.Reading.Recorded && image.Bytes) {
         s.Image_Blocks = static_cast<int32_t>(
-            std::min<uint64_t>(image.Bytes->Size() / platform::Block_Bytes, s.Blocks));
+            std::min<uint64_t>(image.Bytes->Size() / image::Block_Bytes, s.Blocks));
     }
     s.Directory_Status = c.Directory_Status;
     if (c.Directory_Status == 0 && !c.Checked.Sound)
@@ -144,7 +144,7 @@ Volume_Shape Shape_Of(const platform::Opened_Image& image, const Candidate& c) {
     return s;
 }
 
-Volume_Shape Shape_Of(const platform::Opened_Image& image, const Group& g) {
+Volume_Shape Shape_Of(const image::Opened_Image& image, const Group& g) {
     Volume_Shape s = Shape_Of(image, g.Usual());
     s.Files_Fitting = g.Fits;
     s.Misfit = g.First_Misfit;
@@ -165,7 +165,7 @@ std::string Names_Of(const std::vector<const Group*>& groups, const std::string&
     return names;
 }
 
-Shape_Result Asked_Shape(platform::Opened_Image& image, const Candidate& c) {
+Shape_Result Asked_Shape(image::Opened_Image& image, const Candidate& c) {
     Shape_Result result;
     if (!c.Sound()) {
         result.Shape = Shape_Of(image, c);
@@ -215,7 +215,7 @@ Shape_Result No_Directory(const std::vector<Candidate>& candidates) {
             "the directory claims a volume of " + std::to_string(header_sound->Checked.Claimed) +
                 " blocks, more than this image holds in any order (" + std::to_string(most) +
                 " at most; tried " + tried + "): a volume cut short? --order " +
-                std::string(header_sound->Checked.Claimed > platform::Floppy_Blocks
+                std::string(header_sound->Checked.Claimed > image::Floppy_Blocks
                                 ? "logical"
                                 : Reading_Name(header_sound->Reading)) +
                 " reads the blocks it holds");
@@ -237,7 +237,7 @@ Shape_Result No_Directory(const std::vector<Candidate>& candidates) {
 
 // The reading to look at a directory that is sound in none: the first whose header is
 // sound, else the first whose directory reads.
-Shape_Result Damaged_Shape(const platform::Opened_Image& image,
+Shape_Result Damaged_Shape(const image::Opened_Image& image,
                            const std::vector<Candidate>& candidates) {
     const Candidate* taken = nullptr;
     for (const Candidate& c : candidates) {
@@ -253,13 +253,13 @@ Shape_Result Damaged_Shape(const platform::Opened_Image& image,
 
 }  // namespace
 
-Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<Block_Order> asked,
+Shape_Result Find_Shape(image::Opened_Image& image, std::optional<Block_Order> asked,
                         bool take_damaged) {
-    const std::vector<Reading> readings = platform::Readings_To_Try(image, asked);
+    const std::vector<Reading> readings = image::Readings_To_Try(image, asked);
     if (readings.empty())
         return Refuse(Shape_Refusal::No_Directory, "holds nothing to read");
     if (!image.Sectors && image.Bytes &&
-        image.Bytes->Size() < uint64_t{Smallest_Volume} * platform::Block_Bytes) {
+        image.Bytes->Size() < uint64_t{Smallest_Volume} * image::Block_Bytes) {
         return Refuse(Shape_Refusal::No_Directory,
                       "a raw image of " + std::to_string(image.Bytes->Size()) +
                           " bytes is too small for a p-System volume, which has at least 6 "

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 
 namespace volume {
 
@@ -28,10 +28,10 @@ enum class Order_Evidence : uint8_t {
 };
 
 struct Volume_Shape {
-    platform::Reading Reading;
+    image::Reading Reading;
     // The volume's size as the drive presents it: the PC floppy's 640 for the PC floppy's
     // orders and recorded images, the directory's own count for the other orders.
-    int32_t Blocks = platform::Floppy_Blocks;
+    int32_t Blocks = image::Floppy_Blocks;
     int32_t Claimed_Blocks = 0;  // the directory's count of blocks on the volume
     int32_t Image_Blocks = 0;    // blocks of the volume the image holds in its reading
     bool Verified = false;
@@ -39,8 +39,8 @@ struct Volume_Shape {
     int Files_Fitting = 0;  // files whose contents bore the reading out
     // Other readings that fit as well and read every file alike, and (when nothing bore the
     // reading out) those with a sound directory that read the files otherwise.
-    std::vector<platform::Reading> Alike;
-    std::vector<platform::Reading> Differing;
+    std::vector<image::Reading> Alike;
+    std::vector<image::Reading> Differing;
     // What did not fit in the reading used: a file's name and why, or the directory's fault.
     std::string Misfit;
     // The BIOS status of a directory that did not read.
@@ -64,19 +64,19 @@ struct Shape_Result {
 // Tries every reading of the image that fits it (or the order asked for) and gives the one
 // to use, or why none can be. take_damaged: a directory that is sound in no reading is no
 // refusal but a volume to look at as it is (Damaged_Directory).
-Shape_Result Find_Shape(platform::Opened_Image& image, std::optional<platform::Block_Order> asked,
+Shape_Result Find_Shape(image::Opened_Image& image, std::optional<image::Block_Order> asked,
                         bool take_damaged = false);
 
 // How the reading is named in messages and listings: "alternating order", "the sectors as
 // the ImageDisk image records them". The name alone, for JSON: "alternating", "recorded".
-std::string Reading_Text(const platform::Opened_Image& image, const platform::Reading& reading);
-std::string Reading_Name(const platform::Reading& reading);
+std::string Reading_Text(const image::Opened_Image& image, const image::Reading& reading);
+std::string Reading_Name(const image::Reading& reading);
 // Whether and how the reading was verified: "verified by the contents of 3 files",
 // "not verified: no file whose contents can tell the order".
 std::string Verdict_Text(const Volume_Shape& shape);
 // The one line the user is told at start when the reading was not verified, or was asked
 // for and does not fit (after "IMAGE: "); empty when there is nothing to tell.
-std::string Notice(const platform::Opened_Image& image, const Volume_Shape& shape);
+std::string Notice(const image::Opened_Image& image, const Volume_Shape& shape);
 // The line told at start of a volume file cut short, read as the volume its directory
 // claims: how many blocks the image lacks (after "IMAGE: "); empty for any other volume.
 std::string Cut_Short_Notice(const Volume_Shape& shape);

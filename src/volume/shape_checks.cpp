@@ -13,7 +13,7 @@ namespace volume::shape {
 
 namespace {
 
-constexpr int Block_Bytes = platform::Block_Bytes;
+constexpr int Block_Bytes = image::Block_Bytes;
 constexpr int Directory_First_Block = 2;
 constexpr int Directory_Blocks = 4;
 constexpr int First_File_Block = 6;
@@ -77,8 +77,8 @@ std::string Header_Fault(const Volume_Header& h, const units::LString<7>& name) 
 
 // What the TEXT checks read a page through.
 struct Page_Reader {
-    platform::Block_Source& Source;
-    const platform::Reading& Reading;
+    image::Block_Source& Source;
+    const image::Reading& Reading;
     Checked_Pages& Pages;
 };
 
@@ -124,19 +124,21 @@ Fit Check_Page(const uint8_t* page, int bytes) {
 // Where the bytes of the page of blocks from block on lie: the image's offsets of their
 // halves in a raw reading, the blocks themselves in the recorded one (an image has one).
 // None for a block that no reading holds.
-std::optional<Page_Place> Place_Of(const platform::Reading& reading, int32_t block, int blocks) {
+std::optional<Page_Place> Place_Of(const image::Reading& reading, int32_t block, int blocks) {
     Page_Place place;
     place.Recorded = reading.Recorded;
     place.Blocks = blocks;
     for (int i = 0; i < blocks; ++i) {
         const int32_t b = block + i;
-        if (b < 0 || b >= platform::Max_Volume_Blocks)
+        if (b < 0 || b >= image::Max_Volume_Blocks)
             return std::nullopt;
         if (reading.Recorded) {
             place.At[2 * i] = b;
             continue;
         }
-        const platform::Block_Place in_image = platform::Place_In_Image(reading.Order, b);
+        const image::Block_Place in_image = image::Place_In_Image(reading.Order, b);
+        if (in_image.Offset[0] < 0 || in_image.Offset[1] < 0)
+            return std::nullopt;
         place.At[2 * i] = in_image.Offset[0];
         place.At[2 * i + 1] = in_image.Offset[1];
     }
@@ -203,7 +205,7 @@ Fit Check_Text(const Page_Reader& reader, const Directory_Entry& e, std::vector<
 }
 
 // The file's first block, which the check then looks at; false when it does not read.
-bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
+bool Read_First_Block(image::Block_Source& source, const Directory_Entry& e,
                       std::vector<int32_t>& seen, uint8_t* block) {
     seen.push_back(e.First_Block);
     return source.Read_Block(e.First_Block, block) == platform::BIOS_Status::Success;
@@ -212,8 +214,7 @@ bool Read_First_Block(platform::Block_Source& source, const Directory_Entry& e,
 // A dictionary of printable names whose segments lie inside the file. Code files of other
 // p-System versions lay the dictionary out otherwise, so a block that is not one tells
 // nothing: the check only ever bears a reading out.
-Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
-               std::vector<int32_t>& seen) {
+Fit Check_Code(image::Block_Source& source, const Directory_Entry& e, std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
     if (!Read_First_Block(source, e, seen, block))
         return Fit::None;
@@ -236,7 +237,7 @@ Fit Check_Code(platform::Block_Source& source, const Directory_Entry& e,
     return used > 0 ? Fit::Fits : Fit::None;
 }
 
-Fit Check_Data_Header(platform::Block_Source& source, const Directory_Entry& e,
+Fit Check_Data_Header(image::Block_Source& source, const Directory_Entry& e,
                       std::vector<int32_t>& seen) {
     uint8_t block[Block_Bytes];
     if (!Read_First_Block(source, e, seen, block))
@@ -260,7 +261,7 @@ std::string Plain(std::string_view name) {
     return plain;
 }
 
-uint8_t Read_Directory_Blocks(platform::Block_Source& source, Directory_Buffer& directory) {
+uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory) {
     for (int i = 0; i < Directory_Blocks; ++i) {
         const uint8_t status =
             source.Read_Block(Directory_First_Block + i, directory.Bytes_ + i * Block_Bytes);
@@ -320,7 +321,7 @@ void Checked_Pages::Keep(const Page_Place& place, const Page_Verdict& verdict) {
     Pages_.emplace(place, verdict);
 }
 
-Contents_Check Check_Contents(platform::Block_Source& source, const platform::Reading& reading,
+Contents_Check Check_Contents(image::Block_Source& source, const image::Reading& reading,
                               const Directory_Buffer& directory, Checked_Pages& pages) {
     const Page_Reader reader{source, reading, pages};
     Contents_Check check;
@@ -351,7 +352,7 @@ Contents_Check Check_Contents(platform::Block_Source& source, const platform::Re
     return check;
 }
 
-bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
+bool Blocks_Alike(image::Block_Source& a, image::Block_Source& b,
                   const std::vector<int32_t>& blocks) {
     uint8_t first[Block_Bytes], second[Block_Bytes];
     for (const int32_t block : blocks) {
@@ -363,8 +364,8 @@ bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
     return true;
 }
 
-bool Read_Alike(platform::Block_Source& a, const Directory_Buffer& a_directory,
-                platform::Block_Source& b, const Directory_Buffer& b_directory) {
+bool Read_Alike(image::Block_Source& a, const Directory_Buffer& a_directory, image::Block_Source& b,
+                const Directory_Buffer& b_directory) {
     if (std::memcmp(a_directory.Bytes_, b_directory.Bytes_, Directory_Buffer::Bytes) != 0)
         return false;
     std::vector<int32_t> blocks;

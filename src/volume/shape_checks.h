@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "volume/volume.h"
 
 namespace volume::shape {
 
 // Reads blocks 2 to 5 into the buffer; the status of the first that did not read, or 0.
-uint8_t Read_Directory_Blocks(platform::Block_Source& source, Directory_Buffer& directory);
+uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory);
 
 struct Directory_Check {
     bool Header_Sound = false;  // the header reads as a p-System volume's
@@ -71,16 +71,16 @@ struct Contents_Check {
 };
 // The entries of a sound directory, read through the reading; pages: those of the image's
 // readings checked so far.
-Contents_Check Check_Contents(platform::Block_Source& source, const platform::Reading& reading,
+Contents_Check Check_Contents(image::Block_Source& source, const image::Reading& reading,
                               const Directory_Buffer& directory, Checked_Pages& pages);
 
 // Whether two readings give the same bytes (and statuses) for these blocks.
-bool Blocks_Alike(platform::Block_Source& a, platform::Block_Source& b,
+bool Blocks_Alike(image::Block_Source& a, image::Block_Source& b,
                   const std::vector<int32_t>& blocks);
 // Whether two readings give the same directory, and the same bytes for every block of
 // every file in it.
-bool Read_Alike(platform::Block_Source& a, const Directory_Buffer& a_directory,
-                platform::Block_Source& b, const Directory_Buffer& b_directory);
+bool Read_Alike(image::Block_Source& a, const Directory_Buffer& a_directory, image::Block_Source& b,
+                const Directory_Buffer& b_directory);
 
 // A name from the disk as a message can show it: bytes outside 32 to 126 as '?'.
 std::string Plain(std::string_view name);

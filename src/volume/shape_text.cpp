@@ -11,7 +11,7 @@ std::string Files(int count) {
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
-std::string Names(const std::vector<platform::Reading>& readings, const std::string& prefix,
+std::string Names(const std::vector<image::Reading>& readings, const std::string& prefix,
                   const char* last_joint) {
     std::string names;
     for (std::size_t i = 0; i < readings.size(); ++i) {
@@ -30,16 +30,16 @@ std::string Status_Text(uint8_t status) {
 
 }  // namespace
 
-std::string Reading_Name(const platform::Reading& reading) {
-    return reading.Recorded ? "recorded" : std::string(platform::Order_Name(reading.Order));
+std::string Reading_Name(const image::Reading& reading) {
+    return reading.Recorded ? "recorded" : std::string(image::Order_Name(reading.Order));
 }
 
-std::string Reading_Text(const platform::Opened_Image& image, const platform::Reading& reading) {
+std::string Reading_Text(const image::Opened_Image& image, const image::Reading& reading) {
     if (!reading.Recorded)
         return Reading_Name(reading) + " order";
-    if (image.Recorded_Format == platform::Image_Format::Floppy)
+    if (image.Recorded_Format == image::Image_Format::Floppy)
         return "the sectors of the floppy drive";
-    return std::string("the sectors as ") + platform::Format_Description(image.Recorded_Format) +
+    return std::string("the sectors as ") + image::Format_Description(image.Recorded_Format) +
            " records them";
 }
 
@@ -73,7 +73,7 @@ std::string Verdict_Text(const Volume_Shape& shape) {
     return {};
 }
 
-std::string Notice(const platform::Opened_Image& image, const Volume_Shape& shape) {
+std::string Notice(const image::Opened_Image& image, const Volume_Shape& shape) {
     const std::string reading = Reading_Text(image, shape.Reading);
     std::string why;
     switch (shape.Evidence) {
@@ -106,7 +106,7 @@ std::string Cut_Short_Notice(const Volume_Shape& shape) {
                        shape.Evidence == Order_Evidence::No_Files ||
                        shape.Evidence == Order_Evidence::Unverifiable ||
                        shape.Evidence == Order_Evidence::Misfit_Everywhere;
-    if (!found || shape.Reading.Recorded || shape.Reading.Order != platform::Block_Order::Logical ||
+    if (!found || shape.Reading.Recorded || shape.Reading.Order != image::Block_Order::Logical ||
         shape.Image_Blocks >= shape.Blocks) {
         return {};
     }

@@ -28,8 +28,8 @@ class Noting_Disk : public platform::Disk_Source {
   public:
     Noting_Disk(platform::Memory_Disk& disk, Log& log) : Disk_(disk), Log_(log) {}
     uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer) override {
-        Log_.push_back("read " + std::to_string(platform::Block_On_Drive(platform::Floppy_Geometry,
-                                                                         cylinder, head, sector)));
+        Log_.push_back("read " + std::to_string(image::Block_On_Drive(platform::Floppy_Geometry,
+                                                                      cylinder, head, sector)));
         return Disk_.Read_Sector(cylinder, head, sector, buffer);
     }
 
@@ -138,7 +138,7 @@ std::string Traced(const Text_Source& source, void (*expand)(volume::Volume&)) {
     const builder::Entry e = b.Entry_At(1);
     Noted_Run r(b);
     if (source.Unreadable_Block) {
-        const platform::Drive_Address a = platform::Place_On_Drive(
+        const image::Drive_Address a = image::Place_On_Drive(
             platform::Floppy_Geometry, e.First_Block + 2 + *source.Unreadable_Block);
         r.Disk.Fail(a.Track, a.Head, a.Sector, platform::BIOS_Status::Crc_Error);
     }

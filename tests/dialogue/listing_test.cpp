@@ -45,9 +45,9 @@ TEST(Drive_Question, An_Apple_Disk_In_DOS_33_Order_Is_Listed_Like_A_Floppy) {
     apple.Add_Text_File("ONE.TEXT", "x\n");
     apple.Add_Data_File("TWO.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
     volume::Opened_Volume opened = volume::Open_Volume(
-        platform::Raw_Image_Of(apple.Raw_Image(builder::Block_Order::Dos_33), "apple.do"), {});
+        image::Raw_Image_Of(apple.Raw_Image(builder::Block_Order::Dos_33), "apple.do"), {});
     ASSERT_TRUE(opened.Disk()) << opened.Error;
-    ASSERT_EQ(opened.Shape.Reading.Order, platform::Block_Order::Dos_33);
+    ASSERT_EQ(opened.Shape.Reading.Order, image::Block_Order::Dos_33);
     Menu_Run run(Named("ADISK"));
     run.Machine.Disk.Bind(1, opened.Disk());
     run.Run({"4", "b"});

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The man page and the bash completion against the program they describe: the page renders
-# without a warning, and every command and option that psconv's own help names is in both;
-# the completion offers what each position takes.
-#   docs_test.sh PSCONV MAN_PAGE COMPLETION
+# The man page, the bash completion and the README against the program they describe: the
+# page renders without a warning, every command and option that psconv's own help names is
+# in the page and the completion, every format it names is in all three; the completion
+# offers what each position takes.
+#   docs_test.sh PSCONV MAN_PAGE COMPLETION README
 set -uo pipefail
 export LC_ALL=C.UTF-8  # man and groff warn in a locale that is not installed
 psconv=$1
 man_page=$2
 completion=$3
+readme=$4
 failures=0
 fail() {
     echo "FAILED: $*"
@@ -77,8 +79,16 @@ for command in "" $commands; do
             fail "the man page has no subsection for the command $command"
     fi
 done
+# The paragraph of an option in the rendered page, and its item in the README.
+man_entry() {
+    awk -v option="$1" '$1 == option { on = 1; next } on && /^       -/ { exit } on' <<<"$rendered"
+}
+readme_item=$(awk '/^- `--format`/ { on = 1 } on && /^- / && !/--format/ { exit } on' "$readme")
+man_formats=$(man_entry --format)
 for format in $(values_of --format <<<"$menu_help"); do
     [[ " $_psconv_formats " == *" $format "* ]] || fail "the completion lacks the format $format"
+    grep -qw -- "$format" <<<"$man_formats" || fail "the man page's --format lacks $format"
+    [[ $readme_item == *"\`$format\`"* ]] || fail "the README's --format lacks $format"
 done
 for order in $(values_of --sides <<<"$menu_help"); do
     [[ " $_psconv_orders " == *" $order "* ]] || fail "the completion lacks the order $order"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "image/volume_drive.h"
 #include "platform/disk/bios_disk.h"
-#include "platform/disk/volume_drive.h"
 #include "platform/doubles/memory_disk.h"
 
 namespace {
@@ -145,9 +145,9 @@ TEST_F(BIOS_Disk_Test, A_Larger_Drive_Reads_By_Its_Own_Geometry) {
     std::vector<uint8_t> bytes(10000 * 512);
     for (std::size_t i = 0; i < bytes.size(); i += 512)
         bytes[i] = static_cast<uint8_t>(i / 512 / 32);  // the cylinder, low byte
-    auto image = platform::Raw_Image_Of(bytes, "big");
-    auto blocks = platform::Open_Reading(image, {false, platform::Block_Order::Logical});
-    platform::Volume_Drive drive(*blocks, 10000);
+    auto image = image::Raw_Image_Of(bytes, "big");
+    auto blocks = image::Open_Reading(image, {false, image::Block_Order::Logical});
+    image::Volume_Drive drive(*blocks, 10000);
     Disk.Bind(1, &drive);
     EXPECT_EQ(Disk.Geometry_Of(1).Cylinders, 313);
     EXPECT_EQ(Disk.Geometry_Of(0), platform::Floppy_Geometry);

@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "platform/disk/volume_drive.h"
+#include "image/volume_drive.h"
 #include "support/test_run.h"
 #include "volume/streams.h"
 
@@ -173,9 +173,9 @@ TEST(Read_Block, Reaches_Every_Block_Of_A_Larger_Volume) {
         volume.Block(b)[0] = static_cast<uint8_t>(b);
         volume.Block(b)[1] = static_cast<uint8_t>(b >> 8);
     }
-    auto image = platform::Raw_Image_Of(volume.Raw_Image(builder::Block_Order::Logical), "big");
-    auto blocks = platform::Open_Reading(image, {false, platform::Block_Order::Logical});
-    platform::Volume_Drive drive(*blocks, 9000);
+    auto image = image::Raw_Image_Of(volume.Raw_Image(builder::Block_Order::Logical), "big");
+    auto blocks = image::Open_Reading(image, {false, image::Block_Order::Logical});
+    image::Volume_Drive drive(*blocks, 9000);
     Test_Run run;
     run.Machine.Disk.Bind(1, &drive);
     run.Volume.Disk.Source_Drive = 1;

@@ -6,7 +6,7 @@
 
 #include <tuple>
 
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "support/test_run.h"
 #include "volume/health_check.h"
 #include "volume/open_volume.h"
@@ -28,7 +28,7 @@ volume::Opened_Volume Open(const builder::Volume_Builder& v, builder::Block_Orde
     std::vector<uint8_t> bytes = v.Raw_Image(order);
     if (keep_bytes != 0)
         bytes.resize(keep_bytes);
-    return volume::Open_Volume(platform::Raw_Image_Of(bytes, name), std::nullopt);
+    return volume::Open_Volume(image::Raw_Image_Of(bytes, name), std::nullopt);
 }
 
 TEST(Layout, Follows_The_Order_The_Volume_Was_Read_In) {
@@ -93,7 +93,7 @@ TEST(Layout, Tells_The_Blocks_A_Dump_Cut_Short_Lacks) {
     ASSERT_NE(alternating.Disk(), nullptr) << alternating.Error;
     const auto by_logical = volume::Layout_Of(logical);
     const auto by_alternating = volume::Layout_Of(alternating);
-    ASSERT_EQ(by_alternating.Order, platform::Block_Order::Alternating);
+    ASSERT_EQ(by_alternating.Order, image::Block_Order::Alternating);
     for (const auto& [block, in_logical, in_alternating] :
          {std::tuple{199, true, false}, std::tuple{200, false, false}, std::tuple{103, true, true},
           std::tuple{104, true, false}, std::tuple{543, false, false}, std::tuple{544, false, true},

@@ -17,10 +17,10 @@ namespace {
 using volume::shape::Fit;
 
 // A reading of an image, noting the blocks it was asked for.
-class Noting_Source : public platform::Block_Source {
+class Noting_Source : public image::Block_Source {
   public:
-    Noting_Source(platform::Opened_Image& image, platform::Reading reading)
-        : Source_(platform::Open_Reading(image, reading)) {}
+    Noting_Source(image::Opened_Image& image, image::Reading reading)
+        : Source_(image::Open_Reading(image, reading)) {}
     uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
         Asked.push_back(block);
         return Source_->Read_Block(block, buffer);
@@ -28,10 +28,10 @@ class Noting_Source : public platform::Block_Source {
     std::vector<int32_t> Asked;
 
   private:
-    std::unique_ptr<platform::Block_Source> Source_;
+    std::unique_ptr<image::Block_Source> Source_;
 };
 
-volume::shape::Contents_Check Checked(platform::Opened_Image& image, platform::Reading reading,
+volume::shape::Contents_Check Checked(image::Opened_Image& image, image::Reading reading,
                                       volume::shape::Checked_Pages& pages,
                                       std::vector<int32_t>* asked = nullptr) {
     Noting_Source source(image, reading);
@@ -78,10 +78,10 @@ TEST_P(Page_Rules, Decide_The_Files_Fit) {
     std::copy(c.Page.begin(), c.Page.end(), file.begin() + 1024);
     builder::Volume_Builder b("RULES", 100);
     b.Add_File("T.TEXT", builder::Kind::Text, file);
-    platform::Opened_Image image =
-        platform::Raw_Image_Of(b.Raw_Image(builder::Block_Order::Logical), "t.vol");
+    image::Opened_Image image =
+        image::Raw_Image_Of(b.Raw_Image(builder::Block_Order::Logical), "t.vol");
     volume::shape::Checked_Pages pages;
-    const auto check = Checked(image, {false, platform::Block_Order::Logical}, pages);
+    const auto check = Checked(image, {false, image::Block_Order::Logical}, pages);
     ASSERT_EQ(check.Files.size(), 1u);
     EXPECT_EQ(check.Files[0].Result, c.Expected);
 }
@@ -133,23 +133,23 @@ TEST(Checked_Pages, A_Page_Is_Read_And_Checked_Once_In_Every_Place) {
     b.Add_File("PAD", builder::Kind::Untyped, std::vector<uint8_t>(320 * 512, 0));
     b.Add_Text_File("B.TEXT", text);  // on side 1, where every order has it elsewhere
     ASSERT_GE(b.Entry_At(3).First_Block, 328);
-    platform::Opened_Image image =
-        platform::Raw_Image_Of(b.Raw_Image(builder::Block_Order::Sequential), "twice.img");
+    image::Opened_Image image =
+        image::Raw_Image_Of(b.Raw_Image(builder::Block_Order::Sequential), "twice.img");
 
     volume::shape::Checked_Pages pages;
     std::vector<int32_t> asked;
-    Checked(image, {false, platform::Block_Order::Sequential}, pages, &asked);
+    Checked(image, {false, image::Block_Order::Sequential}, pages, &asked);
     const std::set<int32_t> read_first(asked.begin(), asked.end());
-    for (const platform::Block_Order order :
-         {platform::Block_Order::Logical, platform::Block_Order::Alternating}) {
-        SCOPED_TRACE(std::string(platform::Order_Name(order)));
+    for (const image::Block_Order order :
+         {image::Block_Order::Logical, image::Block_Order::Alternating}) {
+        SCOPED_TRACE(std::string(image::Order_Name(order)));
         const auto again = Checked(image, {false, order}, pages, &asked);
         volume::shape::Checked_Pages none;
         const auto alone = Checked(image, {false, order}, none);
         for (const int32_t block : asked) {
-            const platform::Block_Place here = platform::Place_In_Image(order, block);
-            const platform::Block_Place there =
-                platform::Place_In_Image(platform::Block_Order::Sequential, block);
+            const image::Block_Place here = image::Place_In_Image(order, block);
+            const image::Block_Place there =
+                image::Place_In_Image(image::Block_Order::Sequential, block);
             EXPECT_FALSE(read_first.count(block) > 0 && here.Offset[0] == there.Offset[0] &&
                          here.Offset[1] == there.Offset[1])
                 << "block " << block << " read again";

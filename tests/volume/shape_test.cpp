@@ -16,7 +16,7 @@
 namespace {
 
 using builder::Volume_Builder;
-using platform::Block_Order;
+using image::Block_Order;
 using volume::Order_Evidence;
 
 enum class Content { Text, Data, Code, Untyped, Empty };
@@ -99,7 +99,7 @@ const Image_Case Images[] = {
 
 volume::Opened_Volume Open(const Volume_Builder& v, const Image_Case& c,
                            std::optional<Block_Order> order = std::nullopt) {
-    return volume::Open_Volume(platform::Raw_Image_Of(v.Raw_Image(c.Built), c.Name), order);
+    return volume::Open_Volume(image::Raw_Image_Of(v.Raw_Image(c.Built), c.Name), order);
 }
 
 // Every block of the volume as the emulated machine's block reader reads it.
@@ -125,8 +125,7 @@ TEST(Volume_Shape, Each_Order_Found_From_What_Its_Files_Hold) {
         for (Content content :
              {Content::Text, Content::Data, Content::Code, Content::Untyped, Content::Empty}) {
             SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(c.Blocks) + " blocks in " +
-                         std::string(platform::Order_Name(c.Reading)) + " order, " +
-                         Name_Of(content));
+                         std::string(image::Order_Name(c.Reading)) + " order, " + Name_Of(content));
             const Volume_Builder built = Volume_Of(content, c.Blocks);
             volume::Opened_Volume opened = Open(built, c);
             ASSERT_TRUE(opened.Disk()) << opened.Error;
@@ -194,7 +193,7 @@ TEST(Volume_Shape, Every_Size_Reads_Back_Block_For_Block) {
         for (int b = free; b < c.Blocks; ++b)
             built.Block(b)[511] = static_cast<uint8_t>(b * 7 + 1);
         volume::Opened_Volume opened =
-            volume::Open_Volume(platform::Raw_Image_Of(built.Raw_Image(c.Built), c.Name), {});
+            volume::Open_Volume(image::Raw_Image_Of(built.Raw_Image(c.Built), c.Name), {});
         ASSERT_TRUE(opened.Disk()) << opened.Error;
         EXPECT_EQ(opened.Shape.Claimed_Blocks, c.Blocks);
         EXPECT_EQ(opened.Disk()->Geometry() == platform::Floppy_Geometry, c.Blocks <= 640);
@@ -250,7 +249,7 @@ TEST(Volume_Shape, Orders_That_Fit_Alike_But_Read_Differently_Are_Refused) {
     }
     v.Add_File("G.BIN", builder::Kind::Untyped, other);
     const volume::Opened_Volume opened =
-        volume::Open_Volume(platform::Raw_Image_Of(v.Raw_Image(), "amb.img"), {});
+        volume::Open_Volume(image::Raw_Image_Of(v.Raw_Image(), "amb.img"), {});
     EXPECT_FALSE(opened.Disk());
     EXPECT_EQ(opened.Refusal, volume::Shape_Refusal::Ambiguous);
     for (const char* says : {"amb.img: ", "ambiguous", "alternating", "sequential",
@@ -258,7 +257,7 @@ TEST(Volume_Shape, Orders_That_Fit_Alike_But_Read_Differently_Are_Refused) {
         EXPECT_NE(opened.Error.find(says), std::string::npos) << opened.Error;
     // The order given settles it.
     const volume::Opened_Volume given = volume::Open_Volume(
-        platform::Raw_Image_Of(v.Raw_Image(), "amb.img"), Block_Order::Alternating);
+        image::Raw_Image_Of(v.Raw_Image(), "amb.img"), Block_Order::Alternating);
     ASSERT_TRUE(given.Disk());
     EXPECT_EQ(given.Shape.Evidence, Order_Evidence::Asked);
     EXPECT_TRUE(given.Notice.empty());
@@ -295,7 +294,7 @@ TEST(Volume_Shape, Images_That_Hold_No_Volume_Are_Refused_With_What_Was_Found) {
     };
     for (const Case& c : cases) {
         const volume::Opened_Volume opened =
-            volume::Open_Volume(platform::Raw_Image_Of(c.Bytes, c.Name), {});
+            volume::Open_Volume(image::Raw_Image_Of(c.Bytes, c.Name), {});
         EXPECT_FALSE(opened.Disk()) << c.Name;
         EXPECT_EQ(opened.Refusal, volume::Shape_Refusal::No_Directory) << c.Name;
         EXPECT_TRUE(opened.Error.starts_with(std::string(c.Name) + ": ")) << opened.Error;
@@ -306,14 +305,14 @@ TEST(Volume_Shape, Images_That_Hold_No_Volume_Are_Refused_With_What_Was_Found) {
     // With the order given, such an image is read as it is, with one line that says why it
     // does not fit: the blocks a cut volume lacks are not there.
     volume::Opened_Volume given =
-        volume::Open_Volume(platform::Raw_Image_Of(cut, "cut.img"), Block_Order::Logical);
+        volume::Open_Volume(image::Raw_Image_Of(cut, "cut.img"), Block_Order::Logical);
     ASSERT_TRUE(given.Disk());
     EXPECT_EQ(given.Shape.Evidence, Order_Evidence::Asked_Misfit);
     EXPECT_EQ(given.Shape.Blocks, 1600);
     EXPECT_EQ(given.Shape.Image_Blocks, 640);
     EXPECT_NE(given.Notice.find("claims 1600 blocks"), std::string::npos) << given.Notice;
     uint8_t sector[512];
-    const platform::Drive_Address past = platform::Place_On_Drive(given.Disk()->Geometry(), 700);
+    const image::Drive_Address past = image::Place_On_Drive(given.Disk()->Geometry(), 700);
     EXPECT_EQ(given.Disk()->Read_Sector(past.Track, past.Head, past.Sector, sector),
               platform::BIOS_Status::Sector_Not_Found);
 }
@@ -324,8 +323,7 @@ TEST(Volume_Shape, A_Floppy_Cut_Short_Is_Found_And_Lacks_Its_Last_Sectors) {
     const Volume_Builder v = Volume_Of(Content::Text, 640);
     std::vector<uint8_t> bytes = v.Raw_Image(builder::Block_Order::Sequential);
     bytes.resize(400 * 512);
-    volume::Opened_Volume opened =
-        volume::Open_Volume(platform::Raw_Image_Of(bytes, "cut.img"), {});
+    volume::Opened_Volume opened = volume::Open_Volume(image::Raw_Image_Of(bytes, "cut.img"), {});
     ASSERT_TRUE(opened.Disk()) << opened.Error;
     EXPECT_EQ(opened.Shape.Reading.Order, Block_Order::Sequential);
     EXPECT_TRUE(opened.Shape.Verified);
@@ -355,7 +353,7 @@ TEST(Volume_Shape, A_Volume_File_Cut_Short_Keeps_Its_Directory_Size) {
         std::vector<uint8_t> bytes = built.Raw_Image(builder::Block_Order::Logical);
         bytes.resize(static_cast<std::size_t>(c.Cut) * 512);
         volume::Opened_Volume opened =
-            volume::Open_Volume(platform::Raw_Image_Of(bytes, "cut.vol"), {});
+            volume::Open_Volume(image::Raw_Image_Of(bytes, "cut.vol"), {});
         ASSERT_TRUE(opened.Disk()) << opened.Error;
         EXPECT_EQ(opened.Shape.Reading.Order, Block_Order::Logical);
         EXPECT_EQ(opened.Shape.Evidence, c.Evidence);
@@ -370,8 +368,7 @@ TEST(Volume_Shape, A_Volume_File_Cut_Short_Keeps_Its_Directory_Size) {
                                        std::to_string(c.Blocks - 1) + " are not there");
         uint8_t sector[512];
         for (const int block : {c.Cut - 1, c.Cut}) {
-            const platform::Drive_Address a =
-                platform::Place_On_Drive(opened.Disk()->Geometry(), block);
+            const image::Drive_Address a = image::Place_On_Drive(opened.Disk()->Geometry(), block);
             EXPECT_EQ(opened.Disk()->Read_Sector(a.Track, a.Head, a.Sector, sector),
                       block < c.Cut ? 0 : platform::BIOS_Status::Sector_Not_Found)
                 << block;
@@ -388,7 +385,7 @@ TEST(Volume_Shape, A_Reading_The_Files_Do_Not_Bear_Out_Is_Told_In_One_Line) {
     Volume_Builder damaged = Volume_Of(Content::Text, 1600);
     damaged.Block(damaged.Entry_At(3).First_Block + 2)[100] = 7;  // BEL inside F2's page
     volume::Opened_Volume opened = volume::Open_Volume(
-        platform::Raw_Image_Of(damaged.Raw_Image(builder::Block_Order::Logical), "bad.vol"), {});
+        image::Raw_Image_Of(damaged.Raw_Image(builder::Block_Order::Logical), "bad.vol"), {});
     ASSERT_TRUE(opened.Disk());
     EXPECT_EQ(opened.Shape.Reading.Order, Block_Order::Logical);
     EXPECT_EQ(opened.Shape.Evidence, Order_Evidence::Misfit_Everywhere);
@@ -396,7 +393,7 @@ TEST(Volume_Shape, A_Reading_The_Files_Do_Not_Bear_Out_Is_Told_In_One_Line) {
 
     const Volume_Builder text = Volume_Of(Content::Text, 640);
     const volume::Opened_Volume wrong = volume::Open_Volume(
-        platform::Raw_Image_Of(text.Raw_Image(), "text.img"), Block_Order::Sequential);
+        image::Raw_Image_Of(text.Raw_Image(), "text.img"), Block_Order::Sequential);
     ASSERT_TRUE(wrong.Disk());
     EXPECT_FALSE(wrong.Shape.Verified);
     EXPECT_EQ(wrong.Shape.Evidence, Order_Evidence::Asked_Misfit);
@@ -447,8 +444,8 @@ TEST(Volume_Shape, The_Real_Volumes_Are_Found) {
         {"pascal-blank.do.gz", "blank.do", 280, Block_Order::Dos_33, Order_Evidence::No_Files},
     };
     for (const Case& c : cases) {
-        volume::Opened_Volume opened = volume::Open_Volume(
-            platform::Raw_Image_Of(test_support::Real_Volume(c.File), c.Name), {});
+        volume::Opened_Volume opened =
+            volume::Open_Volume(image::Raw_Image_Of(test_support::Real_Volume(c.File), c.Name), {});
         ASSERT_TRUE(opened.Disk()) << opened.Error;
         EXPECT_EQ(opened.Shape.Blocks, c.Blocks) << c.File;
         EXPECT_EQ(opened.Shape.Reading.Order, c.Order) << c.File;

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/disk/block_orders.h"
-
 namespace platform {
 
 // The one floppy geometry the program reads: 2 sides, 40 tracks, 8 sectors of 512 bytes.
@@ -13,6 +11,16 @@ inline constexpr int Disk_Sectors_Per_Track = 8;
 inline constexpr int Sector_Bytes = 512;
 inline constexpr long Raw_Image_Bytes =
     long{Disk_Heads} * Disk_Tracks * Disk_Sectors_Per_Track * Sector_Bytes;  // 327680
+
+// A drive's geometry as the BIOS disk service checks addresses against it.
+struct Drive_Geometry {
+    int Cylinders = 40, Heads = 2, Sectors = 8;
+    int32_t Blocks() const { return int32_t{Cylinders} * Heads * Sectors; }
+    bool operator==(const Drive_Geometry&) const = default;
+};
+
+// The PC floppy; a larger drive presents a larger volume (image/block_orders.h).
+inline constexpr Drive_Geometry Floppy_Geometry{Disk_Tracks, Disk_Heads, Disk_Sectors_Per_Track};
 
 // Status bytes of the BIOS disk service (interrupt 13h), as a real BIOS reports them.
 namespace BIOS_Status {
@@ -30,10 +38,10 @@ inline constexpr uint8_t Seek_Failure = 0x40;
 inline constexpr uint8_t Not_Ready = 0x80;
 }  // namespace BIOS_Status
 
-// A disk in a drive: one sector at a time by physical address. Implementations: the drive
-// that presents a volume read from an image (volume_drive.h), the libdsk reader (image
-// formats that record sectors, and real drives), and the in-memory test double. The caller
-// has checked the address against the geometry.
+// A disk in a drive, as the BIOS disk service reads it: one sector of 512 bytes at a time by
+// physical address. Implementations: the drive that presents a volume read from an image
+// (image/volume_drive.h) and the in-memory test double. The caller has checked the address
+// against the geometry.
 class Disk_Source {
   public:
     virtual ~Disk_Source() = default;

@@ -12,6 +12,10 @@ ssize_t Image_Reads::Read_Pieces_At(int fd, const iovec* pieces, int count, int6
     return ::preadv(fd, pieces, count, static_cast<off_t>(offset));
 }
 
+void Image_Reads::Close(int fd) {
+    ::close(fd);
+}
+
 Image_Reads& Host_Image_Reads() {
     static Image_Reads host;
     return host;

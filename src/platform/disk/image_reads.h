@@ -16,6 +16,8 @@ class Image_Reads {
     virtual ~Image_Reads() = default;
     virtual ssize_t Read_At(int fd, uint8_t* buffer, std::size_t length, int64_t offset);
     virtual ssize_t Read_Pieces_At(int fd, const iovec* pieces, int count, int64_t offset);
+    // The descriptor, when the image is read no more.
+    virtual void Close(int fd);
 };
 
 // The real host's reads.

@@ -1,15 +1,20 @@
 #pragma once
 
 // Where a p-System volume's blocks lie: in a raw image of each block order, and on the
-// drive the emulated BIOS presents. The one place that knows it; block-orders-notes.md has
-// the tables and why they are so.
+// drive the emulated BIOS presents. The one place that knows it, with the layouts
+// (block_layout.h); block-orders-notes.md has the tables and why they are so.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "image/sector_map.h"
+#include "platform/disk/disk_source.h"
+
+namespace image {
+
+using platform::Drive_Geometry;
 
 enum class Block_Order : uint8_t {
     Alternating,  // a PC floppy cylinder by cylinder, side 0 then side 1 (a dd of the floppy)
@@ -39,16 +44,8 @@ struct Drive_Address {
     int Head = 0, Track = 0, Sector = 1;
 };
 
-// A drive's geometry as the BIOS disk service checks addresses against it.
-struct Drive_Geometry {
-    int Cylinders = 40, Heads = 2, Sectors = 8;
-    int32_t Blocks() const { return int32_t{Cylinders} * Heads * Sectors; }
-    bool operator==(const Drive_Geometry&) const = default;
-};
-
-// The PC floppy, on which the p-System lays block b < 320 on head 0, track b div 8, and the
-// rest on head 1 from track 39 down.
-inline constexpr Drive_Geometry Floppy_Geometry{40, 2, 8};
+// On the PC floppy (platform::Floppy_Geometry) the p-System lays block b < 320 on head 0,
+// track b div 8, and the rest on head 1 from track 39 down: the Pc_Floppy layout.
 // The drive that presents a volume larger than the floppy: 4 heads of 8 sectors, as many
 // cylinders as the blocks need (1024 for the largest volume), block b at cylinder b div 32.
 Drive_Geometry Large_Geometry(int32_t blocks);
@@ -60,13 +57,32 @@ Drive_Geometry Geometry_For(int32_t blocks);
 Drive_Address Place_On_Drive(const Drive_Geometry& geometry, int32_t block);
 int32_t Block_On_Drive(const Drive_Geometry& geometry, int cylinder, int head, int sector);
 
+// A raw image in an order is a medium's sectors one after the other: the PC floppy's by
+// cylinder and head (alternating) or by head and cylinder (sequential), an Apple disk's
+// track by track in DOS 3.3's numbering of the sectors (dos33), or blocks alone (logical).
+// The layout of the medium the order stands for, and where a sector of it lies in the image
+// (-1 for an address the order has no place for).
+constexpr Block_Layout Layout_Of(Block_Order order);
+int64_t Offset_In_Image(Block_Order order, const Sector_Address& at);
+// The size of the order's sectors: 256 bytes on an Apple disk, else 512.
+constexpr int Sector_Bytes_Of(Block_Order order);
+
 // Where the 512 bytes of a block lie in a raw image of the order: two runs of 256 bytes
-// (one after the other in every order but DOS 3.3).
+// (one after the other in every order but DOS 3.3); -1 where the image has no place.
 inline constexpr int Half_Block_Bytes = 256;
 struct Block_Place {
     int64_t Offset[2] = {0, 0};
 };
 Block_Place Place_In_Image(Block_Order order, int32_t block);
+
+constexpr Block_Layout Layout_Of(Block_Order order) {
+    return order == Block_Order::Dos_33    ? Block_Layout::Apple_16
+           : order == Block_Order::Logical ? Block_Layout::Linear
+                                           : Block_Layout::Pc_Floppy;
+}
+constexpr int Sector_Bytes_Of(Block_Order order) {
+    return order == Block_Order::Dos_33 ? Half_Block_Bytes : Block_Bytes;
+}
 
 // How many blocks a raw image of this size holds in the order: the medium the order stands
 // for (640 for the PC floppy orders, 280 or 320 for an Apple disk, the file itself for
@@ -79,4 +95,4 @@ int32_t Medium_Blocks(Block_Order order, uint64_t bytes, bool device);
 // 3.3 order unless the name ends .po; anything else is a volume file in logical order.
 std::vector<Block_Order> Orders_To_Try(uint64_t bytes, bool device, std::string_view path);
 
-}  // namespace platform
+}  // namespace image

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "platform/doubles/faulty_image_reads.h"
 #include "support/test_run.h"
 
@@ -37,7 +37,7 @@ struct Failing_Image {
         test_support::Write_Host_File(path, Image);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
-        Bytes = platform::Raw_Bytes_On(fd, Image.size(), Reads);
+        Bytes = image::Raw_Bytes_On(fd, Image.size(), Reads);
     }
     // The block's status, and whether it holds the image's bytes (a failure: zeros).
     uint8_t Read_Block(int block, bool& right) {
@@ -53,7 +53,7 @@ struct Failing_Image {
     test_support::Temp_Dir Dir;
     const std::vector<uint8_t> Image = Image_Bytes();
     platform::Faulty_Image_Reads Reads;
-    std::unique_ptr<platform::Image_Bytes> Bytes;
+    std::unique_ptr<image::Image_Bytes> Bytes;
 };
 
 // A sector that never reads costs that sector alone: those around it in its chunk read,

@@ -2,17 +2,17 @@
 
 #include <cstdint>
 
-#include "platform/disk/disk_images.h"
+#include "image/open_image.h"
 #include "platform/disk/disk_source.h"
 
-namespace platform {
+namespace image {
 
-// The drive the emulated BIOS reads a volume from, whatever the image's block order: the
+// The drive the emulated BIOS reads a volume from, whatever the image and its layout: the
 // PC floppy for a volume of up to 640 blocks, a larger drive (Large_Geometry) for a larger
 // one. Each address holds the block that the drive's geometry puts there, read from the
 // image in its reading; the blocks past the volume's end, and those the image lacks, are
 // not there (Sector_Not_Found).
-class Volume_Drive : public Disk_Source {
+class Volume_Drive : public platform::Disk_Source {
   public:
     // blocks: the volume's size; the source is not owned.
     Volume_Drive(Block_Source& source, int32_t blocks)
@@ -27,4 +27,4 @@ class Volume_Drive : public Disk_Source {
     Drive_Geometry Geometry_;
 };
 
-}  // namespace platform
+}  // namespace image

@@ -1,12 +1,16 @@
-#include "platform/disk/block_orders.h"
+#include "image/block_orders.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "image/block_layout.h"
+
 // The tables and the reasons behind them: block-orders-notes.md.
 
-namespace platform {
+namespace image {
+
+using platform::Floppy_Geometry;
 
 namespace {
 
@@ -32,10 +36,17 @@ constexpr int Apple_Track_Bytes = 16 * Half_Block_Bytes;
 constexpr int Apple_Track_Blocks = 8;
 constexpr uint64_t Apple_35_Track_Bytes = 35 * Apple_Track_Bytes;  // 143360
 constexpr uint64_t Apple_40_Track_Bytes = 40 * Apple_Track_Bytes;  // 163840
-// The DOS 3.3 sector of each 256-byte half of the blocks of a track: block i of the track
-// is the sectors Dos_Sector[2i] and Dos_Sector[2i + 1] (the published ProDOS-block-to-DOS-
-// sector table).
-constexpr int Dos_Sector[16] = {0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15};
+// The physical sector that each 256-byte slot of a track holds in a DOS 3.3 order image:
+// DOS 3.3's own numbering of the sectors.
+constexpr int Dos_Slot_Sector[16] = {0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
+
+constexpr int Dos_Slot_Of(int physical) {
+    for (int slot = 0; slot < 16; ++slot) {
+        if (Dos_Slot_Sector[slot] == physical)
+            return slot;
+    }
+    return -1;
+}
 
 constexpr uint64_t Floppy_Bytes = uint64_t{Floppy_Blocks} * Block_Bytes;
 
@@ -113,32 +124,38 @@ int32_t Block_On_Drive(const Drive_Geometry& geometry, int cylinder, int head, i
     return (int32_t{cylinder} * geometry.Heads + head) * sectors + sector - 1;
 }
 
-Block_Place Place_In_Image(Block_Order order, int32_t block) {
-    Block_Place place;
+int64_t Offset_In_Image(Block_Order order, const Sector_Address& at) {
     switch (order) {
         case Block_Order::Alternating:
-        case Block_Order::Sequential: {
-            const Drive_Address a = Place_On_Drive(Floppy_Geometry, block);
-            place.Offset[0] =
-                (Track_Index(order, a.Track, a.Head) * Floppy_Geometry.Sectors + a.Sector - 1) *
-                Block_Bytes;
-            place.Offset[1] = place.Offset[0] + Half_Block_Bytes;
-            break;
-        }
-        case Block_Order::Logical:
-            place.Offset[0] = int64_t{block} * Block_Bytes;
-            place.Offset[1] = place.Offset[0] + Half_Block_Bytes;
-            break;
-        case Block_Order::Dos_33: {
-            const int64_t track = block / Apple_Track_Blocks;
-            const int within = block % Apple_Track_Blocks;
-            for (int half = 0; half < 2; ++half) {
-                place.Offset[half] = track * Apple_Track_Bytes +
-                                     int64_t{Dos_Sector[2 * within + half]} * Half_Block_Bytes;
+        case Block_Order::Sequential:
+            if (at.Cylinder < 0 || at.Cylinder >= Floppy_Geometry.Cylinders || at.Head < 0 ||
+                at.Head >= Floppy_Geometry.Heads || at.Sector < 1 ||
+                at.Sector > Floppy_Geometry.Sectors) {
+                return -1;
             }
-            break;
-        }
+            return (Track_Index(order, at.Cylinder, at.Head) * Floppy_Geometry.Sectors + at.Sector -
+                    1) *
+                   Block_Bytes;
+        case Block_Order::Logical:
+            if (at.Cylinder != 0 || at.Head != 0 || at.Sector < 0 || at.Sector >= Max_Volume_Blocks)
+                return -1;
+            return int64_t{at.Sector} * Block_Bytes;
+        case Block_Order::Dos_33:
+            if (at.Cylinder < 0 || at.Head != 0 || Dos_Slot_Of(at.Sector) < 0)
+                return -1;
+            return int64_t{at.Cylinder} * Apple_Track_Bytes +
+                   int64_t{Dos_Slot_Of(at.Sector)} * Half_Block_Bytes;
     }
+    return -1;
+}
+
+Block_Place Place_In_Image(Block_Order order, int32_t block) {
+    const Block_Sectors sectors = Sectors_Of_Block(Layout_Of(order), block);
+    Block_Place place;
+    for (int i = 0; i < sectors.Count; ++i)
+        place.Offset[i] = Offset_In_Image(order, sectors.At[i]);
+    if (sectors.Count == 1)
+        place.Offset[1] = place.Offset[0] < 0 ? -1 : place.Offset[0] + Half_Block_Bytes;
     return place;
 }
 
@@ -179,4 +196,4 @@ std::vector<Block_Order> Orders_To_Try(uint64_t bytes, bool device, std::string_
     return usual;
 }
 
-}  // namespace platform
+}  // namespace image

@@ -7,35 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk/block_orders.h"
-#include "platform/disk/disk_source.h"
+#include "image/block_layout.h"
+#include "image/block_orders.h"
+#include "image/formats.h"
+#include "image/sector_map.h"
+#include "platform/disk/image_reads.h"
 
-namespace platform {
-
-// Image formats the program knows. Raw is read by our own reader, in any block order; the
-// formats that record a floppy's sectors, and real drives, go through libdsk, always with
-// an explicit driver and an absolute path. SAP, CFI, MYZ80 and SIMH are known only to be
-// refused with the reason. image-formats-notes.md says which is which and why.
-enum class Image_Format {
-    Automatic,
-    Raw,
-    Imd,
-    Teledisk,
-    Dsk,
-    Edsk,
-    Copyqm,
-    Ldbs,
-    Qrst,
-    Ydsk,
-    Apridisk,
-    Jv3,
-    Nanowasp,
-    Simh,
-    Sap,
-    Cfi,
-    Myz80,
-    Floppy
-};
+namespace image {
 
 struct Image_Options {
     Image_Format Format = Image_Format::Automatic;
@@ -64,7 +42,7 @@ struct Opened_Image {
     std::string Path;
     Image_Format Recorded_Format = Image_Format::Automatic;  // the format of Sectors
     std::unique_ptr<Image_Bytes> Bytes;
-    std::unique_ptr<Disk_Source> Sectors;
+    std::unique_ptr<Sector_Map> Sectors;
     bool Device = false;
     // One line that says what was expected and what was found, when nothing could be
     // opened ("demo.img: a raw image must be a whole number of 512-byte blocks, ...").
@@ -74,45 +52,36 @@ struct Opened_Image {
     std::vector<std::string> Libdsk_Said;
 };
 
-Opened_Image Open_Image(const std::string& path, Image_Format format);
+Opened_Image Open_Image(const std::string& path, Image_Format format, const Image_Host& host = {});
 // A raw image whose bytes are at hand already (the fuzz targets', a test's); name is what
 // messages call it, and its ending hints at the usual order as a file's would.
 Opened_Image Raw_Image_Of(std::vector<uint8_t> bytes, const std::string& name);
 
-class Image_Reads;
 // The bytes of a raw image on an open descriptor of size bytes, which they then own, read
 // through reads (which must outlive them): how a test puts a failing host under the reader.
-std::unique_ptr<Image_Bytes> Raw_Bytes_On(int fd, uint64_t size, Image_Reads& reads);
+std::unique_ptr<Image_Bytes> Raw_Bytes_On(int fd, uint64_t size, platform::Image_Reads& reads);
 
 // One way of reading an opened image as a volume: a raw image in a block order, or the
-// sectors as the image records them (the p-System's own places on the PC floppy).
+// sectors as the image records them, in the layout of their medium (the p-System's own
+// places on the PC floppy, the Apple skew). Either way, the blocks are read through a
+// layout from a sector map: the image's own, or the raw image's bytes as one.
 struct Reading {
     bool Recorded = false;
-    Block_Order Order = Block_Order::Alternating;  // of a raw reading
+    Block_Order Order = Block_Order::Alternating;            // of a raw reading
+    Block_Layout Recorded_Layout = Block_Layout::Pc_Floppy;  // of a recorded one
     bool operator==(const Reading&) const = default;
+
+    Block_Layout Layout() const { return Recorded ? Recorded_Layout : Layout_Of(Order); }
 };
 
 // The readings worth trying, the usual one first. An order given is the only reading of a
 // raw image; an image that only records sectors has no order to give.
 std::vector<Reading> Readings_To_Try(const Opened_Image& image, std::optional<Block_Order> order);
-// How many blocks of a volume the image holds in the reading (Medium_Blocks of the order; a
-// recorded floppy's 640).
+// How many blocks of a volume the image holds in the reading (Medium_Blocks of the order; of
+// the recorded medium: a floppy's 640).
 int32_t Medium_Blocks(const Opened_Image& image, const Reading& reading);
 
-// A volume's blocks as one reading of an image gives them.
-class Block_Source {
-  public:
-    virtual ~Block_Source() = default;
-    // Block block into 512 bytes at buffer, and the BIOS status; a block the image does
-    // not hold is Sector_Not_Found.
-    virtual uint8_t Read_Block(int32_t block, uint8_t* buffer) = 0;
-};
-// The image must outlive the source.
+// The blocks of the reading (block_layout.h); the image must outlive the source.
 std::unique_ptr<Block_Source> Open_Reading(Opened_Image& image, const Reading& reading);
 
-// The names of the formats as the command line spells them.
-std::optional<Image_Format> Parse_Image_Format(std::string_view name);
-// What the formats are called in messages ("an ImageDisk image").
-const char* Format_Description(Image_Format format);
-
-}  // namespace platform
+}  // namespace image

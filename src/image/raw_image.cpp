@@ -7,16 +7,15 @@
 // a drive is, so that each of the block reader's tries is a read of the medium.
 
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 
-#include "platform/disk/image_readers.h"
+#include "image/image_readers.h"
 
-namespace platform::images {
+namespace image::images {
 
 namespace {
 
@@ -33,14 +32,14 @@ class Chunked_Bytes : public Image_Bytes {
   public:
     // fd: an open descriptor the reader owns (or -1 when content holds all there is);
     // content: the start of the image read already; reads: the host's, or a test's double.
-    Chunked_Bytes(int fd, uint64_t size, std::vector<uint8_t> content, Image_Reads& reads)
+    Chunked_Bytes(int fd, uint64_t size, std::vector<uint8_t> content, platform::Image_Reads& reads)
         : Fd_(fd), Size_(size), Content_(std::move(content)), Reads_(reads) {
         const uint64_t readable = std::min<uint64_t>(size, Max_Read_Bytes);
         Chunks_.resize(static_cast<std::size_t>((readable + Chunk_Bytes - 1) / Chunk_Bytes));
     }
     ~Chunked_Bytes() override {
         if (Fd_ >= 0)
-            ::close(Fd_);
+            Reads_.Close(Fd_);
     }
     Chunked_Bytes(const Chunked_Bytes&) = delete;
     Chunked_Bytes& operator=(const Chunked_Bytes&) = delete;
@@ -245,83 +244,23 @@ class Chunked_Bytes : public Image_Bytes {
     int Fd_;
     uint64_t Size_;
     std::vector<uint8_t> Content_;
-    Image_Reads& Reads_;
+    platform::Image_Reads& Reads_;
     std::vector<Chunk> Chunks_;
-};
-
-// A raw image in one block order: each block from its two places in the image.
-class Raw_Reading : public Block_Source {
-  public:
-    Raw_Reading(Image_Bytes& bytes, Block_Order order) : Bytes_(bytes), Order_(order) {}
-
-    uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
-        if (block < 0 || block >= Max_Volume_Blocks) {
-            std::memset(buffer, 0, Block_Bytes);
-            return BIOS_Status::Sector_Not_Found;
-        }
-        const Block_Place place = Place_In_Image(Order_, block);
-        if (place.Offset[1] == place.Offset[0] + Half_Block_Bytes)
-            return Bytes_.Read(place.Offset[0], Block_Bytes, buffer);
-        for (int half = 0; half < 2; ++half) {
-            const uint8_t status =
-                Bytes_.Read(place.Offset[half], Half_Block_Bytes, buffer + half * Half_Block_Bytes);
-            if (status != BIOS_Status::Success) {
-                std::memset(buffer, 0, Block_Bytes);
-                return status;
-            }
-        }
-        return BIOS_Status::Success;
-    }
-
-  private:
-    Image_Bytes& Bytes_;
-    Block_Order Order_;
-};
-
-// The sectors of a recorded floppy, each block at the p-System's place for it.
-class Recorded_Reading : public Block_Source {
-  public:
-    explicit Recorded_Reading(Disk_Source& sectors) : Sectors_(sectors) {}
-
-    uint8_t Read_Block(int32_t block, uint8_t* buffer) override {
-        std::memset(buffer, 0, Block_Bytes);
-        if (block < 0 || block >= Floppy_Blocks)
-            return BIOS_Status::Sector_Not_Found;
-        const Drive_Address a = Place_On_Drive(Floppy_Geometry, block);
-        const uint8_t status = Sectors_.Read_Sector(a.Track, a.Head, a.Sector, buffer);
-        if (status != BIOS_Status::Success)
-            std::memset(buffer, 0, Block_Bytes);
-        return status;
-    }
-
-  private:
-    Disk_Source& Sectors_;
 };
 
 }  // namespace
 
 std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size, std::vector<uint8_t> start,
-                                                 Image_Reads& reads) {
+                                                 platform::Image_Reads& reads) {
     return std::make_unique<Chunked_Bytes>(fd, size, std::move(start), reads);
 }
 
-}  // namespace platform::images
+}  // namespace image::images
 
-namespace platform {
+namespace image {
 
-std::unique_ptr<Image_Bytes> Raw_Bytes_On(int fd, uint64_t size, Image_Reads& reads) {
+std::unique_ptr<Image_Bytes> Raw_Bytes_On(int fd, uint64_t size, platform::Image_Reads& reads) {
     return images::Bytes_Read_As_Asked(fd, size, {}, reads);
 }
 
-std::unique_ptr<Block_Source> Open_Reading(Opened_Image& image, const Reading& reading) {
-    if (reading.Recorded) {
-        if (!image.Sectors)
-            return nullptr;
-        return std::make_unique<images::Recorded_Reading>(*image.Sectors);
-    }
-    if (!image.Bytes)
-        return nullptr;
-    return std::make_unique<images::Raw_Reading>(*image.Bytes, reading.Order);
-}
-
-}  // namespace platform
+}  // namespace image

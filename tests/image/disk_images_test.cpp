@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk/disk_images.h"
-#include "platform/disk/volume_drive.h"
+#include "image/open_image.h"
+#include "image/volume_drive.h"
 #include "support/test_run.h"
 
 namespace {
 
-using platform::Block_Order;
-using platform::Image_Format;
-using platform::Open_Image;
+using image::Block_Order;
+using image::Image_Format;
+using image::Open_Image;
 using test_support::Temp_Dir;
 using test_support::Write_Host_File;
 
@@ -114,15 +114,15 @@ std::vector<uint8_t> Imd_Image(const Imd_Layout& layout) {
 
 // The floppy a raw image presents when its bytes are read in an order.
 struct Raw_Floppy {
-    Raw_Floppy(platform::Opened_Image& image, Block_Order order)
-        : Blocks(platform::Open_Reading(image, {false, order})),
-          Drive(*Blocks, platform::Floppy_Blocks) {}
-    std::unique_ptr<platform::Block_Source> Blocks;
-    platform::Volume_Drive Drive;
+    Raw_Floppy(image::Opened_Image& image, Block_Order order)
+        : Blocks(image::Open_Reading(image, {false, order})),
+          Drive(*Blocks, image::Floppy_Blocks) {}
+    std::unique_ptr<image::Block_Source> Blocks;
+    image::Volume_Drive Drive;
 };
 
 // Reads every sector and checks it against the pattern; the number of sectors that differ.
-int Sectors_Differing(platform::Disk_Source& source) {
+int Sectors_Differing(auto& source) {
     int differing = 0;
     uint8_t sector[512];
     for (int c = 0; c < 40; ++c) {
@@ -155,7 +155,7 @@ TEST(Disk_Images, RawSideOrdersAllGiveTheSameSectors) {
         ASSERT_TRUE(opened.Bytes) << opened.Error;
         EXPECT_FALSE(opened.Sectors);
         Raw_Floppy floppy(opened, order);
-        EXPECT_EQ(Sectors_Differing(floppy.Drive), 0) << platform::Order_Name(order);
+        EXPECT_EQ(Sectors_Differing(floppy.Drive), 0) << image::Order_Name(order);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(Disk_Images, EveryLibdskFormatReadsLikeTheRawImage) {
         if (std::string(type) != "apridisk")
             Convert(raw, type, converted);
         // Found by its signature, and by the name of its format.
-        for (Image_Format format : {Image_Format::Automatic, *platform::Parse_Image_Format(type)}) {
+        for (Image_Format format : {Image_Format::Automatic, *image::Parse_Image_Format(type)}) {
             auto opened = Open_Image(converted, format);
             ASSERT_TRUE(opened.Sectors) << type << ": " << opened.Error;
             EXPECT_EQ(Sectors_Differing(*opened.Sectors), 0) << type;
@@ -377,14 +377,14 @@ TEST(Disk_Images, A_Volume_Drive_Presents_The_Volume_And_Nothing_Else) {
         std::vector<uint8_t> bytes(static_cast<std::size_t>(c.File_Blocks) * 512);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(i / 512 * 7 + i);
-        auto image = platform::Raw_Image_Of(bytes, "v.vol");
-        auto blocks = platform::Open_Reading(image, {false, Block_Order::Logical});
-        platform::Volume_Drive drive(*blocks, c.Volume_Blocks);
+        auto image = image::Raw_Image_Of(bytes, "v.vol");
+        auto blocks = image::Open_Reading(image, {false, Block_Order::Logical});
+        image::Volume_Drive drive(*blocks, c.Volume_Blocks);
         const platform::Drive_Geometry g = drive.Geometry();
         EXPECT_EQ(g == platform::Floppy_Geometry, c.Volume_Blocks <= 640);
         uint8_t sector[512];
         for (int32_t b = 0; b < g.Blocks(); ++b) {
-            const platform::Drive_Address a = platform::Place_On_Drive(g, b);
+            const image::Drive_Address a = image::Place_On_Drive(g, b);
             std::memset(sector, 0xEE, sizeof sector);
             const uint8_t status = drive.Read_Sector(a.Track, a.Head, a.Sector, sector);
             if (b < c.File_Blocks && b < c.Volume_Blocks) {
@@ -502,18 +502,18 @@ TEST(Disk_Images, ParsesFormatAndSideOrderNames) {
         {"jv3", Image_Format::Jv3},        {"nanowasp", Image_Format::Nanowasp},
     };
     for (const auto& [name, format] : formats)
-        EXPECT_EQ(platform::Parse_Image_Format(name), format);
-    EXPECT_EQ(platform::Parse_Image_Format("IMD"), std::nullopt);
-    EXPECT_EQ(platform::Parse_Image_Format("fork"), std::nullopt);
+        EXPECT_EQ(image::Parse_Image_Format(name), format);
+    EXPECT_EQ(image::Parse_Image_Format("IMD"), std::nullopt);
+    EXPECT_EQ(image::Parse_Image_Format("fork"), std::nullopt);
     const std::pair<const char*, Block_Order> orders[] = {
         {"alternating", Block_Order::Alternating}, {"sequential", Block_Order::Sequential},
         {"logical", Block_Order::Logical},         {"out-and-back", Block_Order::Logical},
         {"prodos", Block_Order::Logical},          {"dos33", Block_Order::Dos_33},
     };
     for (const auto& [name, order] : orders)
-        EXPECT_EQ(platform::Parse_Block_Order(name), order) << name;
-    EXPECT_EQ(platform::Parse_Block_Order("outback"), std::nullopt);
-    EXPECT_EQ(platform::Parse_Block_Order("DOS33"), std::nullopt);
+        EXPECT_EQ(image::Parse_Block_Order(name), order) << name;
+    EXPECT_EQ(image::Parse_Block_Order("outback"), std::nullopt);
+    EXPECT_EQ(image::Parse_Block_Order("DOS33"), std::nullopt);
 }
 
 }  // namespace

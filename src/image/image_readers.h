@@ -1,0 +1,66 @@
+#pragma once
+
+// Private to the image readers: the raw bytes, the detection of a format, and the libdsk
+// sources behind Open_Image.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/formats.h"
+#include "image/open_image.h"
+#include "platform/disk/image_reads.h"
+
+namespace image::images {
+
+// The PC floppy's geometry, as the BIOS service knows it.
+using platform::Disk_Heads;
+using platform::Disk_Sectors_Per_Track;
+using platform::Disk_Tracks;
+using platform::Raw_Image_Bytes;
+using platform::Sector_Bytes;
+
+// No volume is larger than this; a larger image can only hold one at its start.
+inline constexpr uint64_t Max_Read_Bytes = uint64_t{Max_Volume_Blocks} * Block_Bytes;
+
+inline constexpr std::string_view Raw_Rule =
+    "a raw image is a whole number of 512-byte blocks (a PC floppy's 327680 bytes)";
+
+// A raw image of size bytes (a file or a block device) on an open, read-only descriptor,
+// which the reader then owns (-1: there is no more than start). start: its first bytes,
+// read already; the rest is read as it is asked for, through reads.
+std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(
+    int fd, uint64_t size, std::vector<uint8_t> start,
+    platform::Image_Reads& reads = platform::Host_Image_Reads());
+
+// What a file's content and size say of its format: Raw, a format that records sectors, or
+// Automatic when it is none that the program knows. Also_Raw: the file may be a raw image
+// too (it has no signature and is a whole number of blocks). content holds length bytes
+// from the start of the file (all of it, or its first 16 MiB).
+struct Detection {
+    Image_Format Format = Image_Format::Automatic;
+    bool Also_Raw = false;
+};
+Detection Detect_Format(const uint8_t* content, std::size_t length, uint64_t size);
+// Whether the content begins with the format's signature.
+bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length);
+
+// The tests of the rows that are told by more than a signature (detection.cpp).
+bool Whole_Blocks(const uint8_t* content, std::size_t length, uint64_t size);
+bool Teledisk_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size);
+bool Is_Jv3(const uint8_t* content, std::size_t length, uint64_t size);
+bool Is_Cfi(const uint8_t* content, std::size_t length, uint64_t size);
+bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size);
+
+// An image file that libdsk reads, through the row's driver, from its content (the whole
+// file, or its first 16 MiB when larger: such a file is refused): the opener of the
+// formats' rows that libdsk reads. libdsk gets a private copy of it, never the file itself
+// (see image-formats-notes.md).
+Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file);
+
+// A real floppy drive through libdsk's floppy driver; device is an absolute path.
+Sectors_Result Open_Floppy(platform::Libdsk& libdsk, const std::string& device,
+                           const std::string& name);
+
+}  // namespace image::images

@@ -1,0 +1,40 @@
+#include "image/track_sector_map.h"
+
+#include <cstring>
+
+namespace image {
+
+Track_Sector_Map::Track_Sector_Map(const Medium_Geometry& geometry)
+    : Geometry_(geometry),
+      Tracks_(static_cast<std::size_t>(std::max(0, geometry.Cylinders * geometry.Heads))) {}
+
+Sector_Record Track_Sector_Map::Read(const Sector_Address& at, std::span<uint8_t> buffer) {
+    std::memset(buffer.data(), 0, buffer.size());
+    const auto size = static_cast<int>(buffer.size());
+    if (at.Cylinder < 0 || at.Cylinder >= Geometry_.Cylinders || at.Head < 0 ||
+        at.Head >= Geometry_.Heads) {
+        return Record_Of_Read(BIOS_Status::Sector_Not_Found, size);
+    }
+    Kept& kept = Tracks_[static_cast<std::size_t>(at.Cylinder * Geometry_.Heads + at.Head)];
+    if (!kept.Made) {
+        Make_Track(at.Cylinder, at.Head, kept.Held);
+        kept.Made = true;
+        ++Tracks_Made_;
+    }
+    const Track& track = kept.Held;
+    for (const Found_Sector& found : track.Sectors) {
+        if (!(found.At == at))
+            continue;
+        if (found.Record.Bytes != size || found.Offset + buffer.size() > track.Bytes.size())
+            return Record_Of_Read(BIOS_Status::Sector_Not_Found, found.Record.Bytes);
+        std::memcpy(buffer.data(), track.Bytes.data() + found.Offset, buffer.size());
+        return found.Record;
+    }
+    Sector_Record missing = Record_Of_Read(
+        track.Sectors.empty() ? BIOS_Status::Address_Mark_Not_Found : BIOS_Status::Sector_Not_Found,
+        size);
+    missing.Reads = track.Reads;
+    return missing;
+}
+
+}  // namespace image

@@ -1,0 +1,57 @@
+#pragma once
+
+// A sector map whose tracks are made the first time one of their sectors is asked for, and
+// kept: what a reader of cells or flux builds on, decoding a track (every revolution of it,
+// merged) only when the volume's reads reach it, so that a sound disk's listing decodes the
+// tracks of its directory and little else.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "image/sector_map.h"
+
+namespace image {
+
+class Track_Sector_Map : public Sector_Map {
+  public:
+    explicit Track_Sector_Map(const Medium_Geometry& geometry);
+
+    Medium_Geometry Geometry() const final { return Geometry_; }
+    // The sector as its track holds it. One the track lacks is Missing: Sector_Not_Found when
+    // the track holds other sectors, Address_Mark_Not_Found when it holds none, as a
+    // controller tells them apart.
+    Sector_Record Read(const Sector_Address& at, std::span<uint8_t> buffer) final;
+
+    // How many tracks have been made so far.
+    int Tracks_Made() const { return Tracks_Made_; }
+
+  protected:
+    // One sector of a track as it was found: its address, how it was read, and where its
+    // bytes (Record.Bytes of them) lie in the track's bytes.
+    struct Found_Sector {
+        Sector_Address At;
+        Sector_Record Record;
+        std::size_t Offset = 0;
+    };
+    struct Track {
+        std::vector<Found_Sector> Sectors;
+        std::vector<uint8_t> Bytes;
+        uint8_t Reads = 1;  // the reads (revolutions) of it made
+    };
+    // Makes the track of cylinder and head, which starts empty: a track with nothing on it
+    // (or none in the image) stays so. Called once for each track asked for.
+    virtual void Make_Track(int cylinder, int head, Track& track) = 0;
+
+  private:
+    struct Kept {
+        bool Made = false;
+        Track Held;
+    };
+
+    Medium_Geometry Geometry_;
+    std::vector<Kept> Tracks_;
+    int Tracks_Made_ = 0;
+};
+
+}  // namespace image
