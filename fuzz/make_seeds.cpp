@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets: the demo volume, damaged and crafted
 // variants of it in the compact form (compact_volume.h), with sectors that fail, each
-// followed by what the target reads after the volume; and raw images of each shape.
+// followed by what the target reads after the volume; and raw images of each shape,
+// and small volume files for recovery.
 //   make_seeds DIRECTORY   writes DIRECTORY/TARGET/NAME, TARGET the name of a fuzz target
 
 #include <algorithm>
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    for (const char* target :
-         {"fuzz_directory", "fuzz_check", "fuzz_convert", "fuzz_dialogue", "fuzz_shape"})
+    for (const char* target : {"fuzz_directory", "fuzz_check", "fuzz_convert", "fuzz_dialogue",
+                               "fuzz_shape", "fuzz_recover"})
         std::filesystem::create_directories(root / target);
 
     // Sectors that fail: for ever, or twice and then read, on the directory and in files.
@@ -184,6 +185,32 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> image = builder::Demo_Volume(s.Blocks).Raw_Image(s.Built);
         Write(root / "fuzz_shape" / s.Name, {s.Order, s.Name_Byte}, image);
         ++written;
+    }
+    // Recovery: byte 0 the options, then a small volume file: files removed in the middle
+    // and at the end, a directory copy kept, a directory of noise.
+    auto small = [](bool copy) {
+        Volume_Builder v("SMALL", 48);
+        if (copy)
+            v.Keep_Directory_Copy();
+        v.Add_Text_File("A.TEXT", "alpha\n    beta\n");
+        v.Add_Data_File("B.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+        v.Add_Code_File("C.CODE", {{"MAIN", 700}});
+        v.Add_Text_File("D.TEXT", "delta\n");
+        v.Remove_File(4);
+        v.Remove_File(2);
+        return v.Raw_Image(builder::Block_Order::Logical);
+    };
+    std::vector<uint8_t> noise = small(false);
+    for (std::size_t i = 2 * 512; i < 6 * 512; ++i)
+        noise[i] = static_cast<uint8_t>(i * 7 + 1);
+    const std::pair<const char*, std::vector<uint8_t>> recover_seeds[] = {
+        {"removed", small(false)}, {"copy-kept", small(true)}, {"noise", noise}};
+    for (const auto& [name, image] : recover_seeds) {
+        for (uint8_t flags = 0; flags < 2; ++flags) {
+            Write(root / "fuzz_recover" / (std::string(name) + "-" + std::to_string(flags)),
+                  {flags}, image);
+            ++written;
+        }
     }
     std::printf("make_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;

@@ -28,6 +28,11 @@ corpus=$root/build-fuzz/corpus
 artifacts=$root/build-fuzz/artifacts
 seeds=$root/build-fuzz/fuzz/seeds
 mkdir -p "$artifacts"
+# Each input makes, writes and removes a directory of its own: in memory where there is
+# room for it, unless TMPDIR says otherwise.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 status=0
 for target in "${targets[@]}"; do
     mkdir -p "$corpus/$target"

@@ -43,6 +43,26 @@ std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<Block_Span> Parse_Block_Span(std::string_view text) {
+    auto number = [](std::string_view digits, int32_t& value) {
+        if (digits.empty() || digits.size() > 5)
+            return false;
+        value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        return true;
+    };
+    const std::size_t dash = text.find('-');
+    Block_Span span;
+    if (dash == std::string_view::npos || !number(text.substr(0, dash), span.First) ||
+        !number(text.substr(dash + 1), span.Last) || span.Last < span.First)
+        return std::nullopt;
+    return span;
+}
+
 Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
     Options o;
     o.Which = which;
@@ -111,6 +131,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             o.Sort = Parse_Sort_Key(v);
             if (!o.Sort)
                 throw Usage_Error{"unknown sort key '" + v + "' (name, block, date, size, kind)"};
+        } else if (which == Command::Get_All && arg == "--recover") {
+            flag(o.Recover);
+        } else if (which == Command::Get && arg == "--blocks") {
+            auto v = value();
+            o.Blocks = Parse_Block_Span(v);
+            if (!o.Blocks)
+                throw Usage_Error{
+                    "--blocks takes FIRST-LAST, two block numbers, the first not "
+                    "above the last (--blocks 10-13), not '" +
+                    v + "'"};
         } else if (which == Command::Check && arg == "--map") {
             flag(o.Map);
         } else if (which == Command::Get && (arg == "-o" || arg == "--output")) {
@@ -147,7 +177,9 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                 throw Usage_Error{"no image given"};
             break;
         case Command::Get:
-            if (o.Operands.size() != 2)
+            if (o.Blocks && o.Operands.size() != 1)
+                throw Usage_Error{"with --blocks, give one image and no file name"};
+            if (!o.Blocks && o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one file name"};
             break;
     }

@@ -2,6 +2,7 @@
 
 // The scripted commands' arguments: which command, its options and operands.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ enum class Command { List, Get, Get_All, Check };
 // The orders of a listing: as the directory holds the entries, or by one of its columns.
 enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
 
+// Blocks First to Last of a volume, both included (get --blocks).
+struct Block_Span {
+    int32_t First = 0;
+    int32_t Last = 0;
+};
+
 struct Options {
     Command Which = Command::List;
     std::vector<std::string> Operands;
@@ -28,10 +35,12 @@ struct Options {
     bool Text = false;
     bool Force = false;
     bool Skip_Existing = false;
-    bool Raw = false;       // get, get-all: every file's bytes as stored
-    bool No_Dates = false;  // get, get-all: files keep the time they were written
-    bool Long = false;      // list -l: the volume's size, free blocks and unused regions
-    bool Map = false;       // check: the volume drawn block by block
+    bool Raw = false;                  // get, get-all: every file's bytes as stored
+    bool No_Dates = false;             // get, get-all: files keep the time they were written
+    bool Long = false;                 // list -l: the volume's size, free blocks and unused regions
+    bool Map = false;                  // check: the volume drawn block by block
+    bool Recover = false;              // get-all: what the volume holds outside its directory too
+    std::optional<Block_Span> Blocks;  // get: these blocks as they are, not a file
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
@@ -46,6 +55,8 @@ struct Usage_Error {
 std::string_view Command_Name(Command c);
 std::optional<Command> Parse_Command(std::string_view name);
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name);
+// "10-13": blocks 10 to 13; none for anything else, or a first block above the last.
+std::optional<Block_Span> Parse_Block_Span(std::string_view text);
 
 // The arguments after the command's name. Options may stand anywhere among the operands;
 // "--" ends them. Throws Usage_Error.

@@ -27,7 +27,8 @@ int Run_Check(Session& s, const Options& o) {
                 json.push_back(Json_Image_Error(image, error));
             continue;
         }
-        const volume::Health_Report report = volume::Check_Volume(s.Volume);
+        const volume::Health_Report report =
+            volume::Check_Volume(s.Volume, volume::Directory_Sound(s.Loaded().Shape));
         all_sound = all_sound && report.Sound();
         if (o.Json) {
             json.push_back(Check_Json(image, s.Volume, report, Shape_Json(s.Loaded())));

@@ -117,6 +117,10 @@ std::string Check_Json(const std::string& image, const volume::Volume& v,
     out += ",\n    \"problems\": " + Problems_Json(v, r);
     out += ",\n    \"unreadable\": " + Unreadable_Json(r);
     out += ",\n    \"entries\": " + Files_Json(v, r);
+    out += ",\n    \"directory_copies\": " + Copies_Json(r);
+    out += ",\n    \"whole_volume_scanned\": " +
+           std::string(r.Recovery.Whole_Volume ? "true" : "false") +
+           ", \"recoverable\": " + Recoverable_Json(v, r);
     out += ",\n    \"map\": " + Quoted(Map_Cells(r)) + "}";
     return out;
 }

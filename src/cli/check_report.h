@@ -40,6 +40,19 @@ std::string Summary_Text(const volume::Health_Report& report);
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
                       const volume::Health_Report& report, std::string_view shape_line);
 
+// One difference of the directory's two copies: "entry 5, name: OLD.TEXT in blocks 2 to 5,
+// NEW.TEXT in blocks 6 to 9".
+std::string Difference_Text(const volume::Directory_Difference& difference);
+std::string_view Field_Name(volume::Directory_Field field);
+// The report's lines of the two copies (on a volume that keeps a copy) and of the files
+// that can be recovered (when there are any, or the whole volume was scanned).
+void Write_Copies_Text(std::ostream& out, const volume::Health_Report& report);
+void Write_Recoverable_Text(std::ostream& out, const volume::Volume& v,
+                            const volume::Health_Report& report);
+// The same as JSON values: an object, or null for a volume that keeps no copy; an array.
+std::string Copies_Json(const volume::Health_Report& report);
+std::string Recoverable_Json(const volume::Volume& v, const volume::Health_Report& report);
+
 // The map's cells, a character a block: = boot blocks, # directory, . free, X unreadable,
 // ? a block of a suspect file, and a key (a to z, A to Z but X, 0 to 9, then +) for each
 // file's blocks, in directory order.

@@ -120,8 +120,10 @@ void Write_Check_Text(std::ostream& out, const std::string& image, const volume:
                       const volume::Health_Report& report, std::string_view shape_line) {
     Write_Header(out, image, v, report, shape_line);
     Write_Problems(out, v, report);
+    Write_Copies_Text(out, report);
     Write_Unreadable(out, v, report);
     Write_Files(out, v, report);
+    Write_Recoverable_Text(out, v, report);
     out << "  " << Summary_Text(report) << '\n';
 }
 

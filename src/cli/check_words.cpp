@@ -193,7 +193,8 @@ std::string Summary_Text(const volume::Health_Report& report) {
               "unreadable sectors") +
         ", " +
         count(static_cast<int>(report.Problems.size()), "directory problem", "directory problems") +
-        "; " + count(damaged, "file damaged", "files damaged") + ", " +
+        (report.Copies.Alike() ? "" : ", the directory's copies do not agree") + "; " +
+        count(damaged, "file damaged", "files damaged") + ", " +
         count(suspect, "file suspect", "files suspect");
     return text;
 }

@@ -2,6 +2,8 @@
 
 // The scripted commands, each over one session; each gives its exit status.
 
+#include <string>
+
 #include "cli/arguments.h"
 #include "cli/session.h"
 
@@ -11,5 +13,16 @@ int Run_List(Session& s, const Options& o);
 int Run_Get(Session& s, const Options& o);
 int Run_Get_All(Session& s, const Options& o);
 int Run_Check(Session& s, const Options& o);
+// get --blocks FIRST-LAST: blocks of a volume as they are.
+int Run_Get_Blocks(Session& s, const Options& o);
+
+// get-all --recover: opens the image as Load does, but a volume whose directory is sound in
+// no copy and no order too (sound then says it is not; the line that says so is written).
+bool Load_For_Recovery(Session& s, const std::string& image, const Options& o, std::string& error,
+                       bool& sound);
+// What the loaded volume holds outside its live files (or in all its blocks, when its
+// directory is not sound), into the folder recovered of directory.
+void Recover_Volume(Session& s, const std::string& image, const std::string& directory,
+                    const Options& o, bool sound);
 
 }  // namespace cli

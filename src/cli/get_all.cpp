@@ -85,7 +85,9 @@ int Run_Get_All(Session& s, const Options& o) {
         if (several)
             s.Progress.Show(Progress_Text(s, n, total, image));
         std::string error;
-        if (!s.Load(image, o.Image, error)) {
+        bool sound = true;
+        if (!(o.Recover ? Load_For_Recovery(s, image, o, error, sound)
+                        : s.Load(image, o.Image, error))) {
             s.Say_Image_Error(image, error);
             ++s.Counts.Images_Failed;
             continue;
@@ -105,7 +107,10 @@ int Run_Get_All(Session& s, const Options& o) {
         // so what they wrote need not be kept (and memory stays as it is over any number).
         if (several)
             s.Written.clear();
-        Convert_Volume(s, image, o);
+        if (sound)
+            Convert_Volume(s, image, o);
+        if (o.Recover)
+            Recover_Volume(s, image, directory, o, sound);
     }
     s.Progress.End();
     const auto& c = s.Counts;

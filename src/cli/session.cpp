@@ -59,6 +59,7 @@ bool Session::Open(const std::string& image, const image::Image_Options& options
     Run.Insert(0, Loaded_.Disk());
     Volume.Disk.Source_Drive = 0;
     Volume.Layout = volume::Layout_Of(Loaded_);
+    Volume.Directory_Copy[0] = Loaded_.Shape.Directory_Copy;
     return true;
 }
 

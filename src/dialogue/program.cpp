@@ -214,6 +214,8 @@ int Menu_Program_Main(int argc, char** argv) {
                               .Terminal_Echoes = terminal_echoes,
                               .Drive_A = disks[0].Disk(),
                               .Drive_B = disks[1].Disk()});
+    for (int drive = 0; drive < 2; ++drive)
+        run.Volume.Directory_Copy[drive] = disks[drive].Shape.Directory_Copy;
     if (output_is_terminal) {
         auto& terminal = static_cast<platform::Terminal_Renderer&>(*renderer);
         input.On_Resize([&terminal, &run] {

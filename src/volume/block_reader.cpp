@@ -59,10 +59,9 @@ void Read_Sectors(Volume& v, uint16_t drive, uint16_t head, uint16_t track, uint
     v.Disk.Sectors_Read = regs.AL();
 }
 
-void Read_Block(Volume& v) {
+void Read_Block_To(Volume& v, int16_t block, uint16_t buffer_offset) {
     Disk_State& disk = v.Disk;
-    Conversion_State& conversion = v.Conversion;
-    const Disk_Address address = Drive_Address(v, conversion.Current_Block);
+    const Disk_Address address = Drive_Address(v, block);
     disk.Disk_Head = address.Head;
     disk.Disk_Track = address.Track;
     disk.Disk_Sector = address.Sector;
@@ -71,19 +70,27 @@ void Read_Block(Volume& v) {
     // drive (from a damaged directory) can name a real sector of another track. Such a
     // block is not asked for: it fails as a sector that is not there, with a cleared
     // buffer, as the BIOS answers for an address off the disk.
-    if (conversion.Current_Block < 0 || conversion.Current_Block >= Drive_Blocks(v)) {
+    if (block < 0 || block >= Drive_Blocks(v)) {
         v.Io_Error = 1;
         disk.Disk_Status = platform::BIOS_Status::Sector_Not_Found;
         disk.Sectors_Read = 0;
-        std::memset(conversion.In_Buffer, 0, sizeof conversion.In_Buffer);
-    } else {
-        int tries = 0;
-        do {
-            Read_Sectors(v, disk.Source_Drive, disk.Disk_Head, disk.Disk_Track, disk.Disk_Sector, 1,
-                         v.In_Buffer_Offset);
-            ++tries;
-        } while (v.Io_Error != 0 && tries < Tries);
+        if (uint8_t* buffer = v.Units.Machine.Memory.Resolve(v.Units.Suputl.Data_Segment,
+                                                             buffer_offset, image::Block_Bytes))
+            std::memset(buffer, 0, image::Block_Bytes);
+        return;
     }
+    int tries = 0;
+    do {
+        Read_Sectors(v, disk.Source_Drive, disk.Disk_Head, disk.Disk_Track, disk.Disk_Sector, 1,
+                     buffer_offset);
+        ++tries;
+    } while (v.Io_Error != 0 && tries < Tries);
+}
+
+void Read_Block(Volume& v) {
+    Disk_State& disk = v.Disk;
+    Conversion_State& conversion = v.Conversion;
+    Read_Block_To(v, conversion.Current_Block, v.In_Buffer_Offset);
 
     // The conversion goes on with whatever the buffer holds; the line tells the user which
     // output cannot be trusted.

@@ -24,6 +24,11 @@ int32_t Drive_Blocks(const Volume& v);
 void Read_Sectors(Volume& v, uint16_t drive, uint16_t head, uint16_t track, uint16_t sector,
                   uint16_t count, uint16_t buffer_offset);
 
+// Reads one block into segment:offset of the data segment, from where the drive in
+// Source_Drive holds it, with up to three tries and nothing on the screen; a block outside
+// the drive is not asked for. Io_Error and Disk_Status as Read_Sectors leaves them.
+void Read_Block_To(Volume& v, int16_t block, uint16_t buffer_offset);
+
 // Reads block Current_Block into In_Buffer with up to three tries, from where the drive in
 // Source_Drive holds it (Block_Address on the floppy); a block outside the drive is not
 // asked for and fails as Sector_Not_Found. A read that still fails

@@ -22,6 +22,8 @@ constexpr int File_Name_Capacity = 15;
 constexpr int Last_Block_Bytes_Offset = 22;
 constexpr int Date_Offset = 24;
 constexpr int Tries = 3;
+constexpr int Directory_Copy_Block = 6;
+constexpr int Block_Bytes = 512;
 
 uint16_t Word_At(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | at[1] << 8);
@@ -32,6 +34,11 @@ int16_t Signed_Word_At(const uint8_t* at) {
 
 // A length byte beyond the capacity only comes from a damaged directory; the name is
 // then taken as its capacity, so no byte of the next field is read as part of it.
+void Put_Word(uint8_t* at, int value) {
+    at[0] = static_cast<uint8_t>(value & 0xFF);
+    at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
 template <std::size_t Capacity>
 units::LString<Capacity> Name_At(const uint8_t* at) {
     units::LString<Capacity> name;
@@ -43,6 +50,13 @@ units::LString<Capacity> Name_At(const uint8_t* at) {
 }  // namespace
 
 void Read_Directory(Volume& v) {
+    if (v.Directory_Copy[v.Disk.Source_Drive & 1]) {
+        for (int i = 0; i < 4 && (i == 0 || v.Io_Error == 0); ++i) {
+            Read_Block_To(v, static_cast<int16_t>(Directory_Copy_Block + i),
+                          static_cast<uint16_t>(v.Directory_Offset + i * Block_Bytes));
+        }
+        return;
+    }
     int tries = 0;
     do {
         Read_Sectors(v, v.Disk.Source_Drive, 0, 0, 3, 4, v.Directory_Offset);
@@ -91,6 +105,19 @@ Directory_Entry Entry(const Directory_Buffer& d, uint16_t index) {
     entry.Last_Block_Bytes = Signed_Word_At(at + Last_Block_Bytes_Offset);
     entry.Date = Word_At(at + Date_Offset);
     return entry;
+}
+
+void Put_Entry(Directory_Buffer& d, uint16_t index, const Directory_Entry& entry) {
+    if (index < 1 || index > Directory_Buffer::Max_Files)
+        return;
+    uint8_t* at = d.Bytes_ + Directory_Buffer::Entry_Bytes * index;
+    Put_Word(at + First_Block_Offset, entry.First_Block);
+    Put_Word(at + End_Block_Offset, entry.End_Block);
+    Put_Word(at + File_Kind_Offset, entry.File_Kind);
+    at[File_Name_Offset] = entry.File_Name.Length;
+    std::memcpy(at + File_Name_Offset + 1, entry.File_Name.Chars.data(), File_Name_Capacity);
+    Put_Word(at + Last_Block_Bytes_Offset, entry.Last_Block_Bytes);
+    Put_Word(at + Date_Offset, entry.Date);
 }
 
 Volume_Header Header(const Directory_Buffer& d) {

@@ -43,7 +43,9 @@ struct Directory_Entry {
     uint16_t Date = 0;
 };
 
-// One request of four sectors (head 0, track 0, sectors 3 to 6) with up to three tries.
+// One request of four sectors (head 0, track 0, sectors 3 to 6) with up to three tries. A
+// drive whose volume is read from its directory's copy (Volume::Directory_Copy) has blocks 6
+// to 9 read instead, each with up to three tries.
 void Read_Directory(Volume& v);
 
 // Read_Directory with its result handed back: whether the directory was read, and the
@@ -78,6 +80,10 @@ struct Volume_Header {
     int16_t File_Count = 0;     // as stored
 };
 Volume_Header Header(const Directory_Buffer& d);
+
+// Stores an entry into slot index (1 to 77) of a directory, as the p-System lays it out: the
+// recovered files are converted from a directory of their own, made so.
+void Put_Entry(Directory_Buffer& d, uint16_t index, const Directory_Entry& entry);
 
 File_Class Classify_Name(units::LString_Ref name);
 

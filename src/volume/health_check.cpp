@@ -1,6 +1,7 @@
 #include "volume/health_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "volume/block_reader.h"
 #include "volume/directory.h"
@@ -58,13 +59,36 @@ void Find_Problems(const Volume& v, Health_Report& report) {
     }
 }
 
-// Every block once, in order, through the block reader.
-void Read_Every_Block(Volume& v, Health_Report& report) {
+// Both copies of the directory as the reading of every block finds them.
+struct Directory_Blocks {
+    Directory_Buffer Copy[2];
+    uint8_t Status[2] = {0, 0};  // of the first block of each that did not read
+
+    void Take(int block, const uint8_t* bytes, uint8_t status) {
+        const int copy = (block - First) / Blocks;
+        if (block < First || copy > 1)
+            return;
+        std::memcpy(Copy[copy].Bytes_ + (block - First) % Blocks * Block_Bytes, bytes, Block_Bytes);
+        if (Status[copy] == 0)
+            Status[copy] = status;
+    }
+    static constexpr int First = 2;
+    static constexpr int Blocks = 4;
+};
+
+// Every block once, in order, through the block reader; the ones the recovery's scan looks
+// at are kept for it.
+void Read_Every_Block(Volume& v, Health_Report& report, Directory_Blocks& directory,
+                      Kept_Blocks& kept, bool directory_sound) {
     Conversion_State& c = v.Conversion;
     c.Outcome = {};
     for (int b = 0; b < report.Usage.Layout.Blocks; ++b) {
         c.Current_Block = static_cast<int16_t>(b);
         Read_Block(v);
+        directory.Take(b, c.In_Buffer,
+                       v.Io_Error == 0 ? 0 : static_cast<uint8_t>(v.Disk.Disk_Status & 0xFF));
+        if (Scanned_Block(report.Usage, directory_sound, b))
+            kept.Keep(b, c.In_Buffer, v.Io_Error == 0);
         if (v.Io_Error == 0)
             continue;
         Unreadable_Sector sector;
@@ -103,7 +127,7 @@ void Judge_Files(const Volume& v, Health_Report& report) {
 
 }  // namespace
 
-Health_Report Check_Volume(Volume& v) {
+Health_Report Check_Volume(Volume& v, bool directory_sound) {
     Health_Report report;
     const Directory_Read read = Load_Directory(v);
     report.Directory_Read = read.Read;
@@ -114,8 +138,15 @@ Health_Report Check_Volume(Volume& v) {
     report.Usage = Usage_Of(v);
     if (read.Read)
         Find_Problems(v, report);
-    Read_Every_Block(v, report);
+    Directory_Blocks directory;
+    directory_sound = directory_sound && read.Read;
+    Kept_Blocks kept(report.Usage.Layout.Blocks);
+    Read_Every_Block(v, report, directory, kept, directory_sound);
     Judge_Files(v, report);
+    report.Copies = Compare_Directory_Copies(
+        directory.Copy[0], directory.Status[0], directory.Copy[1], directory.Status[1],
+        v.Directory_Copy[v.Disk.Source_Drive & 1], report.Usage.Layout.Blocks);
+    report.Recovery = Find_Recoverable(v, directory_sound, &kept);
     return report;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "volume/directory_copies.h"
 #include "volume/layout.h"
+#include "volume/recovery.h"
 #include "volume/usage.h"
 #include "volume/volume.h"
 
@@ -57,11 +59,18 @@ struct Health_Report {
     std::vector<Directory_Problem> Problems;
     std::vector<Unreadable_Sector> Unreadable;
     std::vector<File_Health> Files;  // entries 1 to File_Count, in directory order
+    // The directory's copy in blocks 6 to 9, on a volume that keeps one.
+    Directory_Copies Copies;
+    // What can be recovered of files no live entry holds.
+    Recovery_Scan Recovery;
 
-    bool Sound() const { return Directory_Read && Problems.empty() && Unreadable.empty(); }
+    bool Sound() const {
+        return Directory_Read && Problems.empty() && Unreadable.empty() && Copies.Alike();
+    }
 };
 
-// Reads the directory, then every block of the volume in the drive once.
-Health_Report Check_Volume(Volume& v);
+// Reads the directory, then every block of the volume in the drive once, then looks for
+// what can be recovered: past the live files of a sound directory, or in the whole volume.
+Health_Report Check_Volume(Volume& v, bool directory_sound = true);
 
 }  // namespace volume

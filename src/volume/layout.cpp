@@ -24,6 +24,7 @@ Volume_Layout Layout_Of(const Opened_Volume& opened) {
             layout.Kind = Layout_Kind::Block_File;
             break;
     }
+    layout.First_File_Block = shape.First_File_Block;
     if (shape.Reading.Recorded || !opened.Image.Bytes)
         return layout;
     layout.Raw = true;

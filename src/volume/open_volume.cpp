@@ -38,6 +38,8 @@ Opened_Volume Open_Volume(image::Opened_Image image, std::optional<image::Block_
         v.Notes.push_back(path + ": libdsk says: " + line);
     if (const std::string cut = Cut_Short_Notice(v.Shape); !cut.empty())
         v.Notes.push_back(path + ": " + cut);
+    if (const std::string copy = Directory_Notice(v.Shape); !copy.empty())
+        v.Notes.push_back(path + ": " + copy);
     const std::string notice = volume::Notice(v.Image, v.Shape);
     if (!notice.empty())
         v.Notice = path + ": " + notice;

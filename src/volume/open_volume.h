@@ -25,7 +25,8 @@ struct Opened_Volume {
     // The one line to tell at start (it names the image), or empty: see volume::Notice.
     std::string Notice;
     // Lines to tell at start before it, each naming the image: what libdsk said as it
-    // opened the image, and what a volume file cut short lacks (volume::Cut_Short_Notice).
+    // opened the image, what a volume file cut short lacks (volume::Cut_Short_Notice), and
+    // that the directory is read from its copy (volume::Directory_Notice).
     std::vector<std::string> Notes;
 
     platform::Disk_Source* Disk() const { return Drive.get(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "volume/directory.h"
 #include "volume/shape_checks.h"
 
 // How the verdict is reached, and why so: volume-shape-notes.md.
@@ -24,6 +25,10 @@ struct Candidate {
     uint8_t Directory_Status = 0;  // 0: the directory read
     shape::Directory_Check Checked;
     shape::Contents_Check Contents;
+    // Read from the copy in blocks 6 to 9, and why blocks 2 to 5 were not.
+    bool Copy = false;
+    uint8_t Primary_Status = 0;
+    std::string Primary_Fault;
     bool Cut_Short = false;  // a volume file cut short, read as its directory claims
 
     bool Sound() const { return Directory_Status == 0 && Checked.Sound; }
@@ -41,6 +46,24 @@ struct Group {
     const Candidate& Usual() const { return *Members.front(); }
     bool Fits_Its_Files() const { return Fits > 0 && Misfits == 0; }
 };
+
+// Blocks 2 to 5 hold no sound directory: a volume that keeps a copy in blocks 6 to 9 is
+// read from it, when the copy is sound and its header says the directory ends at block 10.
+void Take_Copy(Candidate& c) {
+    Directory_Buffer copy;
+    if (shape::Read_Directory_Blocks(*c.Source, copy, shape::Directory_Copy_First_Block) != 0 ||
+        Header(copy).Directory_End != shape::Files_After_Directory_Copy)
+        return;
+    shape::Directory_Check checked = shape::Check_Directory(copy, c.Medium);
+    if (!checked.Sound)
+        return;
+    c.Copy = true;
+    c.Primary_Status = c.Directory_Status;
+    c.Primary_Fault = c.Directory_Status == 0 ? c.Checked.Why : std::string();
+    c.Directory = copy;
+    c.Directory_Status = 0;
+    c.Checked = std::move(checked);
+}
 
 // A volume file cut short: in logical order its directory claims more blocks than the file
 // holds, yet fewer than the PC floppy's 640, in which the file's blocks would fit. It is
@@ -65,14 +88,16 @@ Candidate Examine(image::Opened_Image& image, const Reading& reading, shape::Che
         return c;
     }
     c.Directory_Status = shape::Read_Directory_Blocks(*c.Source, c.Directory);
-    if (c.Directory_Status != 0)
-        return c;
-    c.Checked = shape::Check_Directory(c.Directory, c.Medium);
-    if (cut_short && Cut_Short_Volume_File(c)) {
-        c.Medium = c.Checked.Claimed;
+    if (c.Directory_Status == 0) {
         c.Checked = shape::Check_Directory(c.Directory, c.Medium);
-        c.Cut_Short = true;
+        if (cut_short && Cut_Short_Volume_File(c)) {
+            c.Medium = c.Checked.Claimed;
+            c.Checked = shape::Check_Directory(c.Directory, c.Medium);
+            c.Cut_Short = true;
+        }
     }
+    if (!c.Sound())
+        Take_Copy(c);
     if (c.Checked.Sound)
         c.Contents = shape::Check_Contents(*c.Source, reading, c.Directory, pages);
     return c;
@@ -141,6 +166,11 @@ Volume_Shape Shape_Of(const image::Opened_Image& image, const Candidate& c) {
     s.Directory_Status = c.Directory_Status;
     if (c.Directory_Status == 0 && !c.Checked.Sound)
         s.Misfit = c.Checked.Why;
+    if (c.Directory_Status == 0 && c.Checked.Header_Sound)
+        s.First_File_Block = Header(c.Directory).Directory_End;
+    s.Directory_Copy = c.Copy;
+    s.Primary_Status = c.Primary_Status;
+    s.Primary_Fault = c.Primary_Fault;
     return s;
 }
 

@@ -45,7 +45,22 @@ struct Volume_Shape {
     std::string Misfit;
     // The BIOS status of a directory that did not read.
     uint8_t Directory_Status = 0;
+    // The block after the directory, where the files begin: 6, or 10 on a volume that keeps
+    // a copy of its directory in blocks 6 to 9.
+    int16_t First_File_Block = 6;
+    // The directory is read from that copy: blocks 2 to 5 do not read (Primary_Status) or
+    // hold no sound directory (Primary_Fault says why).
+    bool Directory_Copy = false;
+    uint8_t Primary_Status = 0;
+    std::string Primary_Fault;
 };
+
+// Whether the volume was opened with a sound directory: not one taken as it is, nor one
+// that did not read.
+inline bool Directory_Sound(const Volume_Shape& shape) {
+    return shape.Evidence != Order_Evidence::Damaged_Directory &&
+           shape.Evidence != Order_Evidence::Directory_Unreadable;
+}
 
 enum class Shape_Refusal : uint8_t {
     None,
@@ -77,6 +92,9 @@ std::string Verdict_Text(const Volume_Shape& shape);
 // The one line the user is told at start when the reading was not verified, or was asked
 // for and does not fit (after "IMAGE: "); empty when there is nothing to tell.
 std::string Notice(const image::Opened_Image& image, const Volume_Shape& shape);
+// The one line told at start when the directory is read from its copy in blocks 6 to 9
+// (after "IMAGE: "); empty when it is not.
+std::string Directory_Notice(const Volume_Shape& shape);
 // The line told at start of a volume file cut short, read as the volume its directory
 // claims: how many blocks the image lacks (after "IMAGE: "); empty for any other volume.
 std::string Cut_Short_Notice(const Volume_Shape& shape);

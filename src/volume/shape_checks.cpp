@@ -1,5 +1,6 @@
 #include "volume/shape_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,9 +15,6 @@ namespace volume::shape {
 namespace {
 
 constexpr int Block_Bytes = image::Block_Bytes;
-constexpr int Directory_First_Block = 2;
-constexpr int Directory_Blocks = 4;
-constexpr int First_File_Block = 6;
 
 // The p-System's file kinds, in the low four bits of the kind word.
 constexpr int Kind_Mask = 0x0F;
@@ -52,13 +50,15 @@ std::string Header_Fault(const Volume_Header& h, const units::LString<7>& name) 
     char text[96];
     if (h.First_Block != 0) {
         std::snprintf(text, sizeof text, "its first block is %d, not 0", h.First_Block);
-    } else if (h.Directory_End != First_File_Block) {
-        std::snprintf(text, sizeof text, "its directory ends at block %d, not 6", h.Directory_End);
+    } else if (h.Directory_End != Files_After_Directory &&
+               h.Directory_End != Files_After_Directory_Copy) {
+        std::snprintf(text, sizeof text, "its directory ends at block %d, not 6 or 10",
+                      h.Directory_End);
     } else if (h.Kind != 0) {
         std::snprintf(text, sizeof text, "its kind is %d, not 0", h.Kind);
     } else if (h.Name_Length < 1 || h.Name_Length > 7) {
         std::snprintf(text, sizeof text, "a volume name of %d characters", h.Name_Length);
-    } else if (h.Blocks < First_File_Block) {
+    } else if (h.Blocks < h.Directory_End) {
         std::snprintf(text, sizeof text, "a volume of %d blocks", h.Blocks);
     } else if (h.File_Count < 0 || h.File_Count > Directory_Buffer::Max_Files) {
         std::snprintf(text, sizeof text, "a count of %d files, of 77 at most", h.File_Count);
@@ -81,6 +81,8 @@ struct Page_Reader {
     const image::Reading& Reading;
     Checked_Pages& Pages;
 };
+
+}  // namespace
 
 // A page holds whole lines: each of text bytes, perhaps begun by DLE and 32 + the count of
 // blanks, ended by CR; then NUL to the page's end. An empty page tells nothing. The text
@@ -120,6 +122,8 @@ Fit Check_Page(const uint8_t* page, int bytes) {
         return Fit::None;
     return line_start ? Fit::Fits : Fit::Misfit;
 }
+
+namespace {
 
 // Where the bytes of the page of blocks from block on lie: the image's offsets of their
 // halves in a raw reading, the blocks themselves in the recorded one (an image has one).
@@ -218,23 +222,8 @@ Fit Check_Code(image::Block_Source& source, const Directory_Entry& e, std::vecto
     uint8_t block[Block_Bytes];
     if (!Read_First_Block(source, e, seen, block))
         return Fit::None;
-    const int file_blocks = e.End_Block - e.First_Block;
-    int used = 0;
-    for (int i = 0; i < Segments; ++i) {
-        const uint8_t* name = block + Segment_Names_Offset + i * Segment_Name_Bytes;
-        for (int k = 0; k < Segment_Name_Bytes; ++k) {
-            if (name[k] != NUL && (name[k] < ' ' || name[k] > '~'))
-                return Fit::None;
-        }
-        const int address = Word_At(block + 4 * i);
-        const int length = Word_At(block + 4 * i + 2);
-        if (length == 0)
-            continue;
-        if (address < 1 || address + (length + Block_Bytes - 1) / Block_Bytes > file_blocks)
-            return Fit::None;
-        ++used;
-    }
-    return used > 0 ? Fit::Fits : Fit::None;
+    const int blocks = Code_File_Blocks(block);
+    return blocks > 0 && blocks <= e.End_Block - e.First_Block ? Fit::Fits : Fit::None;
 }
 
 Fit Check_Data_Header(image::Block_Source& source, const Directory_Entry& e,
@@ -242,8 +231,7 @@ Fit Check_Data_Header(image::Block_Source& source, const Directory_Entry& e,
     uint8_t block[Block_Bytes];
     if (!Read_First_Block(source, e, seen, block))
         return Fit::None;
-    const int version = block[Version_Offset];
-    return version >= First_Version && version <= Last_Version ? Fit::Fits : Fit::Misfit;
+    return Known_Data_Version(Data_Version(block)) ? Fit::Fits : Fit::Misfit;
 }
 
 bool Is_Data_Class(File_Class c) {
@@ -261,10 +249,56 @@ std::string Plain(std::string_view name) {
     return plain;
 }
 
-uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory) {
+// The furthest segment's end: the dictionary's 16 (address, length) pairs give each
+// segment's first block in the file and its length in bytes.
+int Code_File_Blocks(const uint8_t* block) {
+    int blocks = 0;
+    for (int i = 0; i < Segments; ++i) {
+        const uint8_t* name = block + Segment_Names_Offset + i * Segment_Name_Bytes;
+        for (int k = 0; k < Segment_Name_Bytes; ++k) {
+            if (name[k] != NUL && (name[k] < ' ' || name[k] > '~'))
+                return 0;
+        }
+        const int address = Word_At(block + 4 * i);
+        const int length = Word_At(block + 4 * i + 2);
+        if (length == 0)
+            continue;
+        if (address < 1)
+            return 0;
+        blocks = std::max(blocks, address + (length + Block_Bytes - 1) / Block_Bytes);
+    }
+    return blocks;
+}
+
+bool Named_Segments(const uint8_t* block) {
+    for (int i = 0; i < Segments; ++i) {
+        if (Word_At(block + 4 * i + 2) == 0)
+            continue;
+        const uint8_t* name = block + Segment_Names_Offset + i * Segment_Name_Bytes;
+        bool blank = true;
+        for (int k = 0; k < Segment_Name_Bytes; ++k) {
+            if (name[k] < ' ' || name[k] > '~')
+                return false;
+            blank = blank && name[k] == ' ';
+        }
+        if (blank)
+            return false;
+    }
+    return true;
+}
+
+uint8_t Data_Version(const uint8_t* header) {
+    return header[Version_Offset];
+}
+
+bool Known_Data_Version(uint8_t version) {
+    return version >= First_Version && version <= Last_Version;
+}
+
+uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory,
+                              int32_t first) {
     for (int i = 0; i < Directory_Blocks; ++i) {
-        const uint8_t status =
-            source.Read_Block(Directory_First_Block + i, directory.Bytes_ + i * Block_Bytes);
+        const uint8_t status = source.Read_Block(first + i, directory.Bytes_ + i * Block_Bytes);
         if (status != platform::BIOS_Status::Success)
             return status;
     }
@@ -290,7 +324,7 @@ Directory_Check Check_Directory(const Directory_Buffer& directory, int32_t mediu
         check.Why = text;
         return check;
     }
-    int previous_end = First_File_Block;
+    int previous_end = header.Directory_End;
     for (uint16_t i = 1; i <= header.File_Count; ++i) {
         const Directory_Entry e = Entry(directory, i);
         const char* fault_text = nullptr;

@@ -15,8 +15,18 @@
 
 namespace volume::shape {
 
-// Reads blocks 2 to 5 into the buffer; the status of the first that did not read, or 0.
-uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory);
+// The directory's blocks: 2 to 5, and on a volume that keeps a copy of it, 6 to 9; the
+// files begin after them.
+inline constexpr int32_t Directory_First_Block = 2;
+inline constexpr int32_t Directory_Copy_First_Block = 6;
+inline constexpr int32_t Directory_Blocks = 4;
+inline constexpr int16_t Files_After_Directory = 6;
+inline constexpr int16_t Files_After_Directory_Copy = 10;
+
+// Reads the four blocks from first on (2, or 6 for the copy) into the buffer; the status of
+// the first that did not read, or 0.
+uint8_t Read_Directory_Blocks(image::Block_Source& source, Directory_Buffer& directory,
+                              int32_t first = Directory_First_Block);
 
 struct Directory_Check {
     bool Header_Sound = false;  // the header reads as a p-System volume's
@@ -26,12 +36,31 @@ struct Directory_Check {
     int32_t Claimed = 0;  // the header's count of blocks on the volume
     std::string Why;      // the first fault found
 };
-// medium: the blocks the image holds in the reading.
+// medium: the blocks the image holds in the reading. The header's end of the directory is
+// block 6, or 10 on a volume that keeps a copy in blocks 6 to 9.
 Directory_Check Check_Directory(const Directory_Buffer& directory, int32_t medium);
 
 // What one file's contents say of a reading: nothing (its kind carries no check, or the
 // check could not tell), that they fit it, or that they cannot be what the kind says.
 enum class Fit : uint8_t { None, Fits, Misfit };
+
+// The checks of what a file holds, on its bytes, which the recovery of removed files uses
+// too (recovery-notes.md). A page of a TEXT file: whole lines of text, then NUL to its end;
+// an empty page tells nothing.
+Fit Check_Page(const uint8_t* page, int bytes);
+// The blocks a CODE file takes by its segment dictionary (its first block): the end of its
+// furthest segment; 0 when the block is no dictionary of printable names whose segments
+// follow it.
+int Code_File_Blocks(const uint8_t* dictionary);
+// Whether every segment the dictionary uses has a name of its own: eight printable bytes,
+// not all blank, as the compilers write them. A block that merely holds a few words and
+// then zeros passes Code_File_Blocks; a scan for dictionaries among unused blocks asks
+// this too.
+bool Named_Segments(const uint8_t* dictionary);
+// The format version of a data or setup file's header block (byte 10), and whether the
+// record layouts know it.
+uint8_t Data_Version(const uint8_t* header);
+bool Known_Data_Version(uint8_t version);
 
 struct File_Evidence {
     Fit Result = Fit::None;

@@ -98,6 +98,16 @@ std::string Notice(const image::Opened_Image& image, const Volume_Shape& shape) 
     return line + "or check the volume with psconv check";
 }
 
+std::string Directory_Notice(const Volume_Shape& shape) {
+    if (!shape.Directory_Copy)
+        return {};
+    const std::string why =
+        shape.Primary_Status != 0
+            ? "do not read (BIOS status " + Status_Text(shape.Primary_Status) + ")"
+            : "hold no sound directory (" + shape.Primary_Fault + ")";
+    return "the directory's blocks 2 to 5 " + why + "; reading its copy in blocks 6 to 9";
+}
+
 std::string Cut_Short_Notice(const Volume_Shape& shape) {
     // Only the order found is read past the image's end: a PC floppy dump cut short is
     // still the floppy (its blocks are told by check), an order given says why it does not

@@ -64,6 +64,9 @@ struct Volume {
     Directory_Buffer Directory;
     // The volume in Source_Drive as the commands opened it: its size and its medium.
     Volume_Layout Layout;
+    // For each drive (A, B): its volume's directory is read from the copy in blocks 6 to 9,
+    // as blocks 2 to 5 hold none that is sound (found when its image was opened).
+    bool Directory_Copy[2] = {false, false};
 
     uint16_t In_Buffer_Offset = 0;
     uint16_t Out_Buffer_Offset = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_support.h"
 #include "dialogue/dialogue.h"
 #include "support/imd_writer.h"
 #include "support/test_run.h"
@@ -115,6 +116,31 @@ TEST(Start_Up, An_Order_Not_Verified_Is_Told_Before_The_Screen) {
         << output;
     EXPECT_NE(output.find("UCSD p-System to DOS file conversion"), std::string::npos)
         << "the menu went on";
+}
+
+// A volume whose blocks 2 to 5 do not read, read from its directory's copy: one line says
+// so before the first screen, and the listing (item 4, drive A) shows its files.
+TEST(Start_Up, A_Directory_Read_From_Its_Copy_Is_Told_Before_The_Screen) {
+    test_support::Temp_Dir dir;
+    builder::Volume_Builder v("DUP");
+    v.Keep_Directory_Copy();
+    v.Add_Text_File("A.TEXT", "alpha\n");
+    v.Add_Data_File("B.SASU", 12, builder::Sa_Setup_Body(12, 1, 1));
+    const std::string image = dir.File("dup.imd");
+    test_support::Write_Host_File(
+        image,
+        test_support::Imd_Image(v.Raw_Image(), test_support::Unavailable_Blocks({2, 3, 4, 5})));
+    std::string output;
+    EXPECT_EQ(cli_test::Shell("printf '4\\na\\n\\n5\\n' | " + std::string(PSCONV_BINARY) + " -a '" +
+                                  image + "' 2>&1",
+                              output),
+              0);
+    EXPECT_TRUE(output.starts_with("psconv: " + image +
+                                   ": the directory's blocks 2 to 5 do not read (BIOS status "
+                                   "04h); reading its copy in blocks 6 to 9\n"))
+        << output;
+    EXPECT_NE(output.find("Directory of : DUP"), std::string::npos) << output;
+    EXPECT_NE(output.find("B.SASU"), std::string::npos) << output;
 }
 
 TEST(Start_Up, HelpAndVersionEndAtOnce) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "volume_builder.h"
+
 namespace test_support {
 
 std::vector<uint8_t> Imd_Image(const std::vector<uint8_t>& raw,
@@ -45,6 +47,15 @@ std::vector<uint8_t> Imd_Image(const std::vector<uint8_t>& raw,
         }
     }
     return image;
+}
+
+std::vector<Imd_Damage> Unavailable_Blocks(const std::vector<int>& blocks) {
+    std::vector<Imd_Damage> damage;
+    for (const int block : blocks) {
+        const builder::Physical_Sector place = builder::Block_To_Sector(block);
+        damage.push_back({place.Track, place.Head, place.Sector, false});
+    }
+    return damage;
 }
 
 }  // namespace test_support

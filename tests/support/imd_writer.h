@@ -16,4 +16,8 @@ struct Imd_Damage {
 std::vector<uint8_t> Imd_Image(const std::vector<uint8_t>& raw,
                                const std::vector<Imd_Damage>& damage);
 
+// The damage that makes these blocks of the PC floppy (by the p-System's block mapping)
+// present but unavailable.
+std::vector<Imd_Damage> Unavailable_Blocks(const std::vector<int>& blocks);
+
 }  // namespace test_support

@@ -1,6 +1,11 @@
 // The volume builder's own promises, which every other layer's fixtures rest on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "support/test_run.h"
 #include "volume/block_reader.h"
 #include "volume/directory.h"
@@ -109,6 +114,62 @@ TEST(Volume_Builder, Demo_Volume_Reads_Back_Through_The_Directory) {
             << expected[i - 1].Name;
         EXPECT_EQ(e.File_Kind, expected[i - 1].Kind) << expected[i - 1].Name;
     }
+}
+
+// The name in slot i of a volume's directory (blocks from block on), and the file count.
+std::string Slot_Name(const std::vector<uint8_t>& blocks, int i, int directory_block = 2) {
+    const uint8_t* at = &blocks[directory_block * 512 + 26 * i + 6];
+    return std::string(at + 1, at + 1 + at[0]);
+}
+int Slot_Word(const std::vector<uint8_t>& blocks, int i, int offset, int directory_block = 2) {
+    const uint8_t* at = &blocks[directory_block * 512 + 26 * i + offset];
+    return at[0] | at[1] << 8;
+}
+
+// The filer's removal: later entries up one place, the count down, the slot at the old count
+// as it was, the blocks untouched. In the middle the removed entry is gone; at the end it
+// stays whole past the count. A file added then takes the first slot past the count.
+TEST(Volume_Builder, Removal_Leaves_The_Directory_As_The_Filer_Does) {
+    builder::Volume_Builder v("GONE");
+    v.Add_Text_File("A.TEXT", "a\n");
+    v.Add_Text_File("B.TEXT", "b\n");
+    v.Add_Text_File("C.TEXT", "c\n");
+    const std::vector<uint8_t> before = v.Logical_Blocks();
+    v.Remove_File(2);
+    std::vector<uint8_t> after = v.Logical_Blocks();
+    EXPECT_EQ(Slot_Word(after, 0, 16), 2);
+    EXPECT_EQ(Slot_Name(after, 1), "A.TEXT");
+    EXPECT_EQ(Slot_Name(after, 2), "C.TEXT");
+    EXPECT_EQ(Slot_Name(after, 3), "C.TEXT");
+    EXPECT_TRUE(std::equal(before.begin() + 6 * 512, before.end(), after.begin() + 6 * 512));
+    v.Remove_File(2);
+    after = v.Logical_Blocks();
+    EXPECT_EQ(Slot_Word(after, 0, 16), 1);
+    EXPECT_EQ(Slot_Name(after, 2), "C.TEXT");
+    EXPECT_EQ(Slot_Word(after, 2, 0), 14);  // C.TEXT's own blocks, whole
+    EXPECT_EQ(Slot_Name(after, 3), "C.TEXT");
+    // A file written into B.TEXT's gap goes in block order, before the stale slots.
+    v.Write_Next_File_At(10);
+    EXPECT_EQ(v.Add_Text_File("D.TEXT", "d\n"), 2);
+    after = v.Logical_Blocks();
+    EXPECT_EQ(Slot_Word(after, 0, 16), 2);
+    EXPECT_EQ(Slot_Name(after, 2), "D.TEXT");
+    EXPECT_EQ(Slot_Word(after, 2, 0), 10);
+    EXPECT_EQ(Slot_Name(after, 3), "C.TEXT");
+}
+
+// A directory copy: the header says the directory ends at block 10, blocks 6 to 9 hold the
+// same 2048 bytes as 2 to 5, and the first file begins at 10.
+TEST(Volume_Builder, A_Kept_Directory_Copy_Lies_In_Blocks_6_To_9) {
+    builder::Volume_Builder v("DUP");
+    v.Keep_Directory_Copy();
+    EXPECT_EQ(v.Add_Text_File("A.TEXT", "a\n"), 1);
+    const std::vector<uint8_t> blocks = v.Logical_Blocks();
+    EXPECT_EQ(Slot_Word(blocks, 0, 2), 10);
+    EXPECT_EQ(Slot_Word(blocks, 1, 0), 10);
+    EXPECT_TRUE(
+        std::equal(blocks.begin() + 2 * 512, blocks.begin() + 6 * 512, blocks.begin() + 6 * 512));
+    EXPECT_THROW(v.Keep_Directory_Copy(), std::runtime_error);
 }
 
 }  // namespace

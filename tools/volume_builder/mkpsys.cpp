@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "volume_builder.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 void Usage(FILE* to) {
     std::fputs(
-        "Usage: mkpsys demo OUT.img [--order ORDER] [--blocks N]\n"
+        "Usage: mkpsys demo OUT.img [--order ORDER] [--blocks N] [--remove NAME]...\n"
         "       mkpsys --help\n"
         "\n"
         "Writes the demo p-System volume DEMO (TEXT files, one file of each data and setup\n"
@@ -24,7 +25,9 @@ void Usage(FILE* to) {
         "  sequential    the same floppy, all of side 0, then side 1\n"
         "  out-and-back  the same floppy, side 0 up, then side 1 from cylinder 39 down\n"
         "  logical       block n at byte 512 n, any size\n"
-        "  dos33         an Apple 5.25\" disk in DOS 3.3 sector order (at most 320 blocks)\n",
+        "  dos33         an Apple 5.25\" disk in DOS 3.3 sector order (at most 320 blocks)\n"
+        "--remove NAME removes the file as the p-System's filer does (the entries after it\n"
+        "move up, its blocks keep their bytes), for trying out recovery.\n",
         to);
 }
 
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     }
     builder::Block_Order order = builder::Block_Order::Alternating;
     int blocks = builder::Volume_Blocks;
+    std::vector<std::string> removed;
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--order" || option == "--sides") {
@@ -71,13 +75,25 @@ int main(int argc, char** argv) {
             }
         } else if (option == "--blocks") {
             blocks = std::atoi(value.c_str());
+        } else if (option == "--remove") {
+            removed.push_back(value);
         } else {
             Usage(stderr);
             return 2;
         }
     }
     try {
-        const builder::Volume_Builder volume = builder::Demo_Volume(blocks);
+        builder::Volume_Builder volume = builder::Demo_Volume(blocks);
+        for (const std::string& name : removed) {
+            int index = 0;
+            for (int i = 1; i <= volume.Entry_Count() && index == 0; ++i)
+                index = volume.Entry_At(i).File_Name == name ? i : 0;
+            if (index == 0) {
+                std::fprintf(stderr, "mkpsys: no file %s on the demo volume\n", name.c_str());
+                return 2;
+            }
+            volume.Remove_File(index);
+        }
         if (!volume.Write_Raw_Image(argv[2], order)) {
             std::fprintf(stderr, "mkpsys: cannot write %s\n", argv[2]);
             return 1;

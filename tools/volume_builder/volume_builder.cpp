@@ -33,6 +33,15 @@ void Put_Name(uint8_t* at, const std::string& name, int length_byte, int capacit
     std::copy_n(name.begin(), stored, at + 1);
 }
 
+void Put_Entry(uint8_t* at, const Entry& entry) {
+    Put_Word(at + 0, entry.First_Block);
+    Put_Word(at + 2, entry.End_Block);
+    Put_Word(at + 4, entry.File_Kind);
+    Put_Name(at + 6, entry.File_Name, entry.Name_Length_Byte, 15);
+    Put_Word(at + 22, entry.Last_Block_Bytes);
+    Put_Word(at + 24, entry.Date);
+}
+
 // A small deterministic generator, so that a seed always gives the same body.
 class Filler {
   public:
@@ -91,22 +100,48 @@ int Volume_Builder::Add_File(std::string_view name, int16_t kind,
         throw std::runtime_error("volume directory is full");
     }
     const int blocks = static_cast<int>((bytes.size() + Block_Bytes - 1) / Block_Bytes);
-    if (Next_Block_ + blocks > Blocks_Count_)
+    const int first = Gap_Block_ >= 0 ? Gap_Block_ : Next_Block_;
+    if (first + blocks > Blocks_Count_)
         throw std::runtime_error("volume is full");
-    std::copy(bytes.begin(), bytes.end(),
-              Blocks_.begin() + static_cast<long>(Next_Block_) * Block_Bytes);
+    std::copy(bytes.begin(), bytes.end(), Blocks_.begin() + static_cast<long>(first) * Block_Bytes);
 
     Entry entry;
-    entry.First_Block = static_cast<int16_t>(Next_Block_);
-    entry.End_Block = static_cast<int16_t>(Next_Block_ + blocks);
+    entry.First_Block = static_cast<int16_t>(first);
+    entry.End_Block = static_cast<int16_t>(first + blocks);
     entry.File_Kind = kind;
     entry.File_Name = std::string(name);
     const int tail = static_cast<int>(bytes.size() % Block_Bytes);
     entry.Last_Block_Bytes = static_cast<int16_t>(tail == 0 ? Block_Bytes : tail);
     entry.Date = Demo_Date;
-    Entries_.push_back(entry);
-    Next_Block_ += blocks;
-    return static_cast<int>(Entries_.size());
+    // In block order: the entries after it move down one place, into the first slot past
+    // the old count.
+    auto at = Entries_.end();
+    if (Gap_Block_ >= 0) {
+        at = std::find_if(Entries_.begin(), Entries_.end(),
+                          [&](const Entry& e) { return e.First_Block > first; });
+    } else {
+        Next_Block_ += blocks;
+    }
+    Gap_Block_ = -1;
+    at = Entries_.insert(at, entry);
+    if (!Stale_.empty())
+        Stale_.erase(Stale_.begin());
+    return static_cast<int>(at - Entries_.begin()) + 1;
+}
+
+void Volume_Builder::Remove_File(int index) {
+    const Entry last = Entries_.at(static_cast<size_t>(Entries_.size() - 1));
+    Entries_.erase(Entries_.begin() + (index - 1));
+    Stale_.insert(Stale_.begin(), last);
+}
+
+void Volume_Builder::Keep_Directory_Copy() {
+    if (!Entries_.empty())
+        throw std::runtime_error("the directory's copy is kept from the first file on");
+    if (Blocks_Count_ < First_File_Block_With_Copy)
+        throw std::runtime_error("a volume with a directory copy has at least 10 blocks");
+    Directory_Copy_ = true;
+    Next_Block_ = First_File_Block_With_Copy;
 }
 
 // Whole pages only, as the p-System editor writes them, so the file's last block is full
@@ -178,7 +213,7 @@ std::vector<uint8_t> Volume_Builder::Logical_Blocks() const {
     std::fill_n(directory, Directory_Bytes, 0);
 
     Put_Word(directory + 0, 0);
-    Put_Word(directory + 2, First_File_Block);
+    Put_Word(directory + 2, Directory_Copy_ ? First_File_Block_With_Copy : First_File_Block);
     Put_Word(directory + 4, 0);
     Put_Name(directory + 6, Volume_Name_, Volume_Name_Length_Byte_, 7);
     Put_Word(directory + 14, Blocks_Count_);
@@ -186,16 +221,13 @@ std::vector<uint8_t> Volume_Builder::Logical_Blocks() const {
              Has_Count_Override_ ? File_Count_Override_ : static_cast<int>(Entries_.size()));
     Put_Word(directory + 20, Demo_Date);
 
-    for (size_t i = 0; i < Entries_.size(); ++i) {
-        const Entry& entry = Entries_[i];
-        uint8_t* at = directory + (i + 1) * Entry_Bytes;
-        Put_Word(at + 0, entry.First_Block);
-        Put_Word(at + 2, entry.End_Block);
-        Put_Word(at + 4, entry.File_Kind);
-        Put_Name(at + 6, entry.File_Name, entry.Name_Length_Byte, 15);
-        Put_Word(at + 22, entry.Last_Block_Bytes);
-        Put_Word(at + 24, entry.Date);
-    }
+    // The entries, then the slots past the count as removals left them.
+    for (size_t i = 0; i < Entries_.size(); ++i)
+        Put_Entry(directory + (i + 1) * Entry_Bytes, Entries_[i]);
+    for (size_t i = 0; i < Stale_.size() && Entries_.size() + i + 1 <= Max_Entries; ++i)
+        Put_Entry(directory + (Entries_.size() + i + 1) * Entry_Bytes, Stale_[i]);
+    if (Directory_Copy_)
+        std::copy_n(directory, Directory_Bytes, directory + Directory_Bytes);
     return blocks;
 }
 

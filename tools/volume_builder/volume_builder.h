@@ -16,6 +16,8 @@ namespace builder {
 inline constexpr int Block_Bytes = 512;
 inline constexpr int Volume_Blocks = 640;   // the PC floppy's
 inline constexpr int First_File_Block = 6;  // after boot blocks 0-1 and the directory 2-5
+// With a copy of the directory in blocks 6 to 9, the files begin at block 10.
+inline constexpr int First_File_Block_With_Copy = 10;
 
 // p-System file kinds.
 namespace Kind {
@@ -72,9 +74,26 @@ class Volume_Builder {
     };
     int Add_Code_File(std::string_view name, const std::vector<Segment>& segments);
 
+    // Removes a file as the p-System's filer does: the later entries move up one place and
+    // the count drops; the slot past the new count keeps what it held (the last entry
+    // before the removal), and the file's blocks keep their bytes. index counts from 1.
+    void Remove_File(int index);
+
+    // The next file added is written from this block on, into the gap a removal left, and
+    // its entry takes its place in block order, as the filer puts a file there; the files
+    // after it go on after the last one again.
+    void Write_Next_File_At(int block) { Gap_Block_ = block; }
+
+    // Keeps a copy of the directory in blocks 6 to 9, as the filer does when told to: the
+    // header's end of the directory is then block 10 and the files begin there. Only before
+    // the first file is added.
+    void Keep_Directory_Copy();
+
     // Direct access for damaged directories.
     Entry& Entry_At(int index) { return Entries_.at(index - 1); }
     int Entry_Count() const { return static_cast<int>(Entries_.size()); }
+    // The slots past the file count, in their order, as removals left them.
+    const std::vector<Entry>& Stale_Entries() const { return Stale_; }
     // Stores this in the header's file count instead of the number of entries.
     void Set_File_Count(int16_t count) {
         File_Count_Override_ = count;
@@ -101,8 +120,11 @@ class Volume_Builder {
     int Blocks_Count_ = Volume_Blocks;
     int Volume_Name_Length_Byte_ = -1;
     std::vector<Entry> Entries_;
+    std::vector<Entry> Stale_;
     std::vector<uint8_t> Blocks_;
     int Next_Block_ = First_File_Block;
+    bool Directory_Copy_ = false;
+    int Gap_Block_ = -1;
     bool Has_Count_Override_ = false;
     int16_t File_Count_Override_ = 0;
 };
