@@ -252,6 +252,9 @@ std::string Plain(std::string_view name) {
 // The furthest segment's end: the dictionary's 16 (address, length) pairs give each
 // segment's first block in the file and its length in bytes.
 int Code_File_Blocks(const uint8_t* block) {
+    // No segment has a length: no file, whatever the names hold (an empty block, mostly).
+    if (Run_Of(block, 4 * Segments, 0) == 4 * Segments)
+        return 0;
     int blocks = 0;
     for (int i = 0; i < Segments; ++i) {
         const uint8_t* name = block + Segment_Names_Offset + i * Segment_Name_Bytes;
