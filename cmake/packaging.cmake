@@ -55,6 +55,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time dependencies (libdsk4, the C library; the C++ runtime unless it is linked in)
 # are read from the binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libfuse3-3 is among those when psconv mount is built; fusermount3, which unmounts it (and
+# mounts it for users other than root), is in fuse3.
+if(TARGET psconv_mount)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fuse3)
+endif()
 # Debian keeps man pages and changelogs gzip'd; the plain install leaves them as they are.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_compress_docs.cmake)
 include(CPack)

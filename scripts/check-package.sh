@@ -39,6 +39,12 @@ deb=$build/psconv_${version}_$(dpkg --print-architecture).deb
 echo "$deb: $(dpkg-deb -f "$deb" Version), depends on $(dpkg-deb -f "$deb" Depends)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libdsk4' || fail "the package does not depend on libdsk4"
+# psconv mount, when it is built in, needs libfuse3 and would have fusermount3.
+if readelf -d "$build/psconv" | grep -q 'NEEDED.*libfuse3'; then
+    dpkg-deb -f "$deb" Depends | grep -q 'libfuse3-3' ||
+        fail "the package does not depend on libfuse3-3"
+    dpkg-deb -f "$deb" Recommends | grep -q 'fuse3' || fail "the package does not recommend fuse3"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 [ "$("$work/root/usr/bin/psconv" --version | sed -n 1p)" = "psconv $version" ] ||

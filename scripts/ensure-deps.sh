@@ -6,12 +6,12 @@
 #   scripts/ensure-deps.sh bench   the benchmarks
 # README.md lists the same packages.
 set -euo pipefail
-build=(cmake make g++ libdsk4-dev libxxhash-dev)
+build=(cmake make g++ pkg-config libdsk4-dev libxxhash-dev libfuse3-dev)
 case ${1:-} in
     build) packages=("${build[@]}") ;;
     test)
         packages=("${build[@]}" libgtest-dev tmux libdsk-utils clang libclang-rt-dev
-                  groff-base man-db file dpkg-dev lintian devscripts python3-debian) ;;
+                  groff-base man-db file dpkg-dev lintian devscripts python3-debian fuse3) ;;
     bench) packages=("${build[@]}" libgtest-dev libbenchmark-dev valgrind time strace hyperfine) ;;
     *)
         echo "usage: scripts/ensure-deps.sh build|test|bench" >&2

@@ -12,6 +12,8 @@ std::string_view Command_Name(Command c) {
             return "get-all";
         case Command::Check:
             return "check";
+        case Command::Mount:
+            return "mount";
     }
     return "";
 }
@@ -25,6 +27,8 @@ std::optional<Command> Parse_Command(std::string_view name) {
         return Command::Get_All;
     if (name == "check")
         return Command::Check;
+    if (name == "mount")
+        return Command::Mount;
     return std::nullopt;
 }
 
@@ -143,6 +147,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                     v + "'"};
         } else if (which == Command::Check && arg == "--map") {
             flag(o.Map);
+        } else if (which == Command::Mount && (arg == "-f" || arg == "--foreground")) {
+            flag(o.Foreground);
         } else if (which == Command::Get && (arg == "-o" || arg == "--output")) {
             if (o.Output)
                 throw Usage_Error{"-o given twice"};
@@ -181,6 +187,10 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                 throw Usage_Error{"with --blocks, give one image and no file name"};
             if (!o.Blocks && o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one file name"};
+            break;
+        case Command::Mount:
+            if (o.Operands.size() != 2)
+                throw Usage_Error{"give one image and one mount point"};
             break;
     }
     return o;

@@ -16,7 +16,7 @@ inline constexpr int Exit_Done = 0;
 inline constexpr int Exit_Failed = 1;
 inline constexpr int Exit_Usage = 2;
 
-enum class Command { List, Get, Get_All, Check };
+enum class Command { List, Get, Get_All, Check, Mount };
 
 // The orders of a listing: as the directory holds the entries, or by one of its columns.
 enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
@@ -40,6 +40,7 @@ struct Options {
     bool Long = false;                 // list -l: the volume's size, free blocks and unused regions
     bool Map = false;                  // check: the volume drawn block by block
     bool Recover = false;              // get-all: what the volume holds outside its directory too
+    bool Foreground = false;           // mount: the command serves the mount until it is unmounted
     std::optional<Block_Span> Blocks;  // get: these blocks as they are, not a file
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;

@@ -29,11 +29,12 @@ int Dispatch(int argc, char** argv, const Command_Io& io);
 
 }  // namespace
 
-int Run_Command(int argc, char** argv) {
+int Run_Command(int argc, char** argv, Command_Runner mount) {
     int columns = 0, rows = 0;
     platform::Terminal_Size(2, columns, rows);
     int status = Run_Command(
-        argc, argv, {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns, ::isatty(1) == 1});
+        argc, argv,
+        {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns, ::isatty(1) == 1, mount});
     // Flushed already; the close can still fail (a file system over the network).
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
         std::cerr << "psconv: cannot write to standard output: " << std::strerror(errno) << '\n';
@@ -80,8 +81,8 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
     auto which = Parse_Command(first);
     if (!which) {
         io.Err << "psconv: " << Shown_Path(first)
-               << " is not a command; the commands are list, get, get-all and help (the menu "
-                  "program takes its images as options: psconv -a IMAGE)\n";
+               << " is not a command; the commands are list, get, get-all, check, mount and help "
+                  "(the menu program takes its images as options: psconv -a IMAGE)\n";
         return Exit_Usage;
     }
     try {
@@ -107,6 +108,16 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
                 break;
             case Command::Check:
                 status = Run_Check(s, o);
+                break;
+            case Command::Mount:
+                if (io.Mount) {
+                    status = io.Mount(s, o);
+                } else {
+                    s.Say("", "",
+                          "mount: this psconv was built without the mount command "
+                          "(it needs libfuse3)");
+                    status = Exit_Usage;
+                }
                 break;
         }
         // An image whose block order must be given is a want of arguments.

@@ -7,14 +7,22 @@
 
 namespace cli {
 
+class Session;
+struct Options;
+
+// A command whose body lives in a front end of its own (psconv mount, over FUSE), given to
+// Run_Command by the program that has it.
+using Command_Runner = int (*)(Session& s, const Options& o);
+
 // True when the first argument is meant as a command of the scripted front end: any word
 // that is not an option (Run_Command refuses one that is no command); the menu program is
 // started otherwise.
 bool Is_Command(std::string_view first_argument);
 
 // Runs a command; gives the exit status (0 all done, 1 something failed, 2 bad arguments).
-// Listings go to standard output, messages to standard error.
-int Run_Command(int argc, char** argv);
+// Listings go to standard output, messages to standard error. mount: the mount front end,
+// or nullptr when the program is built without it.
+int Run_Command(int argc, char** argv, Command_Runner mount);
 
 // Where a command's output and messages go, and the host files its conversions write
 // through (the real ones when none are given; a test gives its double).
@@ -29,6 +37,7 @@ struct Command_Io {
     int Err_Columns = 0;
     // check --map draws in colour only on a terminal.
     bool Out_Is_Terminal = false;
+    Command_Runner Mount = nullptr;
 };
 
 int Run_Command(int argc, char** argv, const Command_Io& io);

@@ -10,6 +10,7 @@ const std::string_view Overview_Help =
     "       psconv get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates]\n"
     "                      [--force | --skip-existing]\n"
     "       psconv check [--map | --json] IMAGE...\n"
+    "       psconv mount [-f] IMAGE MOUNTPOINT\n"
     "       psconv help [COMMAND]\n"
     "\n"
     "Commands:\n"
@@ -19,6 +20,8 @@ const std::string_view Overview_Help =
     "  get-all  convert every data and setup file (and with --text every TEXT file), or\n"
     "           with --raw copy every file as stored; with --recover removed files too\n"
     "  check    read every block of each volume and tell which files its damage touches\n"
+    "  mount    show a volume's files read-only in a directory (FUSE), as stored and\n"
+    "           converted; unmount with fusermount3 -u MOUNTPOINT\n"
     "\n"
     "Every command takes --format F and --order ORDER (or --sides ORDER) for the images,\n"
     "as the menu program does, and --help. Without --order, each raw image's block order\n"
@@ -104,6 +107,26 @@ constexpr std::string_view Check_Help =
     "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that\n"
     "cannot be opened), 2 unusable arguments.\n";
 
+constexpr std::string_view Mount_Help =
+    "Usage: psconv mount [-f] [--format F] [--order ORDER] IMAGE MOUNTPOINT\n"
+    "\n"
+    "Mounts the volume of IMAGE read-only (FUSE) on MOUNTPOINT, an empty directory:\n"
+    "  raw/        every file as stored, under its stored name, with its p-System date\n"
+    "  dos/        every TEXT, data and setup file converted, as get-all writes it\n"
+    "  check.txt   what psconv check says of the volume\n"
+    "Names that are no plain file name are shown with %XX for each byte in the way;\n"
+    "names given twice take ~2, ~3 before their extension. A read that meets a block\n"
+    "that does not read fails (Input/output error) and the block is named on standard\n"
+    "error; the rest of the file still reads.\n"
+    "\n"
+    "  -f, --foreground   serve the mount until it is unmounted or Ctrl-C (default:\n"
+    "                     in the background, once it is mounted)\n"
+    "  --format F, --order ORDER   how to read the image\n"
+    "\n"
+    "Unmount with: fusermount3 -u MOUNTPOINT\n"
+    "Exit status: 0 mounted (with -f: unmounted), 2 an image, mount point or FUSE that\n"
+    "cannot be used, 128 + n ended by signal n (unmounted first).\n";
+
 }  // namespace
 
 std::string_view Help_Of(Command c) {
@@ -116,6 +139,8 @@ std::string_view Help_Of(Command c) {
             return Get_All_Help;
         case Command::Check:
             return Check_Help;
+        case Command::Mount:
+            return Mount_Help;
     }
     return Overview_Help;
 }

@@ -13,18 +13,29 @@ constexpr int16_t Block_Bytes = 512;
 
 }  // namespace
 
+volume::Refusal Raw_Refusal(const volume::Volume& v, const volume::Directory_Entry& e) {
+    if (e.End_Block < e.First_Block || e.First_Block < 0 || e.End_Block > v.Layout.Blocks)
+        return volume::Refusal::Bad_Extent;
+    // A file that takes no block is empty, whatever its last-block count says.
+    if (e.End_Block != e.First_Block &&
+        (e.Last_Block_Bytes < 1 || e.Last_Block_Bytes > Block_Bytes))
+        return volume::Refusal::Bad_Last_Block;
+    return volume::Refusal::None;
+}
+
+uint32_t Raw_Size(const volume::Directory_Entry& e) {
+    if (e.End_Block <= e.First_Block)
+        return 0;
+    return static_cast<uint32_t>(e.End_Block - e.First_Block - 1) * Block_Bytes +
+           static_cast<uint32_t>(e.Last_Block_Bytes);
+}
+
 void Convert_Raw_File(volume::Volume& v, const units::LString<80>& dos_name, uint16_t entry_index) {
     Begin_Conversion(v);
     const volume::Directory_Entry e = volume::Entry(v, entry_index);
-    // A file that takes no block is empty, whatever its last-block count says.
     const bool empty = e.End_Block == e.First_Block;
-    if (e.End_Block < e.First_Block || e.First_Block < 0 ||
-        e.End_Block > v.Layout.Blocks) {
-        Refuse(v, volume::Refusal::Bad_Extent);
-        return;
-    }
-    if (!empty && (e.Last_Block_Bytes < 1 || e.Last_Block_Bytes > Block_Bytes)) {
-        Refuse(v, volume::Refusal::Bad_Last_Block);
+    if (const volume::Refusal why = Raw_Refusal(v, e); why != volume::Refusal::None) {
+        Refuse(v, why);
         return;
     }
     if (!Create_Output(v, dos_name))

@@ -80,4 +80,12 @@ void End_Cleanly_On_Signals() {
     }
 }
 
+void Leave_Signals_To_Default() {
+    for (int number : Ending_Signals) {
+        struct sigaction before {};
+        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == End_On_Signal)
+            std::signal(number, SIG_DFL);
+    }
+}
+
 }  // namespace platform

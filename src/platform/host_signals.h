@@ -24,4 +24,9 @@ void On_Signal_Restore_Terminal(void (*restore)());
 // (nohup, a background job) stays ignored.
 void End_Cleanly_On_Signals();
 
+// Gives the signals End_Cleanly_On_Signals took back their default action, for a part of
+// the program that ends on them in its own way (psconv mount's FUSE session, which must
+// unmount first); those ignored stay ignored.
+void Leave_Signals_To_Default();
+
 }  // namespace platform

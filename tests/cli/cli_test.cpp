@@ -532,8 +532,8 @@ TEST_F(Cli, TheBinaryRunsTheCommands) {
     out.clear();
     EXPECT_EQ(Shell(binary + " bogus a.img 2>&1", out), 2);
     EXPECT_EQ(out,
-              "psconv: bogus is not a command; the commands are list, get, get-all and help "
-              "(the menu program takes its images as options: psconv -a IMAGE)\n");
+              "psconv: bogus is not a command; the commands are list, get, get-all, check, "
+              "mount and help (the menu program takes its images as options: psconv -a IMAGE)\n");
 }
 
 // Failures of the real host, each told with the host's reason.

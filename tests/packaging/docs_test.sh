@@ -38,9 +38,10 @@ grep -qF "under the $licence licence" "$man_page" ||
     fail "the man page does not name the $licence licence"
 
 # --- What the program's help names ------------------------------------------------------
-# The options that a help text names: words beginning with - after a blank, [ or comma.
+# The options that a help text names: words beginning with - after a blank, [ or comma
+# (but those of fusermount3, which unmounts psconv mount's directory).
 options_in() {
-    grep -oE '(^|[][ ,|])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[][ ,|]*//' | sort -u
+    sed -E 's/fusermount3 -[a-z]+//g' | grep -oE '(^|[][ ,|])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[][ ,|]*//' | sort -u
 }
 # The values that a line "  --OPTION ...: a (the default ...), b, c" and the lines below
 # it list: the words after the colon, parenthesised remarks dropped.
@@ -119,7 +120,7 @@ complete_line() {
 }
 
 cases=(
-    "psconv |check get get-all help list"
+    "psconv |check get get-all help list mount"
     "psconv g|get get-all"
     "psconv --f|--format"
     "psconv -a |disk.img notes.txt out"
@@ -142,7 +143,11 @@ cases=(
     "psconv get-all --t|--text"
     "psconv check --|--format --help --json --map --order --sides"
     "psconv get-all disk.img |disk.img notes.txt out"
-    "psconv help |check get get-all list"
+    "psconv help |check get get-all list mount"
+    "psconv mount -|--foreground --format --help --order --sides -f"
+    "psconv mount |disk.img notes.txt out"
+    "psconv mount disk.img |out"
+    "psconv mount -f disk.img out |"
 )
 for case in "${cases[@]}"; do
     line=${case%%|*}
