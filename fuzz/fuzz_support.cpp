@@ -58,12 +58,6 @@ class Disk_Blocks final : public Block_Sink {
 
 }  // namespace
 
-void Fail(const std::string& what) {
-    std::fprintf(stderr, "psconv fuzz: %s\n", what.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
-
 platform::Memory_Disk& Process_Disk() {
     static platform::Memory_Disk disk;
     return disk;

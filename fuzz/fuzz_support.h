@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compact_volume.h"
+#include "fail.h"
 #include "platform/doubles/faulty_host_files.h"
 #include "platform/doubles/memory_disk.h"
 #include "platform/doubles/scripted_input.h"
@@ -79,8 +80,5 @@ struct Run : Run_Doubles, volume::Emulated_Run {
 // what is left: nothing after the fatal stop (whose status is 1), whole 512-byte blocks, the
 // header at least, of a data file. The file is then removed.
 void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data);
-
-// Stops the fuzzer with a message: a broken promise, not a sanitizer's finding.
-[[noreturn]] void Fail(const std::string& what);
 
 }  // namespace fuzz

@@ -35,6 +35,13 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 status=0
 for target in "${targets[@]}"; do
+    # The longest input is the corpus's longest, but for the decoders' targets, which take
+    # a few tracks' worth: a longer one is no more use to them.
+    limit=()
+    case $target in
+        fuzz_mfm | fuzz_gcr) limit=(-max_len=16384) ;;
+        fuzz_flux) limit=(-max_len=8192) ;;
+    esac
     mkdir -p "$corpus/$target"
     inputs=("$corpus/$target")
     if [[ -d $seeds/$target ]]; then
@@ -43,8 +50,8 @@ for target in "${targets[@]}"; do
     log=$artifacts/$target.log
     echo "=== $target, ${seconds}s ==="
     if ! build-fuzz/fuzz/"$target" -max_total_time="$seconds" -seed="$seed" -timeout=25 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
-        "${inputs[@]}" 2>"$log"; then
+        -rss_limit_mb=2048 "${limit[@]}" -print_final_stats=1 \
+        -artifact_prefix="$artifacts/$target-" "${inputs[@]}" 2>"$log"; then
         tail -n 60 "$log"
         echo "$target FAILED: see $log"
         status=1

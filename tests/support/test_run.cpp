@@ -66,15 +66,39 @@ bool Host_File_Exists(const std::string& path) {
 namespace {
 
 const std::string Real_Volumes_Dir = std::string(PSCONV_SHARED_DIR) + "/realdisks";
+const std::string Flux_Samples_Dir = std::string(PSCONV_SHARED_DIR) + "/flux";
+
+std::string Missing_Shared_File(const std::string& dir, const std::string& what,
+                                const std::string& file) {
+    if (!std::filesystem::is_directory(dir))
+        return "the folder of " + what + "s " + dir + " is missing";
+    if (!std::filesystem::is_regular_file(dir + "/" + file))
+        return "the " + what + " " + file + " is missing from " + dir;
+    return "";
+}
+
+std::vector<uint8_t> Gunzipped(const std::string& path) {
+    const std::string command = "gzip -dc '" + path + "'";
+    std::vector<uint8_t> bytes;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    pclose(pipe);
+    return bytes;
+}
 
 }  // namespace
 
 std::string Missing_Real_Volume(const std::string& file) {
-    if (!std::filesystem::is_directory(Real_Volumes_Dir))
-        return "the folder of real volumes " + Real_Volumes_Dir + " is missing";
-    if (!std::filesystem::is_regular_file(Real_Volumes_Dir + "/" + file))
-        return "the real volume " + file + " is missing from " + Real_Volumes_Dir;
-    return "";
+    return Missing_Shared_File(Real_Volumes_Dir, "real volume", file);
+}
+
+std::string Missing_Flux_Sample(const std::string& file) {
+    return Missing_Shared_File(Flux_Samples_Dir, "flux sample", file);
 }
 
 std::vector<std::string> Unfinished_Files(const std::string& directory) {
@@ -97,19 +121,12 @@ std::vector<uint8_t> Unfinished_Output(const std::string& directory, const std::
 }
 
 std::vector<uint8_t> Real_Volume(const std::string& file) {
-    const std::string command = "gzip -dc '" + Real_Volumes_Dir + "/" + file + "'";
-    std::vector<uint8_t> bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    pclose(pipe);
-    return bytes;
+    return Gunzipped(Real_Volumes_Dir + "/" + file);
 }
 
+std::vector<uint8_t> Flux_Sample(const std::string& file) {
+    return Gunzipped(Flux_Samples_Dir + "/" + file);
+}
 
 Test_Run::Test_Run() : Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {}
 

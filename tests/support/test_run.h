@@ -56,6 +56,10 @@ std::vector<uint8_t> Real_Volume(const std::string& file);
 // Empty when the real volume FILE is there; otherwise a reason to skip that names the
 // missing folder or file (a clone without the shared folder beside it).
 std::string Missing_Real_Volume(const std::string& file);
+// The same for the flux and bitstream samples (flux/FILE, gzip'd), none of them a p-System
+// disk: bitstreams of real Apple II disks for the decoders.
+std::vector<uint8_t> Flux_Sample(const std::string& file);
+std::string Missing_Flux_Sample(const std::string& file);
 
 // What a test run is assembled from, made before the run itself: a temporary directory
 // that is current while the run lives, a disk in memory, typed lines from a script, and
