@@ -89,6 +89,10 @@ struct Page_Reader {
 // bytes from 32 up go in runs; only the control bytes among them are looked at one by one.
 Fit Check_Page(const uint8_t* page, int bytes) {
     const auto end = static_cast<std::size_t>(bytes);
+    // A page that begins with fill is fill to its end, or no page: each byte is its next's
+    // (the unused blocks a scan looks at are mostly zeros).
+    if (end > 0 && page[0] == NUL)
+        return std::memcmp(page, page + 1, end - 1) == 0 ? Fit::None : Fit::Misfit;
     bool line_start = true;
     std::size_t i = 0;
     while (i < end) {
