@@ -36,8 +36,8 @@ void Check_Health(volume::Volume& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Sandbox sandbox;
-    fuzz::Run run(sandbox);
+    fuzz::Memory_Sandbox sandbox;
+    fuzz::Run run(sandbox.Files());
     const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     fuzz::Fail_Sectors(in.Faults, run.Disk);
     run.Volume.Disk.Source_Drive = 0;

@@ -3,8 +3,9 @@
 // entry, then, as the tail of the input says, entries given each class by a name of that
 // class written over theirs.
 //
-// Promises checked after each conversion: a fatal stop leaves no file behind; a converted
-// data file is a whole number of 512-byte blocks, the first of them the header.
+// Promises checked after each conversion: it leaves its file alone, no temporary; a fatal
+// stop leaves nothing; a converted data file is a whole number of 512-byte blocks, the
+// first of them the header.
 
 #include <string>
 
@@ -30,8 +31,8 @@ void Force_Name(volume::Volume& v, uint16_t index, std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Sandbox sandbox;
-    fuzz::Run run(sandbox);
+    fuzz::Memory_Sandbox sandbox;
+    fuzz::Run run(sandbox.Files());
     const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     volume::Volume& v = run.Volume;
     v.Disk.Source_Drive = 0;

@@ -43,12 +43,12 @@ void Set_Host_Fault(platform::Faulty_Host_Files& files, uint8_t kind, uint8_t pa
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Sandbox sandbox;
-    fuzz::Run run(sandbox);
+    fuzz::Run run(sandbox.Files());
     const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     fuzz::Fail_Sectors(in.Faults, run.Disk);
     std::string_view tail = in.Tail;
 
-    Set_Host_Fault(run.Files, Byte(tail, 0), Byte(tail, 1));
+    Set_Host_Fault(sandbox.Files(), Byte(tail, 0), Byte(tail, 1));
     tail = tail.substr(std::min<std::size_t>(tail.size(), 2));
     for (int lines = 0; !tail.empty() && lines < Max_Lines; ++lines) {
         const std::size_t end = tail.find('\n');

@@ -80,9 +80,9 @@ class Name_Asker final : public platform::Line_Source {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Sandbox sandbox;
+    fuzz::Memory_Sandbox sandbox;
     Name_Asker asker;
-    fuzz::Run run(sandbox, &asker);
+    fuzz::Run run(sandbox.Files(), &asker);
     asker.Watch(run.Machine.Screen);
     const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     fuzz::Fail_Sectors(in.Faults, run.Disk);
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const volume::Fatal_Stop&) {
         fuzz::Fail("the fatal stop without a conversion");
     }
-    if (!sandbox.Files().empty())
+    if (!sandbox.File_Names().empty())
         fuzz::Fail("a file was written without a DOS name");
     return 0;
 }

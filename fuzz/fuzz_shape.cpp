@@ -76,10 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check_Line(opened.Notice, name, "the notice");
     Check_Shape(opened, bytes.size());
 
-    fuzz::Sandbox sandbox;
-    fuzz::Run_Doubles doubles;
-    volume::Emulated_Run run(
-        {.Files = doubles.Files, .Input = doubles.Input, .Drive_A = opened.Disk()});
+    fuzz::Memory_Sandbox sandbox;
+    platform::Scripted_Input input;
+    volume::Emulated_Run run({.Files = sandbox.Files(), .Input = input, .Drive_A = opened.Disk()});
     volume::Volume& v = run.Volume;
     v.Disk.Source_Drive = 0;
     volume::Read_Directory(v);

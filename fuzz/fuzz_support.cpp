@@ -1,47 +1,12 @@
 #include "fuzz_support.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "volume_builder.h"
 
 namespace fuzz {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// Never freed, so that the exit handler that removes it can still name it.
-const std::string& Parent() {
-    static const std::string* parent = [] {
-        std::string pattern = (fs::temp_directory_path() / "psconv-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            Fail("cannot make the fuzz directory");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Parent(), ignored);
-        });
-        return new std::string(pattern);
-    }();
-    return *parent;
-}
-
-std::vector<std::string> Names_In(const std::string& directory) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(directory, ignored))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The volume's blocks where the p-System's mapping puts them on the floppy.
 class Disk_Blocks final : public Block_Sink {
@@ -80,58 +45,7 @@ void Fail_Sectors(const Block_Faults& faults, platform::Memory_Disk& disk) {
     }
 }
 
-Sandbox::Sandbox() {
-    Run_ = Parent() + "/run";
-    std::error_code error;
-    fs::remove_all(Run_, error);
-    if (!fs::create_directory(Run_, error))
-        Fail("cannot make " + Run_);
-    fs::current_path(Run_, error);
-    if (error)
-        Fail("cannot enter " + Run_);
-    // As the DOS services will spell it (from the current directory), links resolved.
-    Run_ = fs::current_path(error).string();
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ignored;
-    fs::current_path(Parent(), ignored);
-    const std::vector<std::string> parent = Names_In(Parent());
-    if (parent != std::vector<std::string>{"run"}) {
-        std::string extra;
-        for (const auto& name : parent)
-            extra += " [" + name + "]";
-        Fail("written outside the run's directory:" + extra);
-    }
-    for (const std::string& path : Changes_) {
-        if (!path.starts_with(Run_ + "/") || path.find("/../") != std::string::npos)
-            Fail("written outside the run's directory: " + path);
-    }
-    fs::remove_all(Run_, ignored);
-}
-
-std::vector<std::string> Sandbox::Files() const {
-    std::vector<std::string> files;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(Run_, ignored)) {
-        if (entry.is_regular_file(ignored))
-            files.push_back(entry.path().filename().string());
-    }
-    return files;
-}
-
-std::optional<std::uintmax_t> Sandbox::File_Size(const std::string& name) const {
-    struct stat status {};
-    if (::lstat((Run_ + "/" + name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return static_cast<std::uintmax_t>(status.st_size);
-}
-
-void Sandbox::Remove(const std::string& name) const {
-    ::unlink((Run_ + "/" + name).c_str());
-}
-
-void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
+void Convert_Entry(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
     const std::string name = (is_data ? "D" : "T") + std::to_string(index);
     const units::LString<80> dos_name(name);
     bool stopped = false;
@@ -145,6 +59,9 @@ void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_
             Fail("the fatal stop's status is not 1");
         stopped = true;
     }
+    const std::vector<std::string> left = sandbox.File_Names();
+    if (left.size() > 1 || (left.size() == 1 && left[0] != name))
+        Fail("converting " + name + " left " + left[0] + (left.size() > 1 ? " and more" : ""));
     const std::optional<std::uintmax_t> bytes = sandbox.File_Size(name);
     if (stopped && bytes)
         Fail("the fatal stop left " + name);
@@ -153,9 +70,7 @@ void Convert_Entry(Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_
     sandbox.Remove(name);
 }
 
-Run::Run(Sandbox& sandbox, platform::Line_Source* input)
-    : Emulated_Run({.Files = Files, .Input = input ? *input : Input, .Drive_A = &Disk}) {
-    Files.Note_Changes(&sandbox.Changes());
-}
+Run::Run(platform::Host_Files& files, platform::Line_Source* input)
+    : Emulated_Run({.Files = files, .Input = input ? *input : Input, .Drive_A = &Disk}) {}
 
 }  // namespace fuzz

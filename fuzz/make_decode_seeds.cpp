@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
         Write(root / "fuzz_mfm", std::string(m.Name) + "-revolution", 0x00, cells.Bytes);
         Write(root / "fuzz_mfm", std::string(m.Name) + "-circular-3", 0x05, cells.Bytes, 3);
         const auto flux = encoders::Flux_Of({cells}, {.Jitter = 0.05});
-        Write(root / "fuzz_flux", std::string(m.Name) + "-mfm", 0x00, encoders::Big_Endian_16(flux[0]),
-              1, 0);
+        Write(root / "fuzz_flux", std::string(m.Name) + "-mfm", 0x00,
+              encoders::Big_Endian_16(flux[0]), 1, 0);
     }
     for (bool thirteen : {false, true}) {
         const std::string name = thirteen ? "thirteen-sector" : "sixteen-sector";
