@@ -1,13 +1,14 @@
 // Every converter on the entries of any volume, once its directory is read with the input's
 // sectors that fail: the TEXT conversion and the data file conversion of each entry the
 // tail of the input names, given a class by a name of that class written over its own,
-// then of each entry of the directory as it is stored.
+// then of each entry of the directory as it is stored, as many as an input's budget of
+// conversions takes (fuzz_support.h): the tail's come first, so that any entry of any size
+// is converted when the tail names it first.
 //
 // Promises checked after each conversion: it leaves its file alone, no temporary; a fatal
 // stop leaves nothing; a converted data file is a whole number of 512-byte blocks, the
 // first of them the header.
 
-#include <algorithm>
 #include <string>
 
 #include "fuzz_support.h"
@@ -16,37 +17,6 @@
 namespace {
 
 constexpr int Max_Forced = 8;
-
-// A conversion's work follows the blocks its entry claims, and a directory of noise holds
-// 77 entries of thousands of blocks: an input converts at most this many entries, of at
-// most this many claimed blocks in all (a volume's worth), so that it costs about what a
-// sound volume does. The first entry is always converted, and the tail's come first, so
-// that any entry of any size is converted when the tail names it first.
-constexpr int Entries_An_Input = 16;
-constexpr int Blocks_An_Input = 640;
-
-class Work_Budget {
-  public:
-    // Whether the entry's conversions are to run; if so, what it takes is taken.
-    bool Take(const volume::Volume& v, uint16_t index) {
-        const volume::Directory_Entry e = volume::Entry(v, index);
-        const int claimed = std::max(0, e.End_Block - e.First_Block);
-        if (Entries_Left_ < Entries_An_Input && (Entries_Left_ == 0 || claimed > Blocks_Left_))
-            return false;
-        --Entries_Left_;
-        Blocks_Left_ -= std::min(claimed, Blocks_Left_);
-        return true;
-    }
-
-  private:
-    int Entries_Left_ = Entries_An_Input;
-    int Blocks_Left_ = Blocks_An_Input;
-};
-
-void Convert_Both_Ways(fuzz::Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index) {
-    fuzz::Convert_Entry(sandbox, v, index, false);
-    fuzz::Convert_Entry(sandbox, v, index, true);
-}
 
 // Names of each class, File_Class order; the last is of no class.
 constexpr std::string_view Class_Names[] = {"F.TEXT", "F.SASU", "F.SADA", "F.TASU",
@@ -75,21 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Tail: pairs of bytes, the entry (any of 1 to 77, counted or not) and the class. The
     // directory is as stored again after them.
-    Work_Budget budget;
+    fuzz::Conversion_Budget budget;
     const volume::Directory_Buffer stored = v.Directory;
     for (std::size_t i = 0; i + 1 < in.Tail.size() && i / 2 < Max_Forced; i += 2) {
         const auto index = static_cast<uint16_t>(1 + static_cast<uint8_t>(in.Tail[i]) %
                                                          volume::Directory_Buffer::Max_Files);
         Force_Name(v, index, Class_Names[static_cast<uint8_t>(in.Tail[i + 1]) % 8]);
         if (budget.Take(v, index))
-            Convert_Both_Ways(sandbox, v, index);
+            fuzz::Convert_Both_Ways(sandbox, v, index);
     }
     v.Directory = stored;
 
     const uint16_t count = volume::File_Count(v);
     for (uint16_t index = 1; index <= count; ++index) {
         if (budget.Take(v, index))
-            Convert_Both_Ways(sandbox, v, index);
+            fuzz::Convert_Both_Ways(sandbox, v, index);
     }
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
+
 #include "convert/data_file.h"
 #include "convert/text.h"
+#include "volume/directory.h"
 #include "volume_builder.h"
 
 namespace fuzz {
@@ -68,6 +71,22 @@ void Convert_Entry(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index, b
     if (is_data && bytes && (*bytes < 512 || *bytes % 512 != 0))
         Fail(name + " is " + std::to_string(*bytes) + " bytes");
     sandbox.Remove(name);
+}
+
+void Convert_Both_Ways(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index) {
+    Convert_Entry(sandbox, v, index, false);
+    Convert_Entry(sandbox, v, index, true);
+}
+
+bool Conversion_Budget::Take(const volume::Volume& v, uint16_t index) {
+    const volume::Directory_Entry e = volume::Entry(v, index);
+    const int claimed = std::max(0, e.End_Block - e.First_Block);
+    if (!First_ && (Entries_Left_ == 0 || claimed > Blocks_Left_))
+        return false;
+    First_ = false;
+    Entries_Left_ = std::max(0, Entries_Left_ - 1);
+    Blocks_Left_ -= std::min(claimed, Blocks_Left_);
+    return true;
 }
 
 Run::Run(platform::Host_Files& files, platform::Line_Source* input)

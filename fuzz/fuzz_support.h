@@ -51,5 +51,24 @@ struct Run : Run_Doubles, volume::Emulated_Run {
 // is 1); whole 512-byte blocks, the header at least, of a data file. The file is then
 // removed.
 void Convert_Entry(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data);
+// The entry as TEXT, then as a data file.
+void Convert_Both_Ways(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index);
+
+// A conversion's work follows the blocks its entry claims, and a directory of noise holds
+// 77 entries of thousands of blocks: an input converts so many entries, of so many claimed
+// blocks in all (a floppy's worth), that it costs about what a sound volume does; its first
+// entry is converted whatever it claims.
+class Conversion_Budget {
+  public:
+    static constexpr int Most_Entries = 16;
+    static constexpr int Most_Blocks = 640;
+    // Whether the entry is to be converted; if so, what it claims is taken.
+    bool Take(const volume::Volume& v, uint16_t index);
+
+  private:
+    int Entries_Left_ = Most_Entries;
+    int Blocks_Left_ = Most_Blocks;
+    bool First_ = true;
+};
 
 }  // namespace fuzz
