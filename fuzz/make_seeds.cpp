@@ -152,11 +152,14 @@ int main(int argc, char** argv) {
         Write(root / "fuzz_directory" / v.Name, sound, Bytes("run1.sasu\nNOTHING\n"));
         Write(root / "fuzz_directory" / (v.Name + "-bad-sector"),
               fuzz::Compact_Volume(v.Blocks, once_bad_directory), Bytes("hello.text\n"));
-        Write(root / "fuzz_check" / v.Name, sound, {});
-        Write(root / "fuzz_check" / (v.Name + "-bad-sectors"), failing, {});
+        for (const auto& [form, tail] : {std::pair{"text", 0}, {"map", 1}, {"json", 2}}) {
+            const std::vector<uint8_t> which = {static_cast<uint8_t>(tail)};
+            Write(root / "fuzz_check" / (v.Name + "-" + form), sound, which);
+            Write(root / "fuzz_check" / (v.Name + "-bad-sectors-" + form), failing, which);
+        }
         Write(root / "fuzz_convert" / v.Name, sound, Bytes("\x03\x01\x05\x06\x09\x07"));
         Write(root / "fuzz_convert" / (v.Name + "-bad-sectors"), failing, {});
-        written += 6;
+        written += 10;
         for (const Script& script : scripts) {
             Write(root / "fuzz_dialogue" / (v.Name + "-" + script.Name),
                   fuzz::Compact_Volume(v.Blocks, script.Faults), Bytes(script.Tail));
