@@ -70,7 +70,7 @@ class Name_Asker final : public platform::Line_Source {
     // The text just before the cursor, where the question just written left it.
     bool Asked(std::string_view question) const {
         const int column = Screen_->Cursor_Column();
-        return Screen_->Row_Bytes(Screen_->Cursor_Row()).substr(0, column).ends_with(question);
+        return Screen_->Row_View(Screen_->Cursor_Row()).substr(0, column).ends_with(question);
     }
     const platform::Screen_Model* Screen_ = nullptr;
     std::vector<std::string> Names_;

@@ -173,10 +173,6 @@ void Screen_Model::Put_Plain(const uint8_t* bytes, std::size_t count) {
     }
 }
 
-std::string Screen_Model::Row_Bytes(int row) const {
-    return std::string(reinterpret_cast<const char*>(Chars_[row]), Columns);
-}
-
 std::string Screen_Model::Row_Text(int row) const {
     int end = Columns;
     while (end > 0 && (Chars_[row][end - 1] == ' ' || Chars_[row][end - 1] == 0))

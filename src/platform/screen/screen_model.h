@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -49,8 +50,11 @@ class Screen_Model {
     // the control bytes are stored a row's part at a time.
     void Put_Text(const uint8_t* bytes, std::size_t count);
 
-    // The bytes of one row, all 80 of them.
-    std::string Row_Bytes(int row) const;
+    // The bytes of one row, all 80 of them; as a view, good until the screen changes.
+    std::string Row_Bytes(int row) const { return std::string(Row_View(row)); }
+    std::string_view Row_View(int row) const {
+        return {reinterpret_cast<const char*>(Chars_[row]), Columns};
+    }
     // One row as UTF-8, code page 437 shown as Unicode, trailing blanks removed.
     std::string Row_Text(int row) const;
     // The whole screen as 25 lines of Row_Text, each ended by a line feed.
