@@ -1,6 +1,9 @@
 #include "fuzz_support.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "convert/data_file.h"
 #include "convert/text.h"
@@ -62,9 +65,10 @@ void Convert_Entry(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index, b
             Fail("the fatal stop's status is not 1");
         stopped = true;
     }
-    const std::vector<std::string> left = sandbox.File_Names();
-    if (left.size() > 1 || (left.size() == 1 && left[0] != name))
-        Fail("converting " + name + " left " + left[0] + (left.size() > 1 ? " and more" : ""));
+    for (const std::string& left : sandbox.File_Names()) {
+        if (left != name)
+            Fail("converting " + name + " left " + left);
+    }
     const std::optional<std::uintmax_t> bytes = sandbox.File_Size(name);
     if (stopped && bytes)
         Fail("the fatal stop left " + name);

@@ -6,10 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "compact_volume.h"
 #include "fail.h"

@@ -1,8 +1,10 @@
 #include "sandbox.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fail.h"
 
