@@ -34,7 +34,8 @@ int Run_Check(Session& s, const Options& o) {
             json.push_back(Check_Json(image, s.Volume, report, Shape_Json(s.Loaded())));
             continue;
         }
-        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()));
+        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()),
+                         Header_Line(s.Loaded()));
         if (o.Map)
             Write_Check_Map(s.Out, s.Volume, report, s.Out_Is_Terminal);
     }

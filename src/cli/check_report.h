@@ -36,9 +36,11 @@ std::string Extent_Text(const volume::Volume& v, uint16_t entry);
 // The last line: "sound", or what is damaged and suspect.
 std::string Summary_Text(const volume::Health_Report& report);
 
-// shape_line: how the volume was read (Shape_Line), shown under the first line.
+// shape_line: how the volume was read (Shape_Line), shown under the first line, and
+// header_line what the image's header says (Header_Line), under it when there is one.
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
-                      const volume::Health_Report& report, std::string_view shape_line);
+                      const volume::Health_Report& report, std::string_view shape_line,
+                      std::string_view header_line = {});
 
 // One difference of the directory's two copies: "entry 5, name: OLD.TEXT in blocks 2 to 5,
 // NEW.TEXT in blocks 6 to 9".

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "decode/track_read.h"
 #include "image/sector_map.h"
 
 namespace image {
@@ -42,6 +44,12 @@ class Track_Sector_Map : public Sector_Map {
     // Makes the track of cylinder and head, which starts empty: a track with nothing on it
     // (or none in the image) stays so. Called once for each track asked for.
     virtual void Make_Track(int cylinder, int head, Track& track) = 0;
+
+    // The track as decoded reads of it (its revolutions, its captures) give it: their
+    // sectors merged, each by the address its ID names (so one that names another track is
+    // not found on this one, as a controller does not find it), its record as the merge
+    // found it.
+    static void Keep_Reads(std::span<const decode::Track_Read> reads, Track& track);
 
   private:
     struct Kept {
