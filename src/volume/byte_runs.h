@@ -51,4 +51,11 @@ inline std::size_t Run_Of(const uint8_t* p, std::size_t n, uint8_t value) {
     return i;
 }
 
+// Whether all n bytes at p are value: the first is, and each is its next's. One comparison of
+// the run with itself a byte on, not a test a word (free space is mostly zeros, and every
+// unused block of a volume is asked).
+inline bool All_Of(const uint8_t* p, std::size_t n, uint8_t value) {
+    return n == 0 || (p[0] == value && std::memcmp(p, p + 1, n - 1) == 0);
+}
+
 }  // namespace volume

@@ -181,7 +181,7 @@ void Kept_Blocks::Keep(int32_t block, const uint8_t* bytes, bool read) {
         return;
     if (!read) {
         Where_[block] = Unread;
-    } else if (Run_Of(bytes, 512, 0) == 512) {
+    } else if (All_Of(bytes, 512, 0)) {
         Where_[block] = Zeros;
     } else {
         Where_[block] = static_cast<int32_t>(Bytes_.size());

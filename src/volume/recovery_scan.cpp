@@ -109,7 +109,7 @@ bool Data_At(Block_Cache& cache, int32_t block, std::vector<Recoverable_File>& o
 
 bool Empty_Or_Unread(Block_Cache& cache, int32_t block) {
     const uint8_t* bytes = cache.Block(block);
-    return bytes == nullptr || Run_Of(bytes, Block_Bytes, 0) == Block_Bytes;
+    return bytes == nullptr || All_Of(bytes, Block_Bytes, 0);
 }
 
 }  // namespace

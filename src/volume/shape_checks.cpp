@@ -120,7 +120,7 @@ Fit Check_Page(const uint8_t* page, int bytes) {
         }
     }
     const bool content = i > 0;
-    if (Run_Of(page + i, end - i, NUL) != end - i)
+    if (!All_Of(page + i, end - i, NUL))
         return Fit::Misfit;
     if (!content)
         return Fit::None;
@@ -257,7 +257,7 @@ std::string Plain(std::string_view name) {
 // segment's first block in the file and its length in bytes.
 int Code_File_Blocks(const uint8_t* block) {
     // No segment has a length: no file, whatever the names hold (an empty block, mostly).
-    if (Run_Of(block, 4 * Segments, 0) == 4 * Segments)
+    if (All_Of(block, 4 * Segments, 0))
         return 0;
     int blocks = 0;
     for (int i = 0; i < Segments; ++i) {
