@@ -170,7 +170,9 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
     Sectors_Result result;
     result.Said = complaints.Lines();
     if (!wrong.empty()) {
-        return Refused(name + ": " + Expected + "this " + what + " " + wrong +
+        // "this ImageDisk image": the description without its article.
+        const std::string noun = what.substr(what.find(' ') + 1);
+        return Refused(name + ": " + Expected + "this " + noun + " " + wrong +
                        Said_Apart(result.Said));
     }
     result.Map = std::move(image);
