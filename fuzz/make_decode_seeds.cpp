@@ -78,20 +78,20 @@ int main(int argc, char** argv) {
     };
     for (const auto& m : mfm) {
         const encoders::Cells cells = encoders::Encode_Mfm_Track(Short_Mfm_Track(m.Damage));
-        Write(root / "mfm", std::string(m.Name) + "-revolution", 0x00, cells.Bytes);
-        Write(root / "mfm", std::string(m.Name) + "-circular-3", 0x05, cells.Bytes, 3);
+        Write(root / "fuzz_mfm", std::string(m.Name) + "-revolution", 0x00, cells.Bytes);
+        Write(root / "fuzz_mfm", std::string(m.Name) + "-circular-3", 0x05, cells.Bytes, 3);
         const auto flux = encoders::Flux_Of({cells}, {.Jitter = 0.05});
-        Write(root / "flux", std::string(m.Name) + "-mfm", 0x00, encoders::Big_Endian_16(flux[0]),
-              1, 0);
+        Write(root / "fuzz_flux", std::string(m.Name) + "-mfm", 0x00,
+              encoders::Big_Endian_16(flux[0]), 1, 0);
     }
     for (bool thirteen : {false, true}) {
         const std::string name = thirteen ? "thirteen-sector" : "sixteen-sector";
         const encoders::Cells cells = encoders::Encode_Gcr_Track(Short_Gcr_Track(thirteen));
-        Write(root / "gcr", name + "-circular", 0x01, cells.Bytes);
-        Write(root / "gcr", name + "-revolutions-2", 0x02, cells.Bytes, 2);
+        Write(root / "fuzz_gcr", name + "-circular", 0x01, cells.Bytes);
+        Write(root / "fuzz_gcr", name + "-revolutions-2", 0x02, cells.Bytes, 2);
         const auto flux = encoders::Flux_Of(
             {cells}, {.Cell_Ns = decode::Gcr_Cell_Ns, .Tick_Ns = 125, .Jitter = 0.05});
-        Write(root / "flux", name + "-gcr", 0x22, encoders::Big_Endian_16(flux[0]), 1, 0);
+        Write(root / "fuzz_flux", name + "-gcr", 0x22, encoders::Big_Endian_16(flux[0]), 1, 0);
     }
     return 0;
 }
