@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/copyqm_header.h"
 #include "image/image_readers.h"
 
 namespace image::images {
@@ -147,6 +148,11 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
             return Refused(name + ": expected " + what + ", but this file is not one");
         return Refused(name + ": expected " + what +
                        ", but this one is damaged (its header has no end: no 1Ah byte)");
+    }
+    if (row.Format == Image_Format::Copyqm && file.Signed) {
+        if (const std::string fault = Copyqm_Fault(file.Content); !fault.empty())
+            return Refused(name + ": expected " + what + ", but this one is damaged (" + fault +
+                           ")");
     }
 
     platform::Captured_Complaints complaints;
