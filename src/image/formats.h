@@ -96,6 +96,9 @@ struct Sectors_Result {
     // What the library that read the image wrote to standard error as it opened an image that
     // did open, line by line (libdsk's complaints), for the program to tell as its own.
     std::vector<std::string> Said;
+    // What the reader found amiss that does not stop the reading (a checksum that does not
+    // agree, a set of files that lacks some), a line each, to be told after the image's name.
+    std::vector<std::string> Notes;
 };
 using Opener = Sectors_Result (*)(const Format_Row& row, const Format_File& file);
 using Detector = bool (*)(const uint8_t* content, std::size_t length, uint64_t size);

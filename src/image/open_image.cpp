@@ -165,11 +165,12 @@ Opened_Image Open_File(Descriptor& file, uint64_t size, const std::string& path,
                 row.Open != nullptr
                     ? row.Open(row, whole)
                     : Sectors_Result{
-                          nullptr, path + ": expected " + row.Description + " in a file", {}};
+                          nullptr, path + ": expected " + row.Description + " in a file", {}, {}};
             if (sectors.Map) {
                 image.Recorded_Format = found.Format;
                 image.Sectors = std::move(sectors.Map);
                 image.Libdsk_Said = std::move(sectors.Said);
+                image.Notes = std::move(sectors.Notes);
             } else if (!raw) {
                 return Refuse(path, sectors.Error);
             }

@@ -50,6 +50,8 @@ struct Opened_Image {
     // What libdsk wrote to standard error as it opened the image, line by line, for the
     // program to tell with its own prefix.
     std::vector<std::string> Libdsk_Said;
+    // What its reader found amiss that did not stop it (Sectors_Result::Notes).
+    std::vector<std::string> Notes;
 };
 
 Opened_Image Open_Image(const std::string& path, Image_Format format, const Image_Host& host = {});

@@ -17,6 +17,8 @@ Sector_Record Track_Sector_Map::Read(const Sector_Address& at, std::span<uint8_t
     }
     Kept& kept = Tracks_[static_cast<std::size_t>(at.Cylinder * Geometry_.Heads + at.Head)];
     if (!kept.Made) {
+        kept.Held.Facts.Cylinder = at.Cylinder;
+        kept.Held.Facts.Head = at.Head;
         Make_Track(at.Cylinder, at.Head, kept.Held);
         kept.Made = true;
         ++Tracks_Made_;
@@ -35,6 +37,13 @@ Sector_Record Track_Sector_Map::Read(const Sector_Address& at, std::span<uint8_t
         size);
     missing.Reads = track.Reads;
     return missing;
+}
+
+const Track_Facts* Track_Sector_Map::Facts_Of_Track(int cylinder, int head) const {
+    if (cylinder < 0 || cylinder >= Geometry_.Cylinders || head < 0 || head >= Geometry_.Heads)
+        return nullptr;
+    const Kept& kept = Tracks_[static_cast<std::size_t>(cylinder * Geometry_.Heads + head)];
+    return kept.Made ? &kept.Held.Facts : nullptr;
 }
 
 }  // namespace image

@@ -25,6 +25,8 @@ class Track_Sector_Map : public Sector_Map {
 
     // How many tracks have been made so far.
     int Tracks_Made() const { return Tracks_Made_; }
+    // The facts Make_Track gave the track, once it was made.
+    const Track_Facts* Facts_Of_Track(int cylinder, int head) const final;
 
   protected:
     // One sector of a track as it was found: its address, how it was read, and where its
@@ -38,6 +40,7 @@ class Track_Sector_Map : public Sector_Map {
         std::vector<Found_Sector> Sectors;
         std::vector<uint8_t> Bytes;
         uint8_t Reads = 1;  // the reads (revolutions) of it made
+        Track_Facts Facts;  // its place is filled in before Make_Track is called
     };
     // Makes the track of cylinder and head, which starts empty: a track with nothing on it
     // (or none in the image) stays so. Called once for each track asked for.
