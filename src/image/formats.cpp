@@ -114,6 +114,17 @@ constexpr Format_Row Rows[] = {
      .May_Be_Raw = true,
      .Libdsk_Driver = "nanowasp",
      .Open = Open_Libdsk},
+    // Flux images, decoded track by track as the volume's reads reach them.
+    {.Format = Image_Format::Scp,
+     .Name = "scp",
+     .Called = "SuperCard Pro",
+     .Description = "a SuperCard Pro flux image",
+     .What = Holds::Flux,
+     .Detection = Detected_By::Signature,
+     .Signatures = {{{0, "SCP"}}},
+     .Detect = images::Scp_Header_Fits,
+     .Largest_Bytes = images::Largest_Flux_Bytes,
+     .Open = images::Open_Scp},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
     // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,

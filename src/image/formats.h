@@ -40,7 +40,12 @@ enum class Image_Format {
     Sap,
     Cfi,
     Myz80,
-    Floppy
+    Floppy,
+    Scp,
+    Kryoflux,
+    Hfe,
+    Woz,
+    A2r,
 };
 
 // What a format's file holds, and so how it is read.
@@ -83,7 +88,8 @@ struct Image_Host {
 // host services to read it through.
 struct Format_File {
     const std::string& Name;
-    const std::vector<uint8_t>& Content;
+    // An opener of a format that is never a raw image as well may take it.
+    std::vector<uint8_t>& Content;
     uint64_t Size = 0;
     bool Signed = false;
     const Image_Host& Host;
@@ -114,7 +120,10 @@ struct Format_Row {
     std::array<Signature, 2> Signatures = {};
     Detector Detect = nullptr;  // the stage's test (see Detected_By), or none
     uint64_t Fixed_Bytes = 0;   // the only size a file of it has for this disk, or 0
-    bool May_Be_Raw = false;    // a file of it that is whole blocks may be a raw volume too
+    // The largest file of it that is read, when larger than the largest raw volume's: what
+    // a compressed image or an archive's member may expand to.
+    uint64_t Largest_Bytes = 0;
+    bool May_Be_Raw = false;  // a file of it that is whole blocks may be a raw volume too
     const char* Libdsk_Driver = nullptr;  // the libdsk driver that reads it, or none
     std::string_view Refusal = {};        // why it is never read, or empty
     Opener Open = nullptr;                // for the formats that record sectors, or none

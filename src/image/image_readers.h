@@ -53,6 +53,19 @@ bool Is_Jv3(const uint8_t* content, std::size_t length, uint64_t size);
 bool Is_Cfi(const uint8_t* content, std::size_t length, uint64_t size);
 bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size);
 
+// No sectors, and the line that says why.
+inline Sectors_Result Refused(std::string line) {
+    Sectors_Result result;
+    result.Error = std::move(line);
+    return result;
+}
+
+// The flux and bitstream images, read from their content (all of it, which an opener
+// takes): flux-formats-notes.md. Each gives a Capture_Map of its tracks.
+inline constexpr uint64_t Largest_Flux_Bytes = uint64_t{256} << 20;
+bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size);
+Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file);
+
 // An image file that libdsk reads, through the row's driver, from its content (the whole
 // file, or its first 16 MiB when larger: such a file is refused): the opener of the
 // formats' rows that libdsk reads. libdsk gets a private copy of it, never the file itself

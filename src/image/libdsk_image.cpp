@@ -95,12 +95,6 @@ std::string Check_Geometry(platform::Libdsk_Disk& disk, int cylinders) {
     return {};
 }
 
-Sectors_Result Refused(std::string line) {
-    Sectors_Result result;
-    result.Error = std::move(line);
-    return result;
-}
-
 const std::string Expected = "expected 2 sides of 40 tracks of 8 sectors of 512 bytes, but ";
 
 // "; libdsk says: ...", each line, to end a refusal's parentheses.

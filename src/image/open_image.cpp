@@ -153,8 +153,10 @@ Opened_Image Open_File(Descriptor& file, uint64_t size, const std::string& path,
     if (row.What != Holds::Blocks) {
         // An opener needs every byte of the image: one that does not read leaves only the raw
         // reading, if the file may be raw.
-        if (unread == 0 && content.size() < std::min(size, Max_Read_Bytes))
-            unread = Read_Content(host.Reads, file.Fd, std::min(size, Max_Read_Bytes), content);
+        // A flux image is larger than any volume: its row says how large one may be.
+        const uint64_t limit = std::min(size, std::max(Max_Read_Bytes, row.Largest_Bytes));
+        if (unread == 0 && content.size() < limit)
+            unread = Read_Content(host.Reads, file.Fd, limit, content);
         if (unread != 0 && !raw)
             return Refuse(path, path + ": cannot be read" + Because(unread));
         if (unread == 0) {

@@ -1,0 +1,31 @@
+#pragma once
+
+// Little-endian fields of an image file held in memory, read only where the file has them:
+// the flux and bitstream readers check every offset a file gives before they use it.
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace image {
+
+// Whether bytes at..at + length lie within the file (without overflowing).
+inline bool Within(std::span<const uint8_t> file, uint64_t at, uint64_t length) {
+    return at <= file.size() && length <= file.size() - at;
+}
+
+// The field at at; the caller has made sure the file holds it.
+inline uint32_t Le_16(std::span<const uint8_t> file, std::size_t at) {
+    return uint32_t{file[at]} | uint32_t{file[at + 1]} << 8;
+}
+inline uint32_t Le_32(std::span<const uint8_t> file, std::size_t at) {
+    return Le_16(file, at) | Le_16(file, at + 2) << 16;
+}
+
+inline bool Bytes_Are(std::span<const uint8_t> file, std::size_t at, std::string_view bytes) {
+    return Within(file, at, bytes.size()) &&
+           std::memcmp(file.data() + at, bytes.data(), bytes.size()) == 0;
+}
+
+}  // namespace image
