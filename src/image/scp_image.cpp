@@ -1,6 +1,7 @@
 // SuperCard Pro flux images (.scp): the header, the table of track headers, each track's
 // revolutions and their 16-bit flux, handed to the PLL where they lie. Its facts and quirks,
 // and where they come from: flux-formats-notes.md ("SuperCard Pro").
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -110,8 +111,12 @@ std::string Hex_32(uint32_t value) {
 
 }  // namespace
 
-bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t) {
-    // Revolutions, a first track not past the last, a known number of heads.
+// Three letters may begin a raw image's first sector by chance, which is a whole number of
+// blocks (an SCP file seldom is): in such a file the header must hold revolutions, a first
+// track not past the last and a known number of heads.
+bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size) {
+    if (size == 0 || size % Block_Bytes != 0)
+        return true;
     return length >= Header_Bytes && content[5] != 0 && content[6] <= content[7] &&
            content[10] <= 2;
 }
@@ -161,6 +166,13 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     }
     if (!even && !odd)
         return Refused(name + ": " + row.Description + " that holds no track");
+    if (past_end == (even || odd
+                         ? static_cast<int>(std::count_if(offsets.begin(), offsets.end(),
+                                                          [](uint32_t o) { return o != 0; }))
+                         : 0)) {
+        return Refused(name + ": " + row.Description + " cut short: every track its table names " +
+                       "lies past its end (byte " + std::to_string(bytes.size()) + ")");
+    }
 
     Sectors_Result result;
     // A file cut short still gives the tracks it holds.

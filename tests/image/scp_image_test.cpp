@@ -189,3 +189,105 @@ TEST(Scp_Image, Reports_Each_Sector_As_Its_Revolutions_Read_It_And_What_A_Track_
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Zero_Table(std::vector<uint8_t> bytes) {
+    std::fill(bytes.begin() + 16, bytes.begin() + 0x2B0, 0);
+    return bytes;
+}
+
+// An image that cannot be read is refused with one line that names the file and the cause.
+TEST(Scp_Image, Refuses_What_Holds_No_Disk_With_One_Line) {
+    const std::vector<uint8_t> sound = encoders::Write_Scp(Few_Tracks());
+    const auto with = [&](std::size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = sound;
+        bytes[at] = value;
+        return bytes;
+    };
+    // Flux of noise: intervals of any length, no track in it.
+    std::vector<encoders::Track_Flux> noise = Few_Tracks();
+    uint32_t x = 1;
+    for (auto& track : noise) {
+        for (uint32_t& t : track.Revolutions[0]) {
+            x = x * 1103515245 + 12345;
+            t = 40 + (x >> 16) % 400;
+        }
+    }
+    struct Case {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {"cut within its table",
+         {sound.begin(), sound.begin() + 100},
+         "it ends within its table of tracks"},
+        {"no revolutions", with(5, 0), "holds no revolution"},
+        {"8-bit flux", with(9, 8), "of 8-bit flux, which psconv does not read"},
+        {"cut at its table's end",
+         {sound.begin(), sound.begin() + 0x2B0},
+         "cut short: every track its table names lies past its end (byte 688)"},
+        {"no tracks", Zero_Table(sound), "holds no track"},
+        {"flux of noise", encoders::Write_Scp(noise),
+         "nothing on it decodes as IBM MFM sectors (a PC floppy's): 11 tracks looked at, not one "
+         "sector found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        test_support::Temp_Dir dir;
+        test_support::Write_Host_File(dir.File("bad.scp"), c.Bytes);
+        const image::Opened_Image opened =
+            image::Open_Image(dir.File("bad.scp"), image::Image_Format::Automatic);
+        EXPECT_EQ(opened.Sectors, nullptr);
+        EXPECT_EQ(opened.Bytes, nullptr);
+        EXPECT_EQ(opened.Error.find('\n'), std::string::npos);
+        EXPECT_TRUE(opened.Error.starts_with(dir.File("bad.scp") + ": "));
+        EXPECT_NE(opened.Error.find(c.Says), std::string::npos) << opened.Error;
+    }
+}
+
+// Damage that leaves something to read is said once, and what is there is read.
+TEST(Scp_Image, Reads_What_A_Damaged_File_Holds_And_Says_What_Is_Amiss) {
+    const std::vector<uint8_t> sound = encoders::Write_Scp(Few_Tracks());
+    {
+        SCOPED_TRACE("a wrong checksum");
+        Opened scp("sum.scp", encoders::Write_Scp(Few_Tracks(), {.Wrong_Checksum = true}));
+        Expect_Demo_Files(scp);
+        ASSERT_EQ(scp.Volume.Notes.size(), 1u);
+        EXPECT_NE(scp.Volume.Notes[0].find("sum.scp: its checksum is "), std::string::npos);
+        EXPECT_NE(scp.Volume.Notes[0].find("changed or damaged since it was written; read on"),
+                  std::string::npos);
+    }
+    {
+        // Cut within cylinder 7 (the last written): the tracks before it are whole.
+        SCOPED_TRACE("cut short");
+        std::vector<uint8_t> cut(sound.begin(), sound.end() - 30000);
+        Opened scp("cut.scp", cut);
+        Expect_Demo_Files(scp);
+        uint8_t sector[512];
+        auto& map = *scp.Volume.Image.Sectors;
+        EXPECT_NE(map.Read({7, 1, 8}, sector).Status, 0x00);
+        const image::Track_Facts* facts = map.Facts_Of_Track(7, 1);
+        ASSERT_NE(facts, nullptr);
+        ASSERT_EQ(facts->Faults.size(), 1u);
+        EXPECT_NE(facts->Faults[0].find("run past the end of the file"), std::string::npos)
+            << facts->Faults[0];
+    }
+    {
+        SCOPED_TRACE("a table that points at no track");
+        std::vector<uint8_t> bytes = sound;
+        bytes[16 + 4 * 3] += 7;  // track 3 (cylinder 1, side 1)
+        Opened scp("moved.scp", bytes);
+        Expect_Demo_Files(scp);
+        uint8_t sector[512];
+        scp.Volume.Image.Sectors->Read({1, 1, 1}, sector);
+        const image::Track_Facts* facts = scp.Volume.Image.Sectors->Facts_Of_Track(1, 1);
+        ASSERT_NE(facts, nullptr);
+        ASSERT_EQ(facts->Faults.size(), 1u);
+        EXPECT_NE(facts->Faults[0].find("which holds no header of this track"), std::string::npos);
+        EXPECT_EQ(facts->Revolutions, 0);
+    }
+}
+
+}  // namespace
