@@ -310,33 +310,34 @@ Capture_Result Open_Capture(std::unique_ptr<Track_Source> source,
     auto map = std::make_unique<Capture_Map>(geometry, chosen, std::move(source), step);
 
     // The directory's track is read first whatever the volume: made now, it costs nothing.
-    if (Holds_Nothing(*map, 0, 0)) {
-        const Track_Facts* first = map->Facts_Of_Track(0, 0);
-        for (const decode::Track_Finding& f : first->Oddities) {
+    if (!Holds_Nothing(*map, 0, 0))
+        return {std::move(map), {}};
+    // Nothing on it: look at a few more tracks before saying so of the disk.
+    const int cylinders = geometry.Cylinders;
+    const int looked[] = {1, cylinders / 4, cylinders / 2, 3 * cylinders / 4, cylinders - 1};
+    int tracks = 1;
+    for (const int c : looked) {
+        for (int h = 0; h < geometry.Heads; ++h) {
+            if (map->Facts_Of_Track(c, h) != nullptr)
+                continue;
+            ++tracks;
+            if (!Holds_Nothing(*map, c, h))
+                return {std::move(map), {}};
+        }
+    }
+    for (int c = 0; c < cylinders; ++c) {
+        const Track_Facts* facts = map->Facts_Of_Track(c, 0);
+        if (facts == nullptr)
+            continue;
+        for (const decode::Track_Finding& f : facts->Oddities) {
             if (f.Kind == decode::Finding::Thirteen_Sector)
                 return {nullptr,
                         "a 13-sector Apple II disk (DOS 3.2 and older, 5-and-3 encoding), "
                         "which psconv does not read"};
         }
-        // Nothing on the first track: look at a few more before saying so of the disk.
-        const int cylinders = geometry.Cylinders;
-        const int looked[] = {1, cylinders / 4, cylinders / 2, 3 * cylinders / 4, cylinders - 1};
-        int tracks = 1;
-        bool found = false;
-        for (const int c : looked) {
-            for (int h = 0; h < geometry.Heads && !found; ++h) {
-                if (map->Facts_Of_Track(c, h) != nullptr)
-                    continue;
-                ++tracks;
-                found = !Holds_Nothing(*map, c, h);
-            }
-        }
-        if (!found) {
-            return {nullptr, "nothing on it decodes as " + what + ": " + std::to_string(tracks) +
-                                 " tracks looked at, not one sector found"};
-        }
     }
-    return {std::move(map), {}};
+    return {nullptr, "nothing on it decodes as " + what + ": " + std::to_string(tracks) +
+                         " tracks looked at, not one sector found"};
 }
 
 }  // namespace image

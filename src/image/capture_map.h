@@ -43,9 +43,10 @@ class Capture_Map : public Track_Sector_Map {
 
 // The sectors of the source's disk, or one line (after the image's name) that says why there
 // are none. The encoding is the image's own word when it gives one (a WOZ file is an Apple
-// disk's), else the one its first track decodes in; the medium follows from it. The first
-// track is made to look at: a 13-sector Apple disk is refused by name, and so is an image
-// whose tracks decode to nothing.
+// disk's), else the one its first tracks decode in; the medium follows from it. The first
+// track is made to look at (the directory lies on it): when it holds no sector, a few more
+// are, and a disk on which none holds one is refused, by name when it is a 13-sector Apple
+// disk.
 struct Capture_Result {
     std::unique_ptr<Capture_Map> Map;
     std::string Error;

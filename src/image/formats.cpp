@@ -125,6 +125,16 @@ constexpr Format_Row Rows[] = {
      .Detect = images::Scp_Header_Fits,
      .Largest_Bytes = images::Largest_Flux_Bytes,
      .Open = images::Open_Scp},
+    // Bitstreams, decoded track by track likewise.
+    {.Format = Image_Format::Woz,
+     .Name = "woz",
+     .Called = "WOZ",
+     .Description = "a WOZ bitstream image",
+     .What = Holds::Bitstream,
+     .Detection = Detected_By::Signature,
+     .Signatures = {{{0, "WOZ1\xFF\n\r\n"}, {0, "WOZ2\xFF\n\r\n"}}},
+     .Largest_Bytes = images::Largest_Flux_Bytes,
+     .Open = images::Open_Woz},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
     // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,
