@@ -161,6 +161,10 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             o.Directory = value();
             if (o.Directory->empty())
                 throw Usage_Error{"-C needs a directory"};
+            if (*o.Directory == "-")
+                throw Usage_Error{
+                    "-C - : get-all writes many files, which standard output cannot hold apart "
+                    "(get -o - writes one file there)"};
         } else if (which == Command::Get_All && arg == "--text") {
             flag(o.Text);
         } else {

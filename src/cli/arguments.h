@@ -15,6 +15,8 @@ namespace cli {
 inline constexpr int Exit_Done = 0;
 inline constexpr int Exit_Failed = 1;
 inline constexpr int Exit_Usage = 2;
+// Nothing failed, but a file was converted with damage (kept apart as a damaged copy).
+inline constexpr int Exit_Damaged = 3;
 
 enum class Command { List, Get, Get_All, Check, Mount };
 

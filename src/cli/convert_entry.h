@@ -1,7 +1,9 @@
 #pragma once
 
 // One entry of the loaded volume converted into a DOS file of the directory the session
-// writes into, and the one line that says how it went when it did not go well.
+// writes into (or into a stream), and the one line that says how it went when it did not
+// go well. A sound conversion takes its name; a damaged one is kept apart beside it
+// (damaged_copy.h); none replaces what it may not.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +19,7 @@ namespace cli {
 enum class Existing { Fail, Force, Skip };
 Existing Existing_Policy(const Options& o);
 
-enum class Entry_Result { Done, Skipped, Failed };
+enum class Entry_Result { Done, Damaged, Skipped, Failed };
 void Count(Session& s, Entry_Result result);
 
 // dos_name has passed the plain name check already; here it is resolved as the DOS
@@ -25,5 +27,10 @@ void Count(Session& s, Entry_Result result);
 Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
                            Conversion conversion, const units::LString<80>& dos_name,
                            Existing policy);
+
+// The same into an open stream (standard output, a pipe, a terminal, a device), which
+// messages call shown: nothing on the host is made, replaced or removed for it.
+Entry_Result Convert_Entry_To_Stream(Session& s, const std::string& image, uint16_t index,
+                                     Conversion conversion, int fd, const std::string& shown);
 
 }  // namespace cli

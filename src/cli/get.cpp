@@ -1,4 +1,4 @@
-// psconv get: one file of a volume into a DOS file.
+// psconv get: one file of a volume into a DOS file, or into a stream.
 #include <string>
 
 #include "cli/commands.h"
@@ -19,6 +19,7 @@ int Run_Get(Session& s, const Options& o) {
     const std::string wanted = platform::Utf8_To_Cp437(o.Operands[1], true);
 
     const Output_Place place = Output_Place_Of(s, o);
+    const Stream_Guard stream_guard(s.Files, place);
     std::string error;
     if (!s.Load(image, o.Image, error)) {
         s.Say_Image_Error(image, error);
@@ -43,7 +44,8 @@ int Run_Get(Session& s, const Options& o) {
         conversion = names::Is_Text_Class(file_class) ? Conversion::Text : Conversion::Data;
     }
     units::LString<80> dos_name(place.Name);
-    if (place.Name.empty()) {
+    // A stream has no name on the host, derived or not.
+    if (place.Name.empty() && place.Stream_Fd < 0 && place.Stream_Error.empty()) {
         dos_name =
             o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
         if (auto problem = names::Check_Plain_Name(dos_name.View(), names::Name_Source::From_Disk);
@@ -55,15 +57,7 @@ int Run_Get(Session& s, const Options& o) {
             return Exit_Failed;
         }
     }
-    if (auto why = s.Usable_Directory(place.Directory); !why.empty()) {
-        s.Say(image, stored, "cannot write into " + Shown_Path(place.Directory) + ": " + why);
-        return Exit_Failed;
-    }
-    s.Write_Into(place.Directory);
-    const auto result = Convert_Entry(s, image, index, conversion, dos_name, Existing_Policy(o));
-    if (result == Entry_Result::Done && s.Err_Is_Terminal)
-        s.Say(image, stored, "wrote " + Written_Place(s, dos_name));
-    return result == Entry_Result::Failed ? Exit_Failed : Exit_Done;
+    return Write_To_Place(s, image, {stored, stored}, index, conversion, place, dos_name, o);
 }
 
 }  // namespace cli

@@ -65,7 +65,7 @@ std::string Progress_Text(const Session& s, std::size_t done, std::size_t total,
                           const std::string& image) {
     const auto& c = s.Counts;
     return "psconv: " + std::to_string(done) + " of " + std::to_string(total) + " images done, " +
-           std::to_string(c.Done + c.Skipped + c.Failed) + " files so far; now " +
+           std::to_string(c.Done + c.Damaged + c.Skipped + c.Failed) + " files so far; now " +
            Shown_Path(image);
 }
 
@@ -78,6 +78,15 @@ int Run_Get_All(Session& s, const Options& o) {
         return Exit_Failed;
     }
     const bool several = o.Operands.size() > 1;
+    // The directory is held open, not its path, where subdirectories are made in it (each
+    // image's, the recovered files'): they are made and written into through it, and it is
+    // come back to so. One image's files go into it as they go into any directory.
+    if (several || o.Recover) {
+        if (const int error = s.Files.Hold_Directory(base)) {
+            s.Say(base, "", "not usable as the output directory: " + Host_Cause(error));
+            return Exit_Failed;
+        }
+    }
     std::set<std::string> used;
     const std::size_t total = o.Operands.size();
     for (std::size_t n = 0; n < total; ++n) {
@@ -102,7 +111,11 @@ int Run_Get_All(Session& s, const Options& o) {
                 continue;
             }
         }
-        s.Write_Into(directory);
+        if (auto why = s.Write_Into(directory); !why.empty()) {
+            s.Say(image, "", "cannot write into " + Shown_Path(directory) + ": " + why);
+            ++s.Counts.Images_Not_Written;
+            continue;
+        }
         // Each image has a directory of its own: no file of an earlier one can be met again,
         // so what they wrote need not be kept (and memory stays as it is over any number).
         if (several)
@@ -115,10 +128,12 @@ int Run_Get_All(Session& s, const Options& o) {
     s.Progress.End();
     const auto& c = s.Counts;
     const bool failed = c.Failed || c.Images_Failed || c.Images_Not_Written;
-    // A log gets the counts when something failed; a terminal always.
-    if (failed || s.Err_Is_Terminal) {
-        std::string line = std::to_string(c.Done) + " converted, " + std::to_string(c.Skipped) +
-                           " skipped, " + std::to_string(c.Failed) + " failed";
+    // A log gets the counts when something failed or is damaged; a terminal always.
+    if (failed || c.Damaged || s.Err_Is_Terminal) {
+        std::string line = std::to_string(c.Done) + " converted, ";
+        if (c.Damaged)
+            line += std::to_string(c.Damaged) + " damaged, ";
+        line += std::to_string(c.Skipped) + " skipped, " + std::to_string(c.Failed) + " failed";
         if (c.Images_Failed)
             line += ", " + std::to_string(c.Images_Failed) + " image(s) unusable";
         if (c.Images_Not_Written)
@@ -127,7 +142,9 @@ int Run_Get_All(Session& s, const Options& o) {
             line += " (" + std::to_string(total) + " images)";
         s.Say("", "", line);
     }
-    return failed ? Exit_Failed : Exit_Done;
+    if (failed)
+        return Exit_Failed;
+    return c.Damaged ? Exit_Damaged : Exit_Done;
 }
 
 }  // namespace cli

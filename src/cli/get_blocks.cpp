@@ -26,6 +26,7 @@ int Run_Get_Blocks(Session& s, const Options& o) {
     const std::string& image = o.Operands[0];
     const Block_Span span = *o.Blocks;
     const Output_Place place = Output_Place_Of(s, o);
+    const Stream_Guard stream_guard(s.Files, place);
     std::string error;
     // Any volume that opens, damaged or not: its directory plays no part.
     if (!s.Open(image, o.Image, error, true)) {
@@ -51,16 +52,8 @@ int Run_Get_Blocks(Session& s, const Options& o) {
 
     const units::LString<80> dos_name(place.Name.empty() ? "BLOCKS" + Span_Text(span) + ".BIN"
                                                          : place.Name);
-    if (auto why = s.Usable_Directory(place.Directory); !why.empty()) {
-        s.Say(image, "", "cannot write into " + Shown_Path(place.Directory) + ": " + why);
-        return Exit_Failed;
-    }
-    s.Write_Into(place.Directory);
-    const auto result =
-        Convert_Entry(s, image, Run_Slot, Conversion::Raw, dos_name, Existing_Policy(o));
-    if (result == Entry_Result::Done && s.Err_Is_Terminal)
-        s.Say(image, Span_Text(span), "wrote " + Written_Place(s, dos_name));
-    return result == Entry_Result::Failed ? Exit_Failed : Exit_Done;
+    return Write_To_Place(s, image, {Span_Text(span), ""}, Run_Slot, Conversion::Raw, place,
+                          dos_name, o);
 }
 
 }  // namespace cli

@@ -29,7 +29,8 @@ const std::string_view Overview_Help =
     "(volume files; also out-and-back, prodos), dos33 (Apple disks in DOS 3.3 order).\n"
     "Exit status: 0 all done (check: every volume sound), 1 something failed (named on\n"
     "standard error; check: something damaged or suspect), 2 unusable arguments, or an\n"
-    "image whose block order is ambiguous (give --order).\n";
+    "image whose block order is ambiguous (give --order), 3 nothing failed, but a file is\n"
+    "damaged (blocks that did not read: kept apart as NAME.damaged, its map beside it).\n";
 
 namespace {
 
@@ -56,7 +57,9 @@ constexpr std::string_view Get_Help =
     "a data or setup file by the data conversion. Other files are refused unless --raw.\n"
     "\n"
     "  -o, --output OUT   the file to write; an existing directory takes the derived name\n"
-    "                     (default: the derived name in the current directory)\n"
+    "                     (default: the derived name in the current directory); - is\n"
+    "                     standard output, and a FIFO, terminal or device is written as\n"
+    "                     a stream\n"
     "  --raw              copy the file's bytes as stored, whatever its kind, under its\n"
     "                     stored name\n"
     "  --blocks FIRST-LAST  copy these blocks (both included) as they are, in the\n"
@@ -64,7 +67,8 @@ constexpr std::string_view Get_Help =
     "                     (without -o: BLOCKS10-13.BIN for --blocks 10-13)\n"
     "  --no-dates         leave the file the time it was written (default: the p-System\n"
     "                     date of the file)\n"
-    "  --force            overwrite an existing output file\n"
+    "  --force            overwrite an existing output file (a damaged conversion never\n"
+    "                     does: it is kept apart as NAME.damaged)\n"
     "  --skip-existing    leave an existing output file alone and count it as done\n"
     "  --format F, --order ORDER   how to read the image\n"
     "\n"

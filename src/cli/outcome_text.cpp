@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "convert/outcome_words.h"
 #include "platform/dos/dos_errors.h"
 #include "units/filhan.h"
 
@@ -18,10 +17,10 @@ std::string Status_Text(uint8_t status) {
     return text;
 }
 
-std::string Unreadable_Text(const volume::Conversion_Outcome& o, std::string_view output) {
+std::string Unreadable_Text(const volume::Conversion_Outcome& o) {
     const unsigned count = o.Unreadable_Count;
-    std::string line = std::string(output) + " was written, but " + std::to_string(count) +
-                       (count == 1 ? " block" : " blocks") + " of the file could not be read (";
+    std::string line = std::to_string(count) + (count == 1 ? " block" : " blocks") +
+                       " of the file could not be read (";
     const unsigned listed = count < volume::Conversion_Outcome::Listed_Blocks
                                 ? count
                                 : volume::Conversion_Outcome::Listed_Blocks;
@@ -33,7 +32,7 @@ std::string Unreadable_Text(const volume::Conversion_Outcome& o, std::string_vie
     }
     if (listed < count)
         line += ", and " + std::to_string(count - listed) + " more";
-    return line + (count == 1 ? ") and was written as zeros" : ") and were written as zeros");
+    return line + (count == 1 ? ") and was read as zeros" : ") and were read as zeros");
 }
 
 // The host's reason when it gave one, else what DOS said.
@@ -87,14 +86,38 @@ std::string Refusal_Text(const volume::Conversion_Outcome& o,
 std::string Host_Cause(int host_errno) {
     if (host_errno == ENOSPC)
         return "the disk is full";
+    if (host_errno == EFBIG)
+        return "the file size limit is reached";
     return std::generic_category().message(host_errno);
 }
 
+bool Text_Of_Zeros(const volume::Conversion_Outcome& o, Conversion conversion,
+                   const volume::Directory_Entry& entry) {
+    // The text runs from the block after the two of the editor's header.
+    const int32_t text_bytes =
+        (int32_t{entry.End_Block} - entry.First_Block - 3) * 512 + int32_t{entry.Last_Block_Bytes};
+    return conversion == Conversion::Text && o.Result == volume::Conversion_Result::Converted &&
+           o.Unreadable_Count == 0 && o.Bytes_Out == 0 && text_bytes > 0;
+}
+
+std::string Damage_Text(const volume::Conversion_Outcome& o, Conversion conversion,
+                        const volume::Directory_Entry& entry) {
+    if (o.Unreadable_Count != 0)
+        return Unreadable_Text(o);
+    if (Text_Of_Zeros(o, conversion, entry)) {
+        return "its text on the volume holds no character, only zeros (a file never written, "
+               "or blocks that a copy of the disk filled with zeros), and converts to nothing";
+    }
+    return {};
+}
+
 std::string Outcome_Line(const volume::Conversion_Outcome& o, Conversion conversion,
-                         const volume::Directory_Entry& entry, std::string_view output) {
+                         const volume::Directory_Entry& entry, std::string_view output,
+                         convert::Left_Under_Name left) {
+    const bool stream = left == convert::Left_Under_Name::Stream;
     switch (o.Result) {
         case volume::Conversion_Result::Converted:
-            return o.Unreadable_Count == 0 ? std::string() : Unreadable_Text(o, output);
+            return {};
         case volume::Conversion_Result::Refused:
             return Refusal_Text(o, entry);
         case volume::Conversion_Result::Create_Failed:
@@ -102,15 +125,15 @@ std::string Outcome_Line(const volume::Conversion_Outcome& o, Conversion convers
                    Cause(o, units::FILHAN::Create_Codes);
         case volume::Conversion_Result::Write_Failed:
             return "writing " + std::string(output) + " failed after " +
-                   std::to_string(o.Bytes_Out) + " bytes: " + Write_Cause(o) + "; " +
-                   convert::Removal_Text(o, output);
+                   std::to_string(o.Bytes_Out) + " bytes: " + Write_Cause(o) +
+                   (stream ? std::string() : "; " + convert::Removal_Text(o, output, left));
         case volume::Conversion_Result::Close_Failed:
             return "writing " + std::string(output) + " failed at its close: " +
                    platform::DOS_Error_Text(
                        units::DOS_Error_Of(units::FILHAN::Close_Codes, o.Unit_Error)) +
                    "; nothing was written under its name";
         case volume::Conversion_Result::Source_Too_Short:
-            return convert::Too_Short_Text(o, conversion == Conversion::Text, entry, output);
+            return convert::Too_Short_Text(o, conversion == Conversion::Text, entry, output, left);
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/outcome_words.h"
 #include "volume/directory.h"
 #include "volume/outcome.h"
 
@@ -15,12 +16,23 @@ namespace cli {
 enum class Conversion { Text, Data, Raw };
 
 // The host's reason for a failure, from its errno: "Permission denied"; a full disk is
-// "the disk is full".
+// "the disk is full", a file that reached the size limit "the file size limit is reached".
 std::string Host_Cause(int host_errno);
 
-// Empty when the file was converted whole; otherwise what happened, naming the output
-// file (as shown) and the cause.
+// Empty when the file was converted; otherwise what went wrong, naming the output file
+// (as shown), the cause, and what the output name holds now.
 std::string Outcome_Line(const volume::Conversion_Outcome& outcome, Conversion conversion,
-                         const volume::Directory_Entry& entry, std::string_view output);
+                         const volume::Directory_Entry& entry, std::string_view output,
+                         convert::Left_Under_Name left = convert::Left_Under_Name::Nothing);
+
+// A TEXT conversion that made nothing of a file whose text takes bytes on the volume: the
+// text holds no character, only zeros.
+bool Text_Of_Zeros(const volume::Conversion_Outcome& outcome, Conversion conversion,
+                   const volume::Directory_Entry& entry);
+
+// What damaged a converted file: the blocks that did not read, or a text of zeros. Empty
+// for a sound one.
+std::string Damage_Text(const volume::Conversion_Outcome& outcome, Conversion conversion,
+                        const volume::Directory_Entry& entry);
 
 }  // namespace cli

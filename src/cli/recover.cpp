@@ -93,7 +93,12 @@ void Recover_Volume(Session& s, const std::string& image, const std::string& dir
     // The recovered files are converted from a directory of their own, in turns of as many
     // as one holds; the live one comes back after.
     const volume::Directory_Buffer live = s.Volume.Directory;
-    s.Write_Into(folder);
+    if (auto cannot = s.Write_Into(folder); !cannot.empty()) {
+        s.Say(image, "", "cannot write into " + Shown_Path(folder) + ": " + cannot);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            Count(s, Entry_Result::Failed);
+        return;
+    }
     for (std::size_t first = 0; first < files.size();
          first += volume::Directory_Buffer::Max_Files) {
         const std::size_t turn =
@@ -122,6 +127,7 @@ void Recover_Volume(Session& s, const std::string& image, const std::string& dir
         }
     }
     s.Volume.Directory = live;
+    // Back to the directory held before: what could be written into then still can.
     s.Write_Into(directory);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "cli/text_out.h"
 #include "volume/directory.h"
@@ -78,8 +79,46 @@ bool Session::Load(const std::string& image, const image::Image_Options& options
     return true;
 }
 
-void Session::Write_Into(const std::string& absolute_directory) {
-    Files.Set_Current_Directory(absolute_directory);
+namespace {
+
+constexpr std::size_t Names_Shown = 4;
+
+// Some names of a list, and how many more.
+std::string Some_Names(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < Names_Shown; ++i)
+        text += (i > 0 ? ", " : "") + Shown_Path(names[i]);
+    if (names.size() > Names_Shown)
+        text += ", and " + std::to_string(names.size() - Names_Shown) + " more";
+    return text;
+}
+
+}  // namespace
+
+std::string Session::Write_Into(const std::string& absolute_directory) {
+    // Without a descriptor to hold it by, it is reached by its path: no file can be made
+    // then anyway, and the creates say why.
+    if (const int error = Files.Set_Current_Directory(absolute_directory);
+        error != 0 && error != EMFILE && error != ENFILE) {
+        return std::generic_category().message(error);
+    }
+    const auto stale = Run.Machine.DOS_Services.Remove_Stale_Temporaries();
+    std::string line;
+    if (!stale.Removed.empty()) {
+        line = "removed " + std::to_string(stale.Removed.size()) +
+               (stale.Removed.size() == 1 ? " unfinished file" : " unfinished files") +
+               " of psconv runs that were ended before they finished (" +
+               Some_Names(stale.Removed) + ")";
+    }
+    if (!stale.Running.empty()) {
+        line += std::string(line.empty() ? "" : "; ") + "left alone " +
+                std::to_string(stale.Running.size()) +
+                (stale.Running.size() == 1 ? " unfinished file" : " unfinished files") +
+                " of processes that still run (" + Some_Names(stale.Running) + ")";
+    }
+    if (!line.empty())
+        Say(absolute_directory, "", line);
+    return {};
 }
 
 std::string Session::Absolute(const std::string& path) const {

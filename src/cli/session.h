@@ -28,6 +28,7 @@ class No_Input : public platform::Line_Source {
 
 struct Outcome_Counts {
     int Done = 0;
+    int Damaged = 0;  // kept apart as damaged copies
     int Skipped = 0;
     int Failed = 0;
     int Images_Failed = 0;
@@ -60,8 +61,10 @@ class Session {
     const volume::Opened_Volume& Loaded() const { return Loaded_; }
 
     // The host directory DOS takes as current, so that the converters' DOS names are
-    // plain file names in it.
-    void Write_Into(const std::string& absolute_directory);
+    // plain file names in it; held open from now on (host_files.h). The temporaries that
+    // runs killed outright left there are removed first, and a line says so. Empty, or why
+    // the directory cannot be written into.
+    std::string Write_Into(const std::string& absolute_directory);
 
     // path as an absolute host path: relative ones are taken from where psconv started.
     std::string Absolute(const std::string& path) const;

@@ -88,6 +88,7 @@ void Remove_Output(volume::Volume& v, units::LString_Ref dos_name) {
 }
 
 void Finish_Output(volume::Volume& v, units::LString_Ref dos_name) {
+    v.Conversion.Outcome.End_Damaged(v.Conversion.Outcome.Bytes_Out);
     if (v.Conversion.Write_Failed()) {
         Remove_Output(v, dos_name);
         Show_Outcome(v);

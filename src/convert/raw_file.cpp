@@ -45,7 +45,8 @@ void Convert_Raw_File(volume::Volume& v, const units::LString<80>& dos_name, uin
     s.Start_Block = e.First_Block;
     s.Last_Block = static_cast<int16_t>(e.End_Block - 1);
     s.Current_Block = s.Start_Block;
-    // Each block goes out straight from the reader's buffer.
+    // Each block goes out straight from the reader's buffer; none waits in Out_Buffer.
+    s.Out_Index = 1;
     while (!empty && s.Current_Block <= s.Last_Block && !s.Write_Failed()) {
         const bool last = s.Current_Block == s.Last_Block;
         volume::Read_Block(v);

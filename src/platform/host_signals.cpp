@@ -24,17 +24,52 @@ struct Slot {
 Slot Table[Slots];
 std::atomic<void (*)()> Restore{nullptr};
 
-// SIGPIPE too: a reader that goes away (psconv get-all ... | head) ends the run as cleanly.
-constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default ends the process and that can be caught. SIGPIPE too: a
+// reader that goes away (psconv get-all ... | head) ends the run as cleanly. SIGTRAP is
+// the debugger's; SIGXFSZ is ignored instead, so that a file grown to the size limit is a
+// write that fails (EFBIG), and the run goes on with the next file.
+constexpr int Ending_Signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT,
+                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                  SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT};
+// The faults of the program itself: after the clean-up the signal does what it would
+// have done (a core, the status of the signal), so that nothing of the fault is hidden.
+constexpr int Fault_Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 
-extern "C" void End_On_Signal(int number) {
+void Remove_Unfinished() {
     for (Slot& slot : Table) {
         if (slot.In_Use.load(std::memory_order_acquire))
             ::unlink(slot.Path);
     }
     if (void (*restore)() = Restore.load())
         restore();
+}
+
+extern "C" void End_On_Signal(int number) {
+    Remove_Unfinished();
     ::_exit(128 + number);
+}
+
+extern "C" void End_On_Fault(int number) {
+    Remove_Unfinished();
+    // Delivered again on the return, with the default action: the faulting instruction
+    // runs again, and a signal sent by another process is pending.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+    ::raise(number);
+}
+
+// Installs handler for number, unless the signal was ignored or caught when the process
+// started (nohup, a background job; a sanitizer's own handler).
+void Catch(int number, void (*handler)(int), const sigset_t& mask) {
+    struct sigaction before {};
+    if (sigaction(number, nullptr, &before) != 0 || before.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = mask;
+    sigaction(number, &action, nullptr);
 }
 
 }  // namespace
@@ -61,23 +96,37 @@ void Forget_Unfinished(const std::string& path) {
     }
 }
 
+bool Is_Unfinished(const std::string& path) {
+    for (const Slot& slot : Table) {
+        if (slot.In_Use.load(std::memory_order_relaxed) && path == slot.Path)
+            return true;
+    }
+    return false;
+}
+
 void On_Signal_Restore_Terminal(void (*restore)()) {
     Restore.store(restore);
 }
 
 void End_Cleanly_On_Signals() {
-    struct sigaction action {};
-    action.sa_handler = End_On_Signal;
-    sigemptyset(&action.sa_mask);
     // A second signal must not cut the clean-up short.
+    sigset_t mask;
+    sigemptyset(&mask);
     for (int number : Ending_Signals)
-        sigaddset(&action.sa_mask, number);
-    for (int number : Ending_Signals) {
-        struct sigaction before {};
-        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        sigaction(number, &action, nullptr);
-    }
+        sigaddset(&mask, number);
+    for (int number : Fault_Signals)
+        sigaddset(&mask, number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        sigaddset(&mask, number);
+    for (int number : Ending_Signals)
+        Catch(number, End_On_Signal, mask);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        Catch(number, End_On_Signal, mask);
+    for (int number : Fault_Signals)
+        Catch(number, End_On_Fault, mask);
+    struct sigaction before {};
+    if (sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void Leave_Signals_To_Default() {

@@ -4,10 +4,13 @@
 
 namespace platform {
 
-// How the process ends when it is told to (SIGINT, SIGTERM, SIGHUP), or when the reader of
-// its output has gone (SIGPIPE): the files that the DOS services have not finished are
-// removed, the terminal is given back as the shell expects it, and the exit status is
-// 128 + the signal's number. Without
+// How the process ends when it is told to (SIGINT, SIGTERM, SIGHUP, SIGUSR1 and every
+// other signal that ends a process and can be caught), or when the reader of its output
+// has gone (SIGPIPE): the files that the DOS services have not finished are removed, the
+// terminal is given back as the shell expects it, and the exit status is 128 + the
+// signal's number. A fault of the program (SIGSEGV, SIGABRT, ...) removes them too, and
+// then ends the process as the signal would. SIGXFSZ is ignored: a file that reaches the
+// size limit (ulimit -f) fails its write with EFBIG, as a full disk fails one. Without
 // End_Cleanly_On_Signals (tests, fuzz targets) the table is kept but nothing acts on it.
 
 // The table of unfinished files holds a fixed number of paths, so that the handler
@@ -15,13 +18,15 @@ namespace platform {
 // behind should a signal come.
 bool Remember_Unfinished(const std::string& path);
 void Forget_Unfinished(const std::string& path);
+// Whether the path is in the table: a file of this process not finished yet.
+bool Is_Unfinished(const std::string& path);
 
 // Called by the handler before the process ends; only async-signal-safe calls in it.
 // nullptr for none.
 void On_Signal_Restore_Terminal(void (*restore)());
 
-// From now on for the whole process. A signal that was ignored when the process started
-// (nohup, a background job) stays ignored.
+// From now on for the whole process. A signal that was ignored or caught when the process
+// started (nohup, a background job, a sanitizer's handler) stays so.
 void End_Cleanly_On_Signals();
 
 // Gives the signals End_Cleanly_On_Signals took back their default action, for a part of

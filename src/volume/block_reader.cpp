@@ -93,7 +93,12 @@ void Read_Block(Volume& v) {
     Read_Block_To(v, conversion.Current_Block, v.In_Buffer_Offset);
 
     // The conversion goes on with whatever the buffer holds; the line tells the user which
-    // output cannot be trusted.
+    // output cannot be trusted, and the outcome which bytes of it.
+    const uint32_t made =
+        conversion.Outcome.Bytes_Out +
+        (conversion.Out_Index >= 1 && conversion.Out_Index <= 513 ? conversion.Out_Index - 1u : 0u);
+    conversion.Outcome.Block_Read(conversion.Current_Block, made, v.Io_Error != 0,
+                                  static_cast<uint8_t>(disk.Disk_Status & 0xFF));
     if (v.Io_Error != 0) {
         platform::Machine& machine = v.Units.Machine;
         units::Write_Text(machine, "*** Error  ***  ");

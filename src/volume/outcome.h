@@ -35,9 +35,25 @@ struct Unreadable_Block {
     uint8_t BIOS_Status = 0;
 };
 
+// The bytes of the output made while a block that did not read was the one being read
+// (from its zeros): First_Byte up to End_Byte, not included. A field that straddles two
+// blocks goes with the later one.
+struct Damaged_Bytes {
+    uint32_t First_Byte = 0;
+    uint32_t End_Byte = 0;
+    // The unreadable block; in the last range of a full table, the first and the last of
+    // the unreadable blocks it takes in.
+    int16_t First_Block = 0;
+    int16_t Last_Block = 0;
+    uint8_t BIOS_Status = 0;  // the last one's
+};
+
 struct Conversion_Outcome {
     // The first blocks that did not read are kept; Unreadable_Count counts them all.
     static constexpr int Listed_Blocks = 16;
+    // The output's damaged bytes, a range a block; when they are more, the last range takes
+    // in all the rest (and the bytes of blocks that did read among them).
+    static constexpr int Listed_Ranges = 64;
 
     Conversion_Result Result = Conversion_Result::Converted;
     Refusal Why_Refused = Refusal::None;
@@ -58,11 +74,37 @@ struct Conversion_Outcome {
     Unreadable_Block Unreadable[Listed_Blocks] = {};
     uint16_t Unreadable_Count = 0;
 
+    Damaged_Bytes Damaged[Listed_Ranges] = {};
+    uint16_t Damaged_Count = 0;
+    bool Damaged_Open = false;   // the last range ends where the next block begins
+    bool Ranges_Joined = false;  // more than Listed_Ranges: the last one holds the rest
+
     void Add_Unreadable(int16_t block, uint8_t status) {
         if (Unreadable_Count < Listed_Blocks)
             Unreadable[Unreadable_Count] = {block, status};
         if (Unreadable_Count < UINT16_MAX)
             ++Unreadable_Count;
+    }
+    // A source block read (or not) when output_at bytes of the output were made.
+    void Block_Read(int16_t block, uint32_t output_at, bool unreadable, uint8_t status) {
+        End_Damaged(output_at);
+        if (!unreadable)
+            return;
+        if (Damaged_Count == Listed_Ranges) {
+            Ranges_Joined = true;
+        } else {
+            Damaged[Damaged_Count++] = {output_at, output_at, block, block, status};
+        }
+        Damaged_Bytes& last = Damaged[Damaged_Count - 1];
+        last.Last_Block = block;
+        last.BIOS_Status = status;
+        Damaged_Open = true;
+    }
+    // The conversion has made its last byte, output_end.
+    void End_Damaged(uint32_t output_end) {
+        if (Damaged_Open)
+            Damaged[Damaged_Count - 1].End_Byte = output_end;
+        Damaged_Open = false;
     }
     // Whether the user was told of something: a refusal, a failure, an unreadable block.
     bool Problem() const { return Result != Conversion_Result::Converted || Unreadable_Count != 0; }

@@ -79,7 +79,8 @@ TEST_F(Bad_Sector, Check_Finds_The_One_Bad_Sector_And_Nothing_Else) {
 }
 
 // get-all writes every file whole but the one the bad sector lies in, and that one with
-// only the bad block as zeros; a sector that fails once converts whole, exit 0.
+// only the bad block as zeros, kept apart as a damaged copy (exit status 3); a sector that
+// fails once converts whole, exit 0.
 TEST_F(Bad_Sector, Get_All_Loses_One_Block) {
     std::string out;
     ASSERT_EQ(Shell(std::string(PSCONV_BINARY) + " get-all --text demo.img -C sound 2>&1", out), 0)
@@ -91,11 +92,12 @@ TEST_F(Bad_Sector, Get_All_Loses_One_Block) {
         test_support::Temp_Dir damaged, recovered;
         EXPECT_EQ(Run(std::string("get-all --text ") + image.Name + " -C " + damaged.Path(),
                       image.Name, image.Bad_Offset, -1, out),
-                  1);
+                  3);
         const std::size_t told = out.find("could not be read");
-        EXPECT_NE(out.find(std::string(image.Name) + ": RUN1.SASU: RUN1.SAS was written, but 1 "
-                                                     "block of the file could not be read (block "
-                                                     "20: BIOS status 20h)"),
+        EXPECT_NE(out.find(std::string(image.Name) +
+                           ": RUN1.SASU: 1 block of the file could not be read (block 20: BIOS "
+                           "status 20h) and was read as zeros; the conversion is kept apart as "
+                           "RUN1.SAS.damaged"),
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("could not be read", told + 1), std::string::npos) << out;
@@ -106,7 +108,8 @@ TEST_F(Bad_Sector, Get_All_Loses_One_Block) {
         for (const std::string& name : names) {
             const auto sound = Read_Host_File(Dir.File("sound/" + name));
             EXPECT_EQ(Read_Host_File(recovered.File(name)), sound) << name;
-            const auto with_zeros = Read_Host_File(damaged.File(name));
+            const auto with_zeros =
+                Read_Host_File(damaged.File(name == "RUN1.SAS" ? "RUN1.SAS.damaged" : name));
             EXPECT_EQ(with_zeros.size(), sound.size()) << name;
             EXPECT_EQ(with_zeros == sound, name != "RUN1.SAS") << name;
         }

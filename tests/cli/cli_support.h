@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -68,6 +69,12 @@ inline builder::Volume_Builder Small_Volume() {
     v.Entry_At(4).Date = 0;
     return v;
 }
+
+// The demo volume's data and setup files as get-all names them, in the order it writes
+// them, with their entries.
+inline constexpr std::pair<const char*, uint16_t> Demo_Outputs[] = {
+    {"RUN1.SAS", 4}, {"RUN1.SAD", 5}, {"LAB.TAS", 6},
+    {"LAB.TAD", 7},  {"EXP.STS", 8},  {"EXP.STD", 9}};
 
 // What the converters write when called directly over the same volume.
 inline std::vector<uint8_t> Reference(const builder::Volume_Builder& volume, uint16_t index,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_support.h"
@@ -407,8 +408,35 @@ TEST_F(Cli, EachFailureIsOneTrueLine) {
     EXPECT_FALSE(Host_File_Exists(Dir.File("AB.SAD")));
 }
 
-// A block that never reads: the file is written with zeros for it, and the line says
-// which block and what the disk said.
+// The data lines of a ddrescue mapfile: position, size, status and the comment.
+struct Map_Line {
+    uint32_t From = 0, Size = 0;
+    char Status = 0;
+    std::string Comment;
+};
+std::vector<Map_Line> Map_Lines(const std::vector<uint8_t>& bytes) {
+    std::vector<Map_Line> lines;
+    bool status_line = true;
+    for (const std::string& text : Lines(std::string(bytes.begin(), bytes.end()))) {
+        if (text.starts_with("#"))
+            continue;
+        if (std::exchange(status_line, false))
+            continue;
+        Map_Line line;
+        char comment[200] = {};
+        std::sscanf(text.c_str(), "%x %x %c # %199[^\n]", &line.From, &line.Size, &line.Status,
+                    comment);
+        line.Comment = comment;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A block that never reads: the conversion is kept apart as a damaged copy, never under
+// the file's name, with a map beside it that says which of its bytes came from that block;
+// the line says so, and the exit status tells it from a failure. In the raw copy the other
+// bytes are what a sound disk gives (a data conversion lays out what follows a damaged
+// field by what the field held).
 TEST_F(Cli, UnreadableBlocksAreNamed) {
     auto v = Small_Volume();
     const int block = v.Entry_At(2).First_Block + 1;  // RUN1.SASU's second block
@@ -416,14 +444,54 @@ TEST_F(Cli, UnreadableBlocksAreNamed) {
     test_support::Write_Host_File(
         Dir.File("damaged.imd"),
         test_support::Imd_Image(v.Raw_Image(), {{p.Track, p.Head, p.Sector, false}}));
-    auto r = Psconv({"get", "damaged.imd", "RUN1.SASU"});
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(Lines(r.Err),
-              std::vector<std::string>{
-                  "psconv: damaged.imd: RUN1.SASU: RUN1.SAS was written, but 1 "
-                  "block of the file could not be read (block " +
-                  std::to_string(block) + ": BIOS status 04h) and was written as zeros"});
-    EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "converted");
+        const std::string name = raw ? "RUN1.SASU" : "RUN1.SAS";
+        std::vector<std::string> args{"get", "damaged.imd", "RUN1.SASU"};
+        if (raw)
+            args.push_back("--raw");
+        auto r = Psconv(args);
+        EXPECT_EQ(r.Status, 3);
+        EXPECT_EQ(Lines(r.Err), std::vector<std::string>{
+                                    "psconv: damaged.imd: RUN1.SASU: 1 block of the file could "
+                                    "not be read (block " +
+                                    std::to_string(block) +
+                                    ": BIOS status 04h) and was read as zeros; the conversion "
+                                    "is kept apart as " +
+                                    name + ".damaged, which bytes came from which blocks in " +
+                                    name + ".damaged.map"});
+        EXPECT_FALSE(Host_File_Exists(Dir.File(name)));
+        const std::vector<uint8_t> copy = Read_Host_File(Dir.File(name + ".damaged"));
+        std::vector<uint8_t> sound = v.Logical_Blocks();
+        sound = std::vector<uint8_t>(sound.begin() + v.Entry_At(2).First_Block * 512,
+                                     sound.begin() + v.Entry_At(2).First_Block * 512 +
+                                         static_cast<std::ptrdiff_t>(copy.size()));
+        uint32_t at = 0;
+        int bad = 0;
+        for (const Map_Line& line : Map_Lines(Read_Host_File(Dir.File(name + ".damaged.map")))) {
+            SCOPED_TRACE(line.From);
+            EXPECT_EQ(line.From, at);
+            const auto part = [&](const std::vector<uint8_t>& bytes) {
+                return std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + line.Size);
+            };
+            if (line.Status == '-') {
+                ++bad;
+                EXPECT_EQ(line.Comment, "block " + std::to_string(block) + ": BIOS status 04h");
+                if (raw) {
+                    EXPECT_EQ(part(copy), std::vector<uint8_t>(line.Size, 0));
+                    EXPECT_EQ(line.Size, 512u);
+                }
+            } else {
+                EXPECT_EQ(line.Status, '+');
+                if (raw) {
+                    EXPECT_EQ(part(copy), part(sound));
+                }
+            }
+            at += line.Size;
+        }
+        EXPECT_EQ(at, copy.size());
+        EXPECT_EQ(bad, 1);
+    }
 }
 
 TEST_F(Cli, UnusableArgumentsGiveTwo) {

@@ -206,8 +206,8 @@ TEST_F(Recovery, A_Volume_Is_Read_From_Its_Directory_Copy) {
 }
 
 // Blocks as they are, in the volume's order (an Apple disk's blocks are two sectors of a
-// track each), unreadable ones zeroed and named; a run past the volume and arguments that
-// make no run are refused.
+// track each), unreadable ones zeroed and named, the copy kept apart as damaged; a run past
+// the volume and arguments that make no run are refused.
 TEST_F(Recovery, Get_Blocks_Copies_A_Run_Of_Blocks_As_It_Is) {
     builder::Volume_Builder v = Lab_Volume(280);
     for (int b = 32; b < 280; ++b)  // the free blocks, told apart
@@ -228,12 +228,13 @@ TEST_F(Recovery, Get_Blocks_Copies_A_Run_Of_Blocks_As_It_Is) {
         Dir.File("damaged.imd"),
         test_support::Imd_Image(Lab_Volume().Raw_Image(), test_support::Unavailable_Blocks({10})));
     r = Psconv({"get", "--blocks", "8-11", "damaged.imd"});
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("8-11: BLOCKS8-11.BIN was written, but 1 block of the file could not be "
-                         "read (block 10: BIOS status 04h)"),
+    EXPECT_EQ(r.Status, 3);
+    EXPECT_NE(r.Err.find("8-11: 1 block of the file could not be read (block 10: BIOS status "
+                         "04h) and was read as zeros; the conversion is kept apart as "
+                         "BLOCKS8-11.BIN.damaged"),
               std::string::npos)
         << r.Err;
-    const std::vector<uint8_t> copy = Output("BLOCKS8-11.BIN");
+    const std::vector<uint8_t> copy = Output("BLOCKS8-11.BIN.damaged");
     ASSERT_EQ(copy.size(), 4u * 512);
     EXPECT_EQ(std::vector<uint8_t>(copy.begin() + 2 * 512, copy.begin() + 3 * 512),
               std::vector<uint8_t>(512, 0));

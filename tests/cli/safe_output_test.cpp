@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,13 +47,19 @@ mode_t Mode_Of(const std::string& path) {
 }
 
 // -o d/null over a link, a FIFO, a socket or a device, with each of the three policies.
+// A link that leads nowhere or to a file is an existing file; what is a stream (a FIFO, a
+// character device, through a link too) is written as one, and never replaced; a socket
+// that takes no connection, and a block device, are left alone.
 TEST_F(Cli, OutputNameHeldByAnEntryThatIsNotAFile) {
+    using Kind = Host_Entry::Kind;
     auto v = Small_Volume();
     const auto data_ref = Reference(v, 2, false);
     Image(v, "small.img");
     const std::string target = Dir.File("elsewhere/target");
     const std::string out = Dir.File("d/null");
-    for (const Host_Entry::Kind kind : Host_Entry::All) {
+    std::vector<Kind> kinds(std::begin(Host_Entry::All), std::end(Host_Entry::All));
+    kinds.insert(kinds.end(), std::begin(Host_Entry::More), std::end(Host_Entry::More));
+    for (const Kind kind : kinds) {
         for (const char* policy : {"", "--force", "--skip-existing"}) {
             SCOPED_TRACE(std::string(Host_Entry::Name(kind)) + " " + policy);
             fs::remove_all(Dir.File("d"));
@@ -72,11 +79,25 @@ TEST_F(Cli, OutputNameHeldByAnEntryThatIsNotAFile) {
 
             EXPECT_EQ(Read_Host_File(target), Keep);
             EXPECT_EQ(Mode_Of(target), target_mode);
-            EXPECT_EQ(Listing(Dir.File("elsewhere")), std::vector<std::string>{"target"});
-            EXPECT_FALSE(entry.Fifo_Written());
             EXPECT_TRUE(Unfinished_Files(Dir.File("d")).empty());
             const std::string said = "RUN1.SASU: null ";
-            if (!Host_Entry::Is_Link(kind)) {
+            const bool stream =
+                kind == Kind::Fifo || kind == Kind::Link_To_Fifo || kind == Kind::Device;
+            if (stream) {
+                EXPECT_EQ(r.Status, 0) << r.Err;
+                EXPECT_EQ(entry.Fifo_Written(), kind != Kind::Device);
+                EXPECT_EQ(Mode_Of(out), entry_mode);
+                EXPECT_EQ(std::distance(fs::directory_iterator(Dir.File("d")), {}), 1);
+                continue;
+            }
+            EXPECT_EQ(Listing(Dir.File("elsewhere")), std::vector<std::string>{"target"});
+            if (kind == Kind::Socket) {
+                EXPECT_EQ(r.Status, 1);
+                EXPECT_NE(r.Err.find("cannot write to d/null: Connection refused"),
+                          std::string::npos)
+                    << r.Err;
+                EXPECT_EQ(Mode_Of(out), entry_mode);
+            } else if (!Host_Entry::Is_Link(kind)) {
                 EXPECT_EQ(r.Status, 1);
                 EXPECT_NE(r.Err.find(said + "is a "), std::string::npos) << r.Err;
                 EXPECT_NE(r.Err.find("; not overwritten"), std::string::npos) << r.Err;
@@ -96,7 +117,7 @@ TEST_F(Cli, OutputNameHeldByAnEntryThatIsNotAFile) {
 }
 
 // --force keeps the old file until the new one is whole: a conversion that fails leaves it
-// as it was, its read-only mode too.
+// as it was, its read-only mode too, and says so.
 TEST_F(Cli, ForceKeepsTheOldFileWhenTheNewOneFails) {
     auto v = Small_Volume();
     auto body = builder::Ta_Data_Body(4);
@@ -124,6 +145,12 @@ TEST_F(Cli, ForceKeepsTheOldFileWhenTheNewOneFails) {
             EXPECT_EQ(Read_Host_File(old), Keep) << r.Err;
             EXPECT_EQ(Mode_Of(old) & 0777, mode);
             EXPECT_TRUE(Unfinished_Files(Dir.Path()).empty());
+            // The line says what is there: the old file, not nothing.
+            EXPECT_NE(
+                r.Err.find(std::string("; the existing ") + c.Output + " is kept as it was\n"),
+                std::string::npos)
+                << r.Err;
+            EXPECT_EQ(r.Err.find(" removed"), std::string::npos) << r.Err;
         }
     }
 }
@@ -229,8 +256,9 @@ TEST_F(Cli, StandardOutputThatFailsIsAFailure) {
 }
 
 // A signal in the middle of get-all, in a child process whose writes stop at a chosen
-// point: it ends with 128 + the signal, nothing incomplete has its name, no temporary is
-// left, and a rerun with --skip-existing converts what was not done.
+// point: it ends with 128 + the signal (a fault of the program's own, as the signal does),
+// nothing incomplete has its name, no temporary is left, and a rerun with --skip-existing
+// converts what was not done.
 TEST_F(Cli, SignalLeavesNoPartOfAFile) {
     const builder::Volume_Builder demo = builder::Demo_Volume();
     Image(demo, "demo.img");
@@ -238,9 +266,12 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
     struct Case {
         int Signal;
         std::size_t Stop_At;
+        bool Fault = false;
     };
-    for (const Case& c : {Case{SIGINT, first + 700}, Case{SIGTERM, first + 1024}, Case{SIGHUP, 512},
-                          Case{SIGPIPE, first + 100}}) {
+    for (const Case& c :
+         {Case{SIGINT, first + 700}, Case{SIGTERM, first + 1024}, Case{SIGHUP, 512},
+          Case{SIGPIPE, first + 100}, Case{SIGUSR1, first + 300}, Case{SIGALRM, 300},
+          Case{SIGQUIT, first + 50}, Case{SIGRTMIN + 1, 100}, Case{SIGABRT, first + 200, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.Signal)) + " at " + std::to_string(c.Stop_At));
         fs::remove_all(Dir.File("out"));
         int notes[2];
@@ -249,6 +280,8 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(notes[0]);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             platform::End_Cleanly_On_Signals();
             platform::Faulty_Host_Files files;
             files.Hang_After(c.Stop_At, notes[1]);
@@ -262,8 +295,13 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ::close(notes[0]);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + c.Signal);
+        if (c.Fault) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.Signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + c.Signal);
+        }
 
         // Whatever has a name is whole; nothing else is there.
         EXPECT_TRUE(Unfinished_Files(Dir.File("out")).empty());
@@ -276,10 +314,7 @@ TEST_F(Cli, SignalLeavesNoPartOfAFile) {
 
         const auto r = Psconv({"get-all", "demo.img", "-C", "out", "--skip-existing"});
         EXPECT_EQ(r.Status, 0) << r.Err;
-        const std::pair<const char*, uint16_t> all[] = {{"RUN1.SAS", 4}, {"RUN1.SAD", 5},
-                                                        {"LAB.TAS", 6},  {"LAB.TAD", 7},
-                                                        {"EXP.STS", 8},  {"EXP.STD", 9}};
-        for (const auto& [name, index] : all) {
+        for (const auto& [name, index] : cli_test::Demo_Outputs) {
             EXPECT_EQ(Read_Host_File(Dir.File("out/") + name), Reference(demo, index, false))
                 << name;
         }

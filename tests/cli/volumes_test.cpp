@@ -189,7 +189,7 @@ TEST_F(Volumes, A_Dump_Cut_Short_Reads_What_It_Holds) {
     r = Psconv({"get", image, "FRONT.TEXT"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     r = Psconv({"get", image, "BACK.TASU"});
-    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Status, 3);
     EXPECT_NE(r.Err.find("could not be read (block " + std::to_string(v.Entry_At(3).First_Block) +
                          ": BIOS status 04h"),
               std::string::npos)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "convert_support.h"
@@ -85,6 +86,47 @@ TEST(Raw_File, An_Unreadable_Block_Is_Zeros_And_Recorded) {
     EXPECT_EQ(raw.Outcome().Unreadable[0].Block, bad);
     EXPECT_EQ(raw.Outcome().Unreadable[0].BIOS_Status, platform::BIOS_Status::Crc_Error);
     EXPECT_EQ(raw.Run.Disk.Requests_Of(p.Track, p.Head, p.Sector), 3);
+}
+
+// The outcome names the bytes of the output that came from each unreadable block; past the
+// room of its table, one range takes in the rest.
+TEST(Raw_File, The_Damaged_Bytes_Are_Named_By_Block) {
+    struct Case {
+        const char* What;
+        int Blocks;
+        std::vector<int> Bad;  // counted from the file's first block
+    };
+    for (const Case& c :
+         {Case{"two, the last one short", 3, {1, 2}}, Case{"more than the table holds", 70, {}}}) {
+        SCOPED_TRACE(c.What);
+        builder::Volume_Builder b("RAW");
+        const std::size_t size = (c.Blocks - 1) * 512 + 100;
+        b.Add_File("PROG.CODE", builder::Kind::Code, Pattern(size, 1));
+        const int first = b.Entry_At(1).First_Block;
+        Raw_Run raw(b);
+        const std::vector<int>& bad = c.Bad;
+        for (const int block : bad) {
+            const builder::Physical_Sector p = builder::Block_To_Sector(first + block);
+            raw.Run.Disk.Fail(p.Track, p.Head, p.Sector, platform::BIOS_Status::Crc_Error);
+        }
+        EXPECT_EQ(raw.Copy(1).size(), size);
+        const volume::Conversion_Outcome& o = raw.Outcome();
+        const int listed =
+            std::min<int>(static_cast<int>(bad.size()), volume::Conversion_Outcome::Listed_Ranges);
+        ASSERT_EQ(o.Damaged_Count, listed);
+        EXPECT_EQ(o.Ranges_Joined, bad.size() > volume::Conversion_Outcome::Listed_Ranges);
+        for (int i = 0; i < listed; ++i) {
+            SCOPED_TRACE(i);
+            const bool last = i == listed - 1;
+            const int end_block = last ? bad.back() : bad[i];
+            EXPECT_EQ(o.Damaged[i].First_Block, first + bad[i]);
+            EXPECT_EQ(o.Damaged[i].Last_Block, first + end_block);
+            EXPECT_EQ(o.Damaged[i].BIOS_Status, platform::BIOS_Status::Crc_Error);
+            EXPECT_EQ(o.Damaged[i].First_Byte, static_cast<uint32_t>(bad[i] * 512));
+            EXPECT_EQ(o.Damaged[i].End_Byte,
+                      std::min<uint32_t>(static_cast<uint32_t>((end_block + 1) * 512), size));
+        }
+    }
 }
 
 TEST(Raw_File, Entries_That_Make_No_Sense_Are_Refused_Before_A_File_Is_Made) {

@@ -2,11 +2,13 @@
 // devices), and with the files they create: under a temporary name until the close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,6 +51,14 @@ class DOS_Entries : public platform_test::DOS_Files {
         return info.st_mode;
     }
     bool Close(uint16_t handle) { return !Handle_Call(0x3E00, handle).Carry; }
+    // run/ empty again. The host files hold the directory they were given, not its name:
+    // they let it go, and the new one is given to them.
+    void Fresh_Run() {
+        Files.Set_Current_Directory("");
+        fs::remove_all(Run);
+        fs::create_directory(Run);
+        Files.Set_Current_Directory(Run);
+    }
 
     std::string Run = Dir.File("run");
     std::string Outside = Dir.File("outside");
@@ -60,8 +70,7 @@ class DOS_Entries : public platform_test::DOS_Files {
 TEST_F(DOS_Entries, Are_Found_And_Never_Gone_Through) {
     for (const Host_Entry::Kind kind : Host_Entry::All) {
         SCOPED_TRACE(Host_Entry::Name(kind));
-        fs::remove_all(Run);
-        fs::create_directory(Run);
+        Fresh_Run();
         ::chmod(Target.c_str(), 0644);
         const std::string path = Run + "/OUT.DAT";
         const Host_Entry entry(kind, path, Target);
@@ -150,8 +159,7 @@ TEST_F(DOS_Entries, A_Close_That_Cannot_Name_The_File_Fails) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.Name) +
                          (refused != 0 ? ", no rename without replacing" : ""));
-            fs::remove_all(Run);
-            fs::create_directory(Run);
+            Fresh_Run();
             Files.Refuse_Rename_New(refused);
             const uint16_t handle = Create("OUT.DAT");
             EXPECT_EQ(Handle_Call(0x4000, handle, 512).AX, 512);
@@ -166,8 +174,7 @@ TEST_F(DOS_Entries, A_Close_That_Cannot_Name_The_File_Fails) {
         }
         // A file that took the name meanwhile is replaced, as a create replaces one.
         SCOPED_TRACE(refused);
-        fs::remove_all(Run);
-        fs::create_directory(Run);
+        Fresh_Run();
         Files.Refuse_Rename_New(refused);
         const uint16_t handle = Create("OUT.DAT");
         EXPECT_EQ(Handle_Call(0x4000, handle, 3).AX, 3);
@@ -177,6 +184,102 @@ TEST_F(DOS_Entries, A_Close_That_Cannot_Name_The_File_Fails) {
         EXPECT_EQ(Names_In(Run), std::vector<std::string>{"OUT.DAT"});
         EXPECT_EQ(fs::file_size(Run + "/OUT.DAT"), 3u);
     }
+}
+
+// A held file takes a name only as told: never over anything, nor over a name that
+// differs only in case; forced, over a file (read-only too) or a link that leads nowhere
+// or to a file, in that one's spelling. What it may not replace stays as it was, and the
+// file stays held.
+TEST_F(DOS_Entries, A_Held_File_Is_Named_Only_As_Told) {
+    using Replacing = platform::New_File::Replacing;
+    struct Case {
+        const char* What;
+        std::function<void(const std::string&)> Make;
+        bool Forced_Replaces;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, true},
+        {"a file", [](const std::string& p) { Write_Host_File(p, {'o'}); }, true},
+        {"a read-only file",
+         [](const std::string& p) {
+             Write_Host_File(p, {'o'});
+             ::chmod(p.c_str(), 0444);
+         },
+         true},
+        {"a dangling link", [&](const std::string& p) { fs::create_symlink(Target + ".new", p); },
+         true},
+        {"a link to a file", [&](const std::string& p) { fs::create_symlink(Target, p); }, true},
+        {"a link to a directory", [&](const std::string& p) { fs::create_symlink(Outside, p); },
+         false},
+        {"a directory", [](const std::string& p) { fs::create_directory(p); }, false},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, false},
+    };
+    for (const Replacing how : {Replacing::Never, Replacing::Forced}) {
+        for (const Case& c : cases) {
+            for (const char* spelling : {"OUT.DAT", "out.dat"}) {
+                SCOPED_TRACE(std::string(c.What) + " as " + spelling +
+                             (how == Replacing::Forced ? ", forced" : ""));
+                Fresh_Run();
+                DOS.Hold_New_Files(true);
+                const uint16_t handle = Create("OUT.DAT");
+                std::memset(Buffer, 'n', 3);
+                EXPECT_EQ(Handle_Call(0x4000, handle, 3).AX, 3);
+                EXPECT_TRUE(Close(handle));
+                DOS.Hold_New_Files(false);
+                ASSERT_NE(DOS.Held_File(), nullptr);
+                EXPECT_EQ(Names_In(Run).size(), 1u) << "only the temporary";
+                const std::string there = Run + "/" + spelling;
+                c.Make(there);
+                const fs::file_type before = fs::symlink_status(there).type();
+                std::string path;
+                const int error = DOS.Name_Held_File("OUT.DAT", how, &path);
+                const bool named = before == fs::file_type::not_found ||
+                                   (how == Replacing::Forced && c.Forced_Replaces);
+                if (named) {
+                    EXPECT_EQ(error, 0);
+                    const std::string taken =
+                        before == fs::file_type::not_found ? Run + "/OUT.DAT" : there;
+                    EXPECT_EQ(path, taken);
+                    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(taken)));
+                    EXPECT_EQ(Read_Host_File(taken), std::vector<uint8_t>(3, 'n'));
+                    EXPECT_EQ(DOS.Held_File(), nullptr);
+                } else {
+                    EXPECT_EQ(error, EEXIST);
+                    EXPECT_EQ(fs::symlink_status(there).type(), before);
+                    EXPECT_NE(DOS.Held_File(), nullptr);
+                    DOS.Discard_Held_File();
+                }
+                EXPECT_EQ(Names_In(Run).size(), 1u);
+                EXPECT_TRUE(Unfinished_Files(Run).empty());
+                EXPECT_EQ(Read_Host_File(Target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+            }
+        }
+    }
+}
+
+// The temporaries of processes that are gone are removed; one of a process that runs is
+// left and named, and so is this process's own while it is written (but not one that
+// another process of the same id left).
+TEST_F(DOS_Entries, Stale_Temporaries_Are_Those_Of_Processes_Gone) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".A.DAT.psconv-" + std::to_string(gone) + "-3";
+    const std::string running = ".B.DAT.psconv-1-4";
+    const std::string same_id = ".C.DAT.psconv-" + std::to_string(::getpid()) + "-999999";
+    const std::string other = ".D.DAT.psconv-x-1";
+    for (const std::string& name : {dead, running, same_id, other})
+        Write_Host_File(Run + "/" + name, {1});
+    const uint16_t handle = Create("E.DAT");
+    const auto stale = DOS.Remove_Stale_Temporaries();
+    std::vector<std::string> removed = stale.Removed;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{dead, same_id}));
+    EXPECT_EQ(stale.Running, std::vector<std::string>{running});
+    EXPECT_EQ(stale.Error, 0);
+    EXPECT_TRUE(Close(handle));
+    EXPECT_EQ(Names_In(Run), (std::vector<std::string>{running, other, "E.DAT"}));
 }
 
 // The host files themselves never follow a link where the DOS layer has not looked.

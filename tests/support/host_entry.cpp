@@ -17,12 +17,16 @@ const char* Host_Entry::Name(Kind kind) {
             return "Link";
         case Kind::Link_To_Read_Only:
             return "Link_To_Read_Only";
+        case Kind::Link_To_Fifo:
+            return "Link_To_Fifo";
         case Kind::Fifo:
             return "Fifo";
         case Kind::Socket:
             return "Socket";
         case Kind::Device:
             return "Device";
+        case Kind::Block_Device:
+            return "Block_Device";
     }
     return "";
 }
@@ -37,6 +41,11 @@ Host_Entry::Host_Entry(Kind kind, const std::string& path, const std::string& ta
             [[fallthrough]];
         case Kind::Link:
             Made_ = ::symlink(target.c_str(), path.c_str()) == 0;
+            break;
+        case Kind::Link_To_Fifo:
+            if (::mkfifo((target + ".fifo").c_str(), 0666) == 0)
+                Fd_ = ::open((target + ".fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            Made_ = Fd_ >= 0 && ::symlink((target + ".fifo").c_str(), path.c_str()) == 0;
             break;
         case Kind::Fifo:
             if (::mkfifo(path.c_str(), 0666) == 0)
@@ -56,6 +65,9 @@ Host_Entry::Host_Entry(Kind kind, const std::string& path, const std::string& ta
         }
         case Kind::Device:
             Made_ = ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+            break;
+        case Kind::Block_Device:
+            Made_ = ::mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 250)) == 0;
             break;
     }
 }

@@ -12,6 +12,13 @@ bool Delete_May_Remove(const Host_Files::File_Status& entry) {
     return Create_May_Replace(entry) || entry.Type == Kind::Link;
 }
 
+bool Force_May_Replace(const Host_Files::File_Status& entry,
+                       const Host_Files::File_Status* target) {
+    if (entry.Type == Kind::File)
+        return true;
+    return entry.Type == Kind::Link && (target == nullptr || target->Type == Kind::File);
+}
+
 bool Attributes_May_Change(const Host_Files::File_Status& entry) {
     return entry.Type == Kind::File;
 }
@@ -29,6 +36,7 @@ std::string_view Describe_Entry(const Host_Files::File_Status& entry) {
         case Kind::Socket:
             return "a socket";
         case Kind::Device:
+        case Kind::Block_Device:
             return "a device";
     }
     return "an entry";

@@ -20,6 +20,11 @@ bool Create_May_Replace(const Host_Files::File_Status& entry);
 // link itself, never what it points at).
 bool Delete_May_Remove(const Host_Files::File_Status& entry);
 
+// A scripted command's --force may put a new file in the entry's place: a file, read-only
+// too, or a symbolic link that leads nowhere (target nullptr) or to a file (target what it
+// leads to). A link to anything else stays, as that thing itself would.
+bool Force_May_Replace(const Host_Files::File_Status& entry, const Host_Files::File_Status* target);
+
 // DOS may set its attributes (the read-only one): a file.
 bool Attributes_May_Change(const Host_Files::File_Status& entry);
 

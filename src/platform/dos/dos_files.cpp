@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page_437.h"
@@ -131,6 +132,7 @@ void DOS::Close_All() {
     Listing_.Forget();
     for (New_File& file : Open_)
         file.Discard(Files_);
+    Held_.Discard(Files_);
 }
 
 int DOS::Host(int host_error) {
@@ -215,16 +217,6 @@ New_File* DOS::Open_Handle(uint16_t handle) {
 }
 
 void DOS::Create_File(Cpu_Registers& regs) {
-    Resolved_Name resolved;
-    if (const uint16_t error = Name_Argument(regs, false, resolved))
-        return Fail(regs, error);
-
-    // A name the directory did not hold just now is not looked at again: whatever takes it
-    // from then on, the close finds, as it finds what takes it while the file is written.
-    Host_Files::File_Status status;
-    const int look = resolved.Absent ? ENOENT : Files_.Entry_Status(resolved.Host_Path, status);
-    if (look == 0 && !Create_May_Replace(status))
-        return Fail(regs, DOS_Error::Access_Denied);
     int slot = -1;
     for (int i = 0; i < Handle_Count; ++i) {
         if (!Open_[i].Is_Open()) {
@@ -232,6 +224,27 @@ void DOS::Create_File(Cpu_Registers& regs) {
             break;
         }
     }
+    if (Stream_Fd_ >= 0) {
+        const char* name = nullptr;
+        if (const uint16_t error = Read_Name(regs.DS, regs.DX, name))
+            return Fail(regs, error);
+        if (slot < 0)
+            return Fail(regs, DOS_Error::Too_Many_Open_Files);
+        Open_[slot].Open_Stream(std::exchange(Stream_Fd_, -1), name);
+        regs.AX = static_cast<uint16_t>(First_Handle + slot);
+        return Succeed(regs);
+    }
+    Resolved_Name resolved;
+    if (const uint16_t error = Name_Argument(regs, false, resolved))
+        return Fail(regs, error);
+
+    // A name the directory did not hold just now is not looked at again: whatever takes it
+    // from then on, the close finds, as it finds what takes it while the file is written.
+    Host_Files::File_Status status;
+    const int look =
+        resolved.Absent || Hold_ ? ENOENT : Files_.Entry_Status(resolved.Host_Path, status);
+    if (look == 0 && !Create_May_Replace(status))
+        return Fail(regs, DOS_Error::Access_Denied);
     if (slot < 0)
         return Fail(regs, DOS_Error::Too_Many_Open_Files);
 
@@ -256,8 +269,13 @@ void DOS::Close_File(Cpu_Registers& regs) {
     if (file == nullptr)
         return Fail(regs, DOS_Error::Invalid_Handle);
     // The handle is free again whatever the host says; the host descriptor is gone too.
-    const int host_error = Host(file->Close(Files_));
+    const int host_error = Host(file->Close(Files_, Hold_));
     Date_Error_ = file->Date_Error();
+    if (file->Is_Held()) {
+        Held_.Discard(Files_);
+        Held_ = std::move(*file);
+        *file = New_File();
+    }
     if (host_error != 0)
         return Fail(regs, DOS_Error_From_Host(host_error));
     Succeed(regs);
@@ -277,8 +295,9 @@ void DOS::Write_File(Cpu_Registers& regs) {
     std::size_t written = 0;
     const int host_error = Host(Files_.Write(file->Fd(), bytes, regs.CX, written));
     // DOS tells a full disk only by a short count, and so does any write that got part of
-    // the way.
-    if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT) {
+    // the way; a file grown to the process's size limit (EFBIG) is as a full disk.
+    if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT &&
+        host_error != EFBIG) {
         return Fail(regs, DOS_Error_From_Host(host_error));
     }
     regs.AX = static_cast<uint16_t>(written);
@@ -286,6 +305,16 @@ void DOS::Write_File(Cpu_Registers& regs) {
 }
 
 void DOS::Delete_File(Cpu_Registers& regs) {
+    // A stream being written for that name: its bytes are out, and nothing is removed.
+    const char* typed = nullptr;
+    if (Read_Name(regs.DS, regs.DX, typed) == 0) {
+        for (New_File& file : Open_) {
+            if (file.Streams_For(typed)) {
+                file.Abandon(Files_);
+                return Succeed(regs);
+            }
+        }
+    }
     Resolved_Name resolved;
     if (const uint16_t error = Name_Argument(regs, false, resolved))
         return Fail(regs, error);
@@ -411,10 +440,7 @@ void DOS::Find_First(Cpu_Registers& regs) {
         const std::string dos_name = Host_Name_To_DOS(candidate);
         if (!DOS_Wildcard_Match(resolved.Last, dos_name))
             continue;
-        std::string path = resolved.Directory;
-        if (path.back() != '/')
-            path += '/';
-        path += candidate;
+        const std::string path = Host_Path_In(resolved.Directory, candidate);
         Host_Files::File_Status status;
         if (Files_.Entry_Status(path, status) != 0)
             continue;

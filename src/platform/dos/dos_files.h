@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/address_space.h"
 #include "platform/cpu_registers.h"
@@ -29,10 +32,11 @@ namespace platform {
 // not modelled: any function on them fails with Invalid_Handle.
 //
 // A created file is a New_File: written under a temporary name, it takes its name at its
-// close, replacing what had the name. Until then the name shows what was there before;
-// a delete of the name abandons the new file (the old one, if any, stays), so that a
-// program that deletes an incomplete file before closing it never shows it under its
-// name. A close that cannot give the file its name fails, and the file is gone.
+// close, replacing what had the name (or is held for the scripted commands, below). Until
+// then the name shows what was there before; a delete of the name abandons the new file
+// (the old one, if any, stays), so that a program that deletes an incomplete file before
+// closing it never shows it under its name. A close that cannot give the file its name
+// fails, and the file is gone.
 //
 // Host names are UTF-8 and DOS names code page 437: names are converted both ways where
 // they cross (Resolve_DOS_Name; the directory of 47h and the names that 4Eh finds are
@@ -80,6 +84,44 @@ class DOS {
     // The host errno of dating the file closed last, 0 when it took its time (or had none).
     int Date_Error() const { return Date_Error_; }
 
+    // The scripted commands name each file themselves, once they know what its conversion
+    // came to (new-files-notes.md). While holding, a create does not look at what has the
+    // name (the command has decided that), and a file that a close finishes is held under
+    // its temporary name for Name_Held_File or Discard_Held_File. The menu program's files
+    // take their names at their close, as under DOS.
+    void Hold_New_Files(bool hold) { Hold_ = hold; }
+    // The file held last, nullptr when none is.
+    const New_File* Held_File() const { return Held_.Is_Held() ? &Held_ : nullptr; }
+    // 0, or the host errno (EEXIST: the name is taken; the file is held still). path, when
+    // given, is set to the path the file took.
+    int Name_Held_File(std::string_view host_name, New_File::Replacing how,
+                       std::string* path = nullptr);
+    void Discard_Held_File();
+    // The next file created is written to the open stream fd, which stays the caller's:
+    // nothing is looked up, made or removed on the host for it.
+    void Stream_Next_File(int fd) { Stream_Fd_ = fd; }
+
+    // The host names of the current directory as the functions know them (read now when
+    // they know none); nullptr when it cannot be read.
+    const std::vector<std::string>* Current_Names();
+    // Removes the entry of that host name in the current directory (a file, or a link
+    // itself); 0 or the host errno.
+    int Remove_Current_Entry(std::string_view host_name);
+    // Writes bytes as a new file of that host name in the current directory, as a created
+    // file is written (under a temporary name until it is whole), and names it without
+    // replacing anything. 0 or the host errno (EEXIST: the name is taken; nothing is left).
+    int Write_Current_File(std::string_view host_name, std::string_view bytes);
+
+    // The temporaries of the current directory that a New_File of a process now gone
+    // left (killed outright, say), removed; those of a process still running left alone
+    // (it may be writing them now, or its id may have been given to another).
+    struct Stale_Temporaries {
+        std::vector<std::string> Removed;
+        std::vector<std::string> Running;
+        int Error = 0;  // the host errno of the listing, or of a removal that failed
+    };
+    Stale_Temporaries Remove_Stale_Temporaries();
+
   private:
     void Create_File(Cpu_Registers& regs);
     void Close_File(Cpu_Registers& regs);
@@ -109,6 +151,9 @@ class DOS {
     Directory_Listing Listing_;
     std::optional<std::time_t> Modified_;
     int Date_Error_ = 0;
+    bool Hold_ = false;
+    New_File Held_;
+    int Stream_Fd_ = -1;
 };
 
 // The directory as 47h gives it: the host directory (absolute) as code page 437 with

@@ -17,14 +17,6 @@ bool Is_Separator(char c) {
     return c == '\\' || c == '/';
 }
 
-std::string Join(const std::string& directory, std::string_view name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 std::string Parent(const std::string& directory) {
     const auto slash = directory.find_last_of('/');
     if (slash == 0 || slash == std::string::npos)
@@ -79,6 +71,14 @@ Likeness Compare_Host_Name(const std::string& host_name, std::string_view typed)
 }
 
 }  // namespace
+
+std::string Host_Path_In(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
 
 bool Is_DOS_Control_Character(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -258,7 +258,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
 
         if (last) {
             Resolved_Name result;
-            result.Host_Path = Join(directory, host_name);
+            result.Host_Path = Host_Path_In(directory, host_name);
             result.Directory = directory;
             result.Last = std::string(component);
             result.Absent = match < 0 && !has_wildcards;
@@ -267,7 +267,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
 
         if (match < 0)
             return Refused();
-        const std::string next = Join(directory, host_name);
+        const std::string next = Host_Path_In(directory, host_name);
         Host_Files::File_Status status;
         if (const int error = files.Status(next, status); error != 0 && error != ENOENT)
             return Host_Failed(error);

@@ -62,6 +62,11 @@ class Directory_Listing {
     void Follow(Host_Files& files, const std::string& directory, std::string_view gone,
                 std::string_view made);
     void Forget() { Directory_.clear(); }
+    // The names of directory as last known, without a look at the directory; nullptr when
+    // none are kept for it.
+    const std::vector<std::string>* Kept(const std::string& directory) const {
+        return !Directory_.empty() && directory == Directory_ ? &Names_ : nullptr;
+    }
 
   private:
     std::string Directory_;  // empty when nothing is kept
@@ -81,6 +86,9 @@ bool DOS_Refuses_Character(char c);
 // spelling when it is there, else the first name in byte order (of those characters) that
 // equals it without regard to case. Gives -1 when none does.
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed);
+
+// The host path of an entry name in a host directory.
+std::string Host_Path_In(const std::string& directory, std::string_view name);
 
 // Whether two names are one to DOS: equal without regard to the case of a to z.
 bool DOS_Same_Name(std::string_view a, std::string_view b);

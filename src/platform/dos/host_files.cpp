@@ -2,20 +2,86 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 namespace platform {
 
+Posix_Host_Files::~Posix_Host_Files() {
+    Release(Current_);
+    Release(Base_);
+}
+
+void Posix_Host_Files::Release(Held& held) {
+    if (held.Fd >= 0)
+        ::close(held.Fd);
+    held = Held{};
+}
+
+// A directory that cannot be opened for reading (one the process may search but not
+// list) is still held for the *at calls; listing it fails then as it would by its path.
+int Posix_Host_Files::Open_Held(Held& held, const std::string& absolute_path) {
+    // Through a held directory it lies in, where the names are the run's own and a link is
+    // refused; a held directory given again is the one held, not what its path names now.
+    const Place from = At(absolute_path);
+    const int nofollow = from.Fd != AT_FDCWD && from.Itself == nullptr ? O_NOFOLLOW : 0;
+    int fd = ::openat(from.Fd, from.Rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
+    bool readable = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(from.Fd, from.Rest, O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
+    const int error = fd < 0 ? errno : 0;
+    Held opened;
+    opened.Path = absolute_path;
+    opened.Fd = fd;
+    opened.Readable = readable;
+    Release(held);
+    held = std::move(opened);
+    return error;
+}
+
+int Posix_Host_Files::Set_Current_Directory(const std::string& absolute_path) {
+    if (absolute_path.empty()) {
+        Release(Current_);
+        return 0;
+    }
+    return Open_Held(Current_, absolute_path);
+}
+
+int Posix_Host_Files::Hold_Directory(const std::string& absolute_path) {
+    // Not through the one held before, which it replaces.
+    Release(Base_);
+    return Open_Held(Base_, absolute_path);
+}
+
+Posix_Host_Files::Place Posix_Host_Files::At(const std::string& path) const {
+    for (const Held* held : {&Current_, &Base_}) {
+        if (held->Fd < 0 || !path.starts_with(held->Path))
+            continue;
+        const std::size_t length = held->Path == "/" ? 0 : held->Path.size();
+        if (path.size() == held->Path.size())
+            return {held->Fd, ".", held};
+        if (path[length] != '/')
+            continue;
+        const char* rest = path.c_str() + length + 1;
+        return {held->Fd, *rest != 0 ? rest : ".", nullptr};
+    }
+    return {AT_FDCWD, path.c_str(), nullptr};
+}
+
 int Posix_Host_Files::Create_New(const std::string& path, unsigned mode, int& fd) {
+    const Place at = At(path);
     const int result =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        ::openat(at.Fd, at.Rest, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (result < 0)
         return errno;
     fd = result;
@@ -43,12 +109,13 @@ int Posix_Host_Files::Close(int fd) {
 }
 
 int Posix_Host_Files::Rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    const Place a = At(from), b = At(to);
+    return ::renameat(a.Fd, a.Rest, b.Fd, b.Rest) == 0 ? 0 : errno;
 }
 
 int Posix_Host_Files::Rename_New(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
-                                                                                            : errno;
+    const Place a = At(from), b = At(to);
+    return ::renameat2(a.Fd, a.Rest, b.Fd, b.Rest, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -63,8 +130,10 @@ Host_Files::Kind Kind_Of(mode_t mode) {
         return Kind::Fifo;
     if (S_ISSOCK(mode))
         return Kind::Socket;
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    if (S_ISCHR(mode))
         return Kind::Device;
+    if (S_ISBLK(mode))
+        return Kind::Block_Device;
     return Kind::File;
 }
 
@@ -84,7 +153,8 @@ void Fill(const struct stat& info, Host_Files::File_Status& status) {
 int Posix_Host_Files::Status(const std::string& path, File_Status& status) {
     struct stat info {};
     status = File_Status{};
-    if (::stat(path.c_str(), &info) != 0)
+    const Place at = At(path);
+    if (::fstatat(at.Fd, at.Rest, &info, 0) != 0)
         return errno;
     Fill(info, status);
     return 0;
@@ -93,7 +163,8 @@ int Posix_Host_Files::Status(const std::string& path, File_Status& status) {
 int Posix_Host_Files::Entry_Status(const std::string& path, File_Status& status) {
     struct stat info {};
     status = File_Status{};
-    if (::lstat(path.c_str(), &info) != 0)
+    const Place at = At(path);
+    if (::fstatat(at.Fd, at.Rest, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     Fill(info, status);
     return 0;
@@ -101,7 +172,8 @@ int Posix_Host_Files::Entry_Status(const std::string& path, File_Status& status)
 
 int Posix_Host_Files::Set_Writable(const std::string& path, bool writable) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
+    const Place at = At(path);
+    if (::fstatat(at.Fd, at.Rest, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISLNK(info.st_mode))
         return ELOOP;
@@ -112,20 +184,21 @@ int Posix_Host_Files::Set_Writable(const std::string& path, bool writable) {
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     }
     // Not through a link that took the entry's place since the look above either.
-    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fchmodat(at.Fd, at.Rest, mode, AT_SYMLINK_NOFOLLOW) == 0)
         return 0;
     if (errno != EOPNOTSUPP)
         return errno;
     // The C library needs /proc for that; without it, only the look above guards.
-    if (::lstat(path.c_str(), &info) != 0)
+    if (::fstatat(at.Fd, at.Rest, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISLNK(info.st_mode))
         return ELOOP;
-    return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
+    return ::fchmodat(at.Fd, at.Rest, mode, 0) == 0 ? 0 : errno;
 }
 
 int Posix_Host_Files::Remove(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    const Place at = At(path);
+    return ::unlinkat(at.Fd, at.Rest, 0) == 0 ? 0 : errno;
 }
 
 int Posix_Host_Files::Set_Modified(int fd, std::time_t modified) {
@@ -136,14 +209,20 @@ int Posix_Host_Files::Set_Modified(int fd, std::time_t modified) {
 }
 
 int Posix_Host_Files::Make_Directory(const std::string& path) {
-    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    const Place at = At(path);
+    return ::mkdirat(at.Fd, at.Rest, 0777) == 0 ? 0 : errno;
 }
 
 // Read into a buffer of its own, not through opendir's allocation of one each time (which,
 // over thousands of directories, scatters the heap), and the strings of names filled again
 // where they are, so that a directory read again costs no allocation for the names it held.
+// A held directory is read again through its own descriptor, from its start.
 int Posix_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    const Place at = At(directory);
+    const bool held =
+        at.Itself != nullptr && at.Itself->Readable && ::lseek(at.Fd, 0, SEEK_SET) == 0;
+    const int fd =
+        held ? at.Fd : ::openat(at.Fd, at.Rest, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         names.clear();
         return errno;
@@ -172,7 +251,8 @@ int Posix_Host_Files::List(const std::string& directory, std::vector<std::string
             ++count;
         }
     }
-    ::close(fd);
+    if (!held)
+        ::close(fd);
     names.resize(count);
     return error;
 }
@@ -182,11 +262,12 @@ int Posix_Host_Files::Read_File(const std::string& path, std::size_t limit, std:
     // Only a plain file is opened: a device may act on an open, a FIFO may hold it (and the
     // open does not block, for what takes the file's place after the look).
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    const Place at = At(path);
+    if (::fstatat(at.Fd, at.Rest, &info, 0) != 0)
         return errno;
     if (!S_ISREG(info.st_mode))
         return EINVAL;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(at.Fd, at.Rest, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
     int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
@@ -209,8 +290,8 @@ int Posix_Host_Files::Read_File(const std::string& path, std::size_t limit, std:
 }
 
 int Posix_Host_Files::Current_Directory(std::string& path) {
-    if (!Current_.empty()) {
-        path = Current_;
+    if (!Current_.Path.empty()) {
+        path = Current_.Path;
         return 0;
     }
     char buffer[PATH_MAX];
@@ -218,6 +299,75 @@ int Posix_Host_Files::Current_Directory(std::string& path) {
         return errno;
     path = buffer;
     return 0;
+}
+
+namespace {
+
+bool Is_Stream(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode);
+}
+
+bool Same_File(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A socket in the file system is written as a stream once connected to.
+int Connect(const std::string& path, int& fd, bool& own) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return ENAMETOOLONG;
+    path.copy(address.sun_path, path.size());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return errno;
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(socket);
+        return error;
+    }
+    fd = socket;
+    own = true;
+    return 0;
+}
+
+}  // namespace
+
+int Posix_Host_Files::Open_Stream(const std::string& path, int& fd, bool& own) {
+    struct stat info {};
+    const Place at = At(path);
+    if (::fstatat(at.Fd, at.Rest, &info, 0) != 0)
+        return EINVAL;
+    // Written where it stands, not opened again: a file there would be written from its
+    // start, a socket cannot be opened at all.
+    for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat held {};
+        if (::fstat(standard, &held) == 0 && Same_File(held, info)) {
+            fd = standard;
+            own = false;
+            return 0;
+        }
+    }
+    if (!Is_Stream(info.st_mode))
+        return EINVAL;
+    if (S_ISSOCK(info.st_mode))
+        return Connect(path, fd, own);
+    // A FIFO waits here for its reader, as any writer of one does.
+    const int opened = ::openat(at.Fd, at.Rest, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        return errno;
+    // What took the name between the look and the open is not written either.
+    if (::fstat(opened, &info) != 0 || !Is_Stream(info.st_mode)) {
+        ::close(opened);
+        return EINVAL;
+    }
+    fd = opened;
+    own = true;
+    return 0;
+}
+
+bool Posix_Host_Files::Process_Ended(long id) {
+    return id > 0 && id <= INT_MAX && ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace platform

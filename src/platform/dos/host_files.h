@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,7 +14,8 @@ namespace platform {
 // is the real one; the test double wraps it and fails on demand.
 class Host_Files {
   public:
-    enum class Kind : uint8_t { File, Directory, Link, Fifo, Socket, Device };
+    // Device is a character device (a terminal, /dev/null); a block device is a disk.
+    enum class Kind : uint8_t { File, Directory, Link, Fifo, Socket, Device, Block_Device };
 
     struct File_Status {
         Kind Type = Kind::File;  // Link only from Entry_Status
@@ -33,6 +33,8 @@ class Host_Files {
                    Modified_Ns == other.Modified_Ns && Changed_Ns == other.Changed_Ns;
         }
     };
+
+    static constexpr int Standard_Output = 1;
 
     virtual ~Host_Files() = default;
 
@@ -68,15 +70,38 @@ class Host_Files {
     virtual int Read_File(const std::string& path, std::size_t limit, std::string& bytes) = 0;
     // The directory that DOS takes as current, absolute.
     virtual int Current_Directory(std::string& path) = 0;
+    // Opens what path names (through links) for writing as a stream: a FIFO, a terminal or
+    // another character device, or the process's standard output or error when path names
+    // that (their own descriptor then, which own says the caller must not close). Nothing
+    // is made, truncated or replaced. EINVAL, having opened nothing or closed it again, for
+    // anything else: a file, a directory, a block device, a path that names nothing.
+    virtual int Open_Stream(const std::string& path, int& fd, bool& own) = 0;
+    // Whether no process of that id runs on this host now (the maker of a temporary).
+    virtual bool Process_Ended(long id) = 0;
 };
 
 // The host's own file system. Its current directory is the process's, or the one given to
 // Set_Current_Directory, so that a run can write into a directory of its choice without
 // changing the process's.
+//
+// A directory given to Set_Current_Directory or Hold_Directory is held open, and every path
+// in it (as the DOS services build them, from the directory's path) is reached through its
+// descriptor with the *at calls: renaming the directory away or putting a link in its place
+// during a run redirects nothing. Paths elsewhere go to the host as they are.
 class Posix_Host_Files : public Host_Files {
   public:
-    // An absolute path; empty for the process's current directory again.
-    void Set_Current_Directory(std::string absolute_path) { Current_ = std::move(absolute_path); }
+    Posix_Host_Files() = default;
+    ~Posix_Host_Files() override;
+    Posix_Host_Files(const Posix_Host_Files&) = delete;
+    Posix_Host_Files& operator=(const Posix_Host_Files&) = delete;
+
+    // An absolute path, held open from now on (through the held directory when it lies in
+    // it, and then never through a link; a held directory's own path gives that directory
+    // again); empty for the process's current directory again. 0, or the host errno of
+    // opening it: the path is then current all the same, reached by its name.
+    int Set_Current_Directory(const std::string& absolute_path);
+    // Holds a directory besides the current one: the one a run makes its subdirectories in.
+    int Hold_Directory(const std::string& absolute_path);
 
     int Create_New(const std::string& path, unsigned mode, int& fd) override;
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
@@ -92,9 +117,26 @@ class Posix_Host_Files : public Host_Files {
     int List(const std::string& directory, std::vector<std::string>& names) override;
     int Read_File(const std::string& path, std::size_t limit, std::string& bytes) override;
     int Current_Directory(std::string& path) override;
+    int Open_Stream(const std::string& path, int& fd, bool& own) override;
+    bool Process_Ended(long id) override;
 
   private:
-    std::string Current_;
+    struct Held {
+        std::string Path;  // empty when nothing is held
+        int Fd = -1;
+        bool Readable = false;  // opened for reading, so that it can be listed itself
+    };
+    // The descriptor a path is reached through, and the rest of the path from there.
+    struct Place {
+        int Fd;
+        const char* Rest;
+        const Held* Itself;  // when the path is a held directory's own
+    };
+    Place At(const std::string& path) const;
+    int Open_Held(Held& held, const std::string& absolute_path);
+    static void Release(Held& held);
+    Held Current_;
+    Held Base_;
 };
 
 }  // namespace platform

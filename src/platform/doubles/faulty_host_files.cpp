@@ -32,7 +32,9 @@ void Faulty_Host_Files::Clear_Faults() {
     Write_Error_ = 0;
     Set_Modified_Error_ = 0;
     List_Error_ = 0;
+    Stream_Error_ = 0;
     Hang_Notify_ = -1;
+    Action_ = nullptr;
 }
 
 void Faulty_Host_Files::Note(const std::string& path) {
@@ -52,6 +54,16 @@ int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
     written = 0;
     if (Write_Error_ != 0)
         return Write_Error_;
+    if (Action_) {
+        if (count >= Act_Left_) {
+            // Once only: what it does may write too.
+            const std::function<void()> action = std::move(Action_);
+            Action_ = nullptr;
+            action();
+        } else {
+            Act_Left_ -= count;
+        }
+    }
     if (Hang_Notify_ >= 0 && count >= Hang_Left_) {
         std::size_t part = 0;
         if (Hang_Left_ > 0)
@@ -89,6 +101,12 @@ int Faulty_Host_Files::List(const std::string& directory, std::vector<std::strin
         return List_Error_;
     }
     return Posix_Host_Files::List(directory, names);
+}
+
+int Faulty_Host_Files::Open_Stream(const std::string& path, int& fd, bool& own) {
+    if (Stream_Error_ != 0)
+        return Stream_Error_;
+    return Posix_Host_Files::Open_Stream(path, fd, own);
 }
 
 int Faulty_Host_Files::Rename(const std::string& from, const std::string& to) {

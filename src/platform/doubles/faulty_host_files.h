@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/host_files.h"
@@ -11,8 +13,10 @@ namespace platform {
 // The real host file system with faults on demand: a disk that holds only so many more
 // bytes, creates and renames that fail with a chosen errno (every one, or after so many
 // successes), writes that fail, directory listings that fail (as opendir does when the
-// process has no descriptor left), and writes that stop for good after so many bytes (for
-// a signal to end the process there). It can also note every path it changed.
+// process has no descriptor left), streams that cannot be opened, and writes that stop for
+// good after so many bytes (for a signal to end the process there), or that pause after so
+// many bytes while the test does something on the host (a race, made certain). It can also
+// note every path it changed.
 class Faulty_Host_Files : public Posix_Host_Files {
   public:
     // Writes beyond this many bytes in all (from now on) are cut short, as a full disk does.
@@ -39,11 +43,19 @@ class Faulty_Host_Files : public Posix_Host_Files {
     void Fail_Set_Modified(int error) { Set_Modified_Error_ = error; }
     // List fails with error from now on.
     void Fail_Lists(int error) { List_Error_ = error; }
+    // Open_Stream fails with error (having opened nothing) from now on.
+    void Fail_Streams(int error) { Stream_Error_ = error; }
     // After this many more bytes the write in progress writes one byte to notify_fd and
     // never returns: the process waits there for a signal.
     void Hang_After(std::size_t bytes, int notify_fd) {
         Hang_Left_ = bytes;
         Hang_Notify_ = notify_fd;
+    }
+    // Once this many more bytes are written, action runs inside the write that reaches
+    // them, before the rest of that write.
+    void Act_After(std::size_t bytes, std::function<void()> action) {
+        Act_Left_ = bytes;
+        Action_ = std::move(action);
     }
     void Clear_Faults();
     // Every path that a create, rename, removal, change of attributes or new directory
@@ -54,6 +66,7 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int Write(int fd, const uint8_t* bytes, std::size_t count, std::size_t& written) override;
     int Set_Modified(int fd, std::time_t modified) override;
     int List(const std::string& directory, std::vector<std::string>& names) override;
+    int Open_Stream(const std::string& path, int& fd, bool& own) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Rename_New(const std::string& from, const std::string& to) override;
     int Set_Writable(const std::string& path, bool writable) override;
@@ -72,8 +85,11 @@ class Faulty_Host_Files : public Posix_Host_Files {
     int Write_Error_ = 0;
     int Set_Modified_Error_ = 0;
     int List_Error_ = 0;
+    int Stream_Error_ = 0;
     std::size_t Hang_Left_ = 0;
     int Hang_Notify_ = -1;
+    std::size_t Act_Left_ = 0;
+    std::function<void()> Action_;
     std::vector<std::string>* Changes_ = nullptr;
 };
 
