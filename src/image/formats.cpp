@@ -135,6 +135,15 @@ constexpr Format_Row Rows[] = {
      .Signatures = {{{0, "WOZ1\xFF\n\r\n"}, {0, "WOZ2\xFF\n\r\n"}}},
      .Largest_Bytes = images::Largest_Flux_Bytes,
      .Open = images::Open_Woz},
+    {.Format = Image_Format::Hfe,
+     .Name = "hfe",
+     .Called = "HFE",
+     .Description = "an HFE bitstream image",
+     .What = Holds::Bitstream,
+     .Detection = Detected_By::Signature,
+     .Signatures = {{{0, "HXCPICFE"}, {0, "HXCHFEV3"}}},
+     .Largest_Bytes = images::Largest_Flux_Bytes,
+     .Open = images::Open_Hfe},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
     // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,

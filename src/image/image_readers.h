@@ -66,6 +66,7 @@ inline constexpr uint64_t Largest_Flux_Bytes = uint64_t{256} << 20;
 bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size);
 Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file);
 Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file);
+Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file);
 
 // An image file that libdsk reads, through the row's driver, from its content (the whole
 // file, or its first 16 MiB when larger: such a file is refused): the opener of the
