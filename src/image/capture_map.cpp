@@ -296,11 +296,15 @@ bool Holds_Nothing(Capture_Map& map, int cylinder, int head) {
 
 }  // namespace
 
+int Step_For_Cylinders(int cylinders) {
+    return cylinders > 45 ? 2 : 1;
+}
+
 Capture_Result Open_Capture(std::unique_ptr<Track_Source> source,
                             std::optional<Track_Encoding> encoding) {
     // A 40-track disk read track by track in an 80-track drive holds its cylinders on every
     // other track; no disk this program reads has more than 40 (and drives step a few past).
-    const int step = source->Cylinders() > 45 ? 2 : 1;
+    const int step = Step_For_Cylinders(source->Cylinders());
     const Track_Encoding chosen = encoding ? *encoding : Probe_Encoding(*source);
     Medium_Geometry geometry = chosen == Track_Encoding::Mfm ? Pc_Floppy_Medium : Apple_525_Medium;
     if (chosen == Track_Encoding::Gcr)

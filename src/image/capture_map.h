@@ -41,6 +41,11 @@ class Capture_Map : public Track_Sector_Map {
     decode::Track_Findings Findings_;
 };
 
+// The step from one of the medium's cylinders to the next in an image of this many: 2 when
+// it holds more than a 40-track disk's (and the few a drive steps past), as one read on
+// every track of an 80-track drive does.
+int Step_For_Cylinders(int cylinders);
+
 // The sectors of the source's disk, or one line (after the image's name) that says why there
 // are none. The encoding is the image's own word when it gives one (a WOZ file is an Apple
 // disk's), else the one its first tracks decode in; the medium follows from it. The first

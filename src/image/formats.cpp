@@ -125,6 +125,16 @@ constexpr Format_Row Rows[] = {
      .Detect = images::Scp_Header_Fits,
      .Largest_Bytes = images::Largest_Flux_Bytes,
      .Open = images::Open_Scp},
+    // A set of files, one a track, given as any of them (or as their directory).
+    {.Format = Image_Format::Kryoflux,
+     .Name = "kryoflux",
+     .Called = "KryoFlux stream files",
+     .Description = "a KryoFlux stream",
+     .What = Holds::Flux,
+     .Detection = Detected_By::Structure,
+     .Detect = images::Is_Kryoflux_File,
+     .Largest_Bytes = images::Largest_Flux_Bytes,
+     .Open = images::Open_Kryoflux},
     // Bitstreams, decoded track by track likewise.
     {.Format = Image_Format::Woz,
      .Name = "woz",

@@ -67,6 +67,13 @@ bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size);
 Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file);
 Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file);
 Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file);
+// A KryoFlux stream file, read with the rest of its set (the files beside it named alike);
+// or the set in a directory, which is "not a disk image" when it holds none unless asked
+// for by --format.
+bool Is_Kryoflux_File(const uint8_t* content, std::size_t length, uint64_t size);
+Sectors_Result Open_Kryoflux(const Format_Row& row, const Format_File& file);
+Sectors_Result Open_Kryoflux_Directory(const Format_Row& row, const std::string& directory,
+                                       const Image_Host& host, bool asked);
 
 // An image file that libdsk reads, through the row's driver, from its content (the whole
 // file, or its first 16 MiB when larger: such a file is refused): the opener of the

@@ -188,6 +188,22 @@ Opened_Image Open_File(Descriptor& file, uint64_t size, const std::string& path,
     return image;
 }
 
+// A directory is an image only as a set of KryoFlux stream files.
+Opened_Image Open_Directory(const std::string& path, Image_Format format, const Image_Host& host) {
+    if (format != Image_Format::Automatic && format != Image_Format::Kryoflux)
+        return Refuse(path, path + ": is a directory, not a disk image");
+    Sectors_Result set = images::Open_Kryoflux_Directory(Row_Of(Image_Format::Kryoflux), path, host,
+                                                         format == Image_Format::Kryoflux);
+    if (!set.Map)
+        return Refuse(path, set.Error);
+    Opened_Image image;
+    image.Path = path;
+    image.Recorded_Format = Image_Format::Kryoflux;
+    image.Sectors = std::move(set.Map);
+    image.Notes = std::move(set.Notes);
+    return image;
+}
+
 }  // namespace
 
 Opened_Image Open_Image(const std::string& path, Image_Format format, const Image_Host& host) {
@@ -205,7 +221,7 @@ Opened_Image Open_Image(const std::string& path, Image_Format format, const Imag
         return Refuse(path, path + ": cannot be read" + Because(error));
     switch (opened.Kind) {
         case Image_File_Kind::Directory:
-            return Refuse(path, path + ": is a directory, not a disk image");
+            return Open_Directory(path, format, host);
         case Image_File_Kind::Block_Device:
             return Open_Block_Device(file, opened.Major, path, format, host);
         case Image_File_Kind::Other:
