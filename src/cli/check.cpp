@@ -31,10 +31,12 @@ int Run_Check(Session& s, const Options& o) {
             volume::Check_Volume(s.Volume, volume::Directory_Sound(s.Loaded().Shape));
         all_sound = all_sound && report.Sound();
         if (o.Json) {
-            json.push_back(Check_Json(image, s.Volume, report, Shape_Json(s.Loaded())));
+            json.push_back(
+                Check_Json(image, s.Volume, report, Shape_Json(s.Loaded()), &s.Loaded().Image));
             continue;
         }
-        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()));
+        Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()),
+                         s.Loaded().Image.Sectors.get());
         if (o.Map)
             Write_Check_Map(s.Out, s.Volume, report, s.Out_Is_Terminal);
     }

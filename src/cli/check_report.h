@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "image/open_image.h"
+#include "image/sector_map.h"
 #include "volume/health_check.h"
 #include "volume/volume.h"
 
@@ -36,9 +38,16 @@ std::string Extent_Text(const volume::Volume& v, uint16_t entry);
 // The last line: "sound", or what is damaged and suspect.
 std::string Summary_Text(const volume::Health_Report& report);
 
-// shape_line: how the volume was read (Shape_Line), shown under the first line.
+// shape_line: how the volume was read (Shape_Line), shown under the first line; sectors:
+// the image's, whose tracks are told when it has any to tell of (Write_Tracks_Text).
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
-                      const volume::Health_Report& report, std::string_view shape_line);
+                      const volume::Health_Report& report, std::string_view shape_line,
+                      const image::Sector_Map* sectors = nullptr);
+
+// What each track of a flux or bitstream image told beyond its sectors, as the report's
+// lines and as a JSON array; nothing (and the empty string) for a map of no tracks.
+void Write_Tracks_Text(std::ostream& out, const image::Sector_Map& map);
+std::string Tracks_Json(const image::Sector_Map& map);
 
 // One difference of the directory's two copies: "entry 5, name: OLD.TEXT in blocks 2 to 5,
 // NEW.TEXT in blocks 6 to 9".
@@ -64,8 +73,10 @@ void Write_Check_Map(std::ostream& out, const volume::Volume& v,
                      const volume::Health_Report& report, bool colour);
 
 // The JSON object of one image's report, indented for the array of images; shape_json the
-// fields of how the volume was read (Shape_Json), or empty for the size alone.
+// fields of how the volume was read (Shape_Json), or empty for the size alone. An image of
+// tracks (opened) adds what its reader found amiss ("image_notes") and its "tracks".
 std::string Check_Json(const std::string& image, const volume::Volume& v,
-                       const volume::Health_Report& report, std::string_view shape_json);
+                       const volume::Health_Report& report, std::string_view shape_json,
+                       const image::Opened_Image* opened = nullptr);
 
 }  // namespace cli

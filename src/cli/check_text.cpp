@@ -117,13 +117,16 @@ void Write_Files(std::ostream& out, const volume::Volume& v, const volume::Healt
 }  // namespace
 
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
-                      const volume::Health_Report& report, std::string_view shape_line) {
+                      const volume::Health_Report& report, std::string_view shape_line,
+                      const image::Sector_Map* sectors) {
     Write_Header(out, image, v, report, shape_line);
     Write_Problems(out, v, report);
     Write_Copies_Text(out, report);
     Write_Unreadable(out, v, report);
     Write_Files(out, v, report);
     Write_Recoverable_Text(out, v, report);
+    if (sectors != nullptr)
+        Write_Tracks_Text(out, *sectors);
     out << "  " << Summary_Text(report) << '\n';
 }
 

@@ -154,6 +154,17 @@ constexpr Format_Row Rows[] = {
      .Signatures = {{{0, "HXCPICFE"}, {0, "HXCHFEV3"}}},
      .Largest_Bytes = images::Largest_Flux_Bytes,
      .Open = images::Open_Hfe},
+    // Applesauce's flux captures of Apple disks, known and refused: Applesauce writes the
+    // same disk as WOZ, which is read.
+    {.Format = Image_Format::A2r,
+     .Name = "a2r",
+     .Called = "A2R",
+     .Description = "an A2R flux capture",
+     .Offered = false,
+     .Detection = Detected_By::Signature,
+     .Signatures = {{{0, "A2R2\xFF\n\r\n"}, {0, "A2R3\xFF\n\r\n"}}},
+     .Refusal = "an A2R flux capture (Applesauce's), which psconv does not read; Applesauce "
+                "exports the disk as a WOZ image, which it reads"},
     // The formats libdsk writes for this disk but cannot give back, known to be refused.
     // SAP after a version byte: libdsk opens it, and its geometry tells why it cannot be read.
     {.Format = Image_Format::Sap,
