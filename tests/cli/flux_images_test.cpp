@@ -1,0 +1,200 @@
+// Flux and bitstream images through the commands and the menu program, as any image: list,
+// get, get-all and check of an SCP file, a KryoFlux set, an HFE file and a WOZ file; what
+// check tells of their tracks; what is said of one damaged, and what refuses one.
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+#include "encoders/hfe_writer.h"
+#include "encoders/kryoflux_writer.h"
+#include "encoders/scp_writer.h"
+#include "encoders/woz_writer.h"
+
+namespace {
+
+using cli_test::Psconv;
+using test_support::Read_Host_File;
+using test_support::Write_Host_File;
+
+struct Flux_Image {
+    const char* Format;
+    std::string Path;  // the file, or the directory of a set
+    const builder::Volume_Builder* Volume;
+    const char* Decoded_From;  // as the listing's second line says
+};
+
+class Flux_Images : public cli_test::Cli {
+  protected:
+    static const builder::Volume_Builder& Pc() {
+        static const builder::Volume_Builder demo = builder::Demo_Volume();
+        return demo;
+    }
+    static const builder::Volume_Builder& Apple() {
+        static const builder::Volume_Builder demo = builder::Demo_Volume(280);
+        return demo;
+    }
+    std::string Scp(const std::string& name, encoders::Disk_Flux_Options o = {.Revolutions = 2}) {
+        o.Flux.Jitter = 0.04;
+        Write_Host_File(Dir.File(name),
+                        encoders::Write_Scp(encoders::Pc_Floppy_Flux(Pc().Raw_Image(), o)));
+        return Dir.File(name);
+    }
+    std::vector<Flux_Image> All() {
+        std::vector<Flux_Image> images;
+        images.push_back(
+            {"scp", Scp("disk.scp"), &Pc(), "the sectors decoded from a SuperCard Pro flux image"});
+        cli_test::fs::create_directory(Dir.File("kf"));
+        const auto flux = encoders::Pc_Floppy_Flux(
+            Pc().Raw_Image(),
+            {.Flux = {.Tick_Ns = 1e9 / encoders::Kryoflux_Sample_Hz, .Jitter = 0.04},
+             .Revolutions = 2,
+             .Cylinders = 8});
+        for (const auto& [name, bytes] : encoders::Write_Stream_Set(flux))
+            Write_Host_File(Dir.File("kf/" + name), bytes);
+        images.push_back(
+            {"kryoflux", Dir.File("kf"), &Pc(), "the sectors decoded from a KryoFlux stream"});
+        std::vector<std::array<encoders::Cells, 2>> cells(40);
+        for (int c = 0; c < 40; ++c)
+            for (int h = 0; h < 2; ++h)
+                cells[c][h] =
+                    encoders::Encode_Mfm_Track(encoders::Pc_Floppy_Track(Pc().Raw_Image(), c, h));
+        Write_Host_File(Dir.File("disk.hfe"), encoders::Write_Hfe(cells, {.Version = 3}));
+        images.push_back({"hfe", Dir.File("disk.hfe"), &Pc(),
+                          "the sectors decoded from an HFE bitstream image"});
+        Write_Host_File(Dir.File("disk.woz"),
+                        encoders::Write_Woz(encoders::Apple_Disk_Bits(
+                            Apple().Raw_Image(builder::Block_Order::Dos_33))));
+        images.push_back({"woz", Dir.File("disk.woz"), &Apple(),
+                          "the sectors decoded from a WOZ bitstream image"});
+        return images;
+    }
+};
+
+TEST_F(Flux_Images, Every_Command_Takes_Them_As_Any_Image) {
+    for (const Flux_Image& image : All()) {
+        SCOPED_TRACE(image.Format);
+        const auto listed = Psconv({"list", image.Path});
+        EXPECT_EQ(listed.Status, 0) << listed.Err;
+        EXPECT_NE(listed.Out.find(std::string(image.Decoded_From) +
+                                  ", verified by the contents of 9 files"),
+                  std::string::npos)
+            << listed.Out;
+        const std::string out = Dir.File(std::string("out-") + image.Format);
+        const auto all = Psconv({"get-all", "--text", image.Path, "-C", out});
+        EXPECT_EQ(all.Status, 0) << all.Err;
+        for (const auto& [name, entry] : cli_test::Demo_Outputs)
+            EXPECT_EQ(Read_Host_File(out + "/" + name),
+                      cli_test::Reference(*image.Volume, entry, false))
+                << name;
+        EXPECT_EQ(Read_Host_File(out + "/HELLO.TXT"), cli_test::Reference(*image.Volume, 1, true));
+        const auto one = Psconv({"get", image.Path, "sort.text", "-o", out + "/one.txt"});
+        EXPECT_EQ(one.Status, 0) << one.Err;
+        EXPECT_EQ(Read_Host_File(out + "/one.txt"), cli_test::Reference(*image.Volume, 2, true));
+        const auto named = Psconv({"list", "--format", image.Format, image.Path});
+        EXPECT_EQ(named.Status, 0) << named.Err;
+    }
+}
+
+// The menu program reads them through its BIOS drive as it reads any image.
+TEST_F(Flux_Images, The_Menu_Program_Lists_Them) {
+    for (const std::string& image : {Scp("menu.scp"), All().back().Path}) {
+        std::string output;
+        EXPECT_EQ(cli_test::Shell("printf '4\\na\\n\\n5\\n' | " + std::string(PSCONV_BINARY) +
+                                      " -a '" + image + "' 2>&1",
+                                  output),
+                  0);
+        EXPECT_NE(output.find("Directory of : DEMO"), std::string::npos) << output;
+        EXPECT_NE(output.find("EXP.STDA"), std::string::npos) << output;
+    }
+}
+
+TEST_F(Flux_Images, Check_Tells_Each_Track_And_What_Did_Not_Read) {
+    const auto damage = [](int cylinder, int head, encoders::Mfm_Track& track) {
+        if (cylinder != 1 || head != 0)
+            return;
+        track.Sectors[1].Deleted = true;            // sector 2
+        track.Sectors[2].Weak_Revolutions = 0b001;  // sector 3, good from revolution 2
+        track.Sectors[4].Weak_Revolutions = 0b111;  // sector 5, block 12: never good
+        encoders::Mfm_Sector ninth = track.Sectors[7];
+        ninth.Address.Sector = 9;
+        track.Sectors.push_back(ninth);
+        track.Gap3_Bytes = 40;
+    };
+    const std::string scp = Scp("worn.scp", {.Revolutions = 3, .Damage = damage});
+    const auto checked = Psconv({"check", scp});
+    EXPECT_EQ(checked.Status, 1);
+    const std::string& out = checked.Out;
+    EXPECT_NE(
+        out.find("  unreadable sectors (1):\n    block   12  cylinder  1 head 0 sector  5  BIOS "
+                 "status 10h  in SORT.TEXT\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  tracks (80 read):\n    cylinder  0 head 0  3 revolutions  300.0 rpm  "),
+              std::string::npos)
+        << out;
+    const std::size_t track_1 = out.find("    cylinder  1 head 0  3 revolutions  300.0 rpm  ");
+    ASSERT_NE(track_1, std::string::npos) << out;
+    const std::string lines = out.substr(track_1, out.find("    cylinder  1 head 1") - track_1);
+    EXPECT_NE(lines.find(" kbit/s  peaks 4.0"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\n      oddities: an extra sector 9\n      deleted data: sector 2\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_TRUE(out.ends_with(
+        "not sound: 1 unreadable sector, 0 directory problems; 1 file damaged, 0 files "
+        "suspect\n"))
+        << out;
+
+    const auto json = Psconv({"check", "--json", scp});
+    EXPECT_EQ(json.Status, 1);
+    for (const char* says : {",\n    \"image_notes\": [],\n    \"tracks\": [\n      {\"cylinder\": "
+                             "0, \"head\": 0, \"image_track\": 0, "
+                             "\"revolutions\": 3, \"rpm\": 300.0, \"data_rate_kbps\": ",
+                             "{\"kind\": \"extra sector\", \"cylinder\": 1, \"head\": 0, "
+                             "\"sector\": 9, \"size_code\": 2, "
+                             "\"revolution\": 1, \"cell\": ",
+                             "\"text\": \"an extra sector 9\"}], \"oddities_lost\": 0, "
+                             "\"deleted\": [2], \"faults\": []}"}) {
+        EXPECT_NE(json.Out.find(says), std::string::npos) << says << "\n" << json.Out;
+    }
+    // An image of sectors alone has no tracks to tell: its report is as it was.
+    const std::string raw = Image(Pc(), "disk.img");
+    EXPECT_EQ(Psconv({"check", "--json", raw}).Out.find("tracks"), std::string::npos);
+    EXPECT_EQ(Psconv({"check", raw}).Out.find("tracks"), std::string::npos);
+}
+
+TEST_F(Flux_Images, What_Is_Amiss_Is_Said_Once_And_Bad_Input_Refused_In_One_Line) {
+    const std::vector<uint8_t> woz = encoders::Write_Woz(
+        encoders::Apple_Disk_Bits(Apple().Raw_Image(builder::Block_Order::Dos_33)),
+        {.Wrong_Crc = true});
+    Write_Host_File(Dir.File("crc.woz"), woz);
+    const auto listed = Psconv({"list", Dir.File("crc.woz")});
+    EXPECT_EQ(listed.Status, 0);
+    EXPECT_TRUE(listed.Err.starts_with("psconv: " + Dir.File("crc.woz") + ": its CRC-32 is "))
+        << listed.Err;
+    EXPECT_TRUE(listed.Err.ends_with(": changed or damaged since it was written; read on\n"))
+        << listed.Err;
+    const auto json = Psconv({"check", "--json", Dir.File("crc.woz")});
+    EXPECT_NE(json.Out.find("\"image_notes\": [\"its CRC-32 is "), std::string::npos) << json.Out;
+
+    std::vector<uint8_t> cut = Read_Host_File(Scp("cut.scp", {.Revolutions = 1, .Cylinders = 2}));
+    cut.resize(200);
+    Write_Host_File(Dir.File("cut.scp"), cut);
+    for (const char* command : {"list", "check", "get-all"}) {
+        SCOPED_TRACE(command);
+        const auto refused = Psconv({command, Dir.File("cut.scp")});
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_EQ(
+            refused.Err,
+            "psconv: " + Dir.File("cut.scp") +
+                ": expected a SuperCard Pro flux image, but it ends within its table of tracks\n"))
+            << refused.Err;
+    }
+    Write_Host_File(Dir.File("a.a2r"),
+                    {'A', '2', 'R', '3', 0xFF, 0x0A, 0x0D, 0x0A, 'I', 'N', 'F', 'O'});
+    EXPECT_EQ(Psconv({"list", Dir.File("a.a2r")}).Err,
+              "psconv: " + Dir.File("a.a2r") +
+                  ": an A2R flux capture (Applesauce's), which psconv does not read; Applesauce "
+                  "exports the disk "
+                  "as a WOZ image, which it reads\n");
+}
+
+}  // namespace
