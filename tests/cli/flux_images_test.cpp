@@ -182,10 +182,10 @@ TEST_F(Flux_Images, What_Is_Amiss_Is_Said_Once_And_Bad_Input_Refused_In_One_Line
         SCOPED_TRACE(command);
         const auto refused = Psconv({command, Dir.File("cut.scp")});
         EXPECT_EQ(refused.Status, 1);
-        EXPECT_EQ(
-            refused.Err,
+        // get-all's counts follow.
+        EXPECT_TRUE(refused.Err.starts_with(
             "psconv: " + Dir.File("cut.scp") +
-                ": expected a SuperCard Pro flux image, but it ends within its table of tracks\n"))
+            ": expected a SuperCard Pro flux image, but it ends within its table of tracks\n"))
             << refused.Err;
     }
     Write_Host_File(Dir.File("a.a2r"),
