@@ -52,8 +52,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time dependencies (libdsk4, the C library; the C++ runtime unless it is linked in)
-# are read from the binary.
+# The run-time dependencies (libdsk4, zlib1g, the C library; the C++ runtime unless it is
+# linked in) are read from the binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libfuse3-3 is among those when psconv mount is built; fusermount3, which unmounts it (and
 # mounts it for users other than root), is in fuse3.
