@@ -31,10 +31,10 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 status=0
 # The program's targets take a whole floppy and more; the decoders' take a few tracks' worth.
-for target in directory convert dialogue shape recover mfm gcr flux; do
+for target in directory convert dialogue shape recover mfm gcr flux scp kryoflux hfe woz; do
     case $target in
-        mfm | gcr) max_len=16384 ;;
-        flux) max_len=8192 ;;
+        mfm | gcr | scp | hfe | woz) max_len=16384 ;;
+        flux | kryoflux) max_len=8192 ;;
         *) max_len=330000 ;;
     esac
     mkdir -p "$corpus/$target"

@@ -182,8 +182,9 @@ Capture_Map::Capture_Map(const Medium_Geometry& geometry, Track_Encoding encodin
       Encoding_(encoding),
       Source_(std::move(source)),
       Step_(step),
-      Reads_(std::make_unique<decode::Track_Read[]>(Max_Merged_Reads)),
-      Cells_(std::make_unique<uint8_t[]>(std::size_t{decode::Revolution_Bytes})) {}
+      // Their bytes are written before they are read: no need to clear 600 KB.
+      Reads_(std::make_unique_for_overwrite<decode::Track_Read[]>(Max_Merged_Reads)),
+      Cells_(std::make_unique_for_overwrite<uint8_t[]>(std::size_t{decode::Revolution_Bytes})) {}
 
 void Capture_Map::Make_Track(int cylinder, int head, Track& track) {
     Track_Capture capture;
@@ -260,8 +261,8 @@ namespace {
 // How many IDs of each encoding the first revolution of the first track found on the first
 // tracks holds, to tell the encoding of an image that does not give it.
 Track_Encoding Probe_Encoding(Track_Source& source) {
-    auto read = std::make_unique<decode::Track_Read>();
-    auto cells = std::make_unique<uint8_t[]>(std::size_t{decode::Revolution_Bytes});
+    auto read = std::make_unique_for_overwrite<decode::Track_Read>();
+    auto cells = std::make_unique_for_overwrite<uint8_t[]>(std::size_t{decode::Revolution_Bytes});
     const int cylinders = std::min(source.Cylinders(), 4);
     for (int c = 0; c < cylinders; ++c) {
         for (int h = 0; h < source.Heads(); ++h) {

@@ -39,8 +39,9 @@ std::optional<Track_Name> Parse_Track_Name(const std::string& name) {
     return Track_Name{name.substr(0, n - 8), (name[n - 8] - '0') * 10 + (name[n - 7] - '0'), head};
 }
 
-// Every stream file read whole, up to this (a track's flux of many revolutions is a few MB).
-constexpr uint64_t Largest_Stream_Bytes = uint64_t{64} << 20;
+// Every stream file read whole, up to this (a track's flux of many revolutions is a few MB;
+// its intervals and their places take eight times its bytes while it is read).
+constexpr uint64_t Largest_Stream_Bytes = uint64_t{16} << 20;
 
 class Kryoflux_Source : public Track_Source {
   public:

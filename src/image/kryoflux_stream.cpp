@@ -64,53 +64,64 @@ struct Walk {
     // The next code's step: a flux value (its ticks, Ovl16s added), or a block at At.
     template <typename On_Flux, typename On_Block>
     void Run(On_Flux on_flux, On_Block on_block) {
-        uint64_t pending = 0;
-        while (At < Bytes.size() && !Broken && !Ended) {
+        // Overflows before the next flux, kept below 2^32 - 2^16 so that a flux adds to it.
+        uint32_t pending = 0;
+        const std::size_t size = Bytes.size();
+        while (At < size) {
             const uint8_t code = Bytes[At];
-            std::size_t length = 1;
-            if (code <= 0x07 || code == Nop_2)
-                length = 2;
-            else if (code == Nop_3 || code == Flux_3)
-                length = 3;
+            // Flux1, the code of most flux, first and alone.
+            if (code > Out_Of_Band) {
+                on_flux(pending + code);
+                pending = 0;
+                ++Position;
+                ++At;
+                continue;
+            }
             if (code == Out_Of_Band) {
                 if (!Within(Bytes, At, 4)) {
                     Broken = true;
-                    break;
+                    return;
                 }
                 const uint8_t type = Bytes[At + 1];
                 if (type == End_Of_File) {
                     Ended = true;
-                    break;
+                    return;
                 }
-                const std::size_t size = Le_16(Bytes, At + 2);
-                if (type < Stream_Info || type > Kf_Info || !Within(Bytes, At + 4, size)) {
+                const std::size_t length = Le_16(Bytes, At + 2);
+                if (type < Stream_Info || type > Kf_Info || !Within(Bytes, At + 4, length)) {
                     Broken = true;
-                    break;
+                    return;
                 }
-                on_block(type, Bytes.subspan(At + 4, size));
-                At += 4 + size;
+                on_block(type, Bytes.subspan(At + 4, length));
+                At += 4 + length;
                 continue;
             }
-            if (!Within(Bytes, At, length)) {
+            const std::size_t length = Code_Bytes[code];
+            if (length > size - At) {
                 Broken = true;
-                break;
+                return;
             }
             Position += length;
             At += length;
             if (code == Overflow_16) {
                 // An endless run of them is one long gap, not a number past any clock.
-                pending = std::min<uint64_t>(pending + 0x10000, UINT32_MAX);
+                if (pending < Most_Pending)
+                    pending += 0x10000;
                 continue;
             }
-            if (code == Nop_1 || code == Nop_2 || code == Nop_3)
+            if (code >= Nop_1 && code != Flux_3)  // Nop1 to Nop3
                 continue;
-            const uint32_t value = code <= 0x07     ? uint32_t{code} << 8 | Bytes[At - 1]
-                                   : code == Flux_3 ? uint32_t{Bytes[At - 2]} << 8 | Bytes[At - 1]
-                                                    : code;
-            on_flux(static_cast<uint32_t>(std::min<uint64_t>(pending + value, UINT32_MAX)));
+            const uint32_t value = code == Flux_3 ? uint32_t{Bytes[At - 2]} << 8 | Bytes[At - 1]
+                                                  : uint32_t{code} << 8 | Bytes[At - 1];
+            on_flux(pending + value);
             pending = 0;
         }
     }
+    static constexpr uint32_t Most_Pending = UINT32_MAX - 0x1FFFF;
+
+    // The bytes of each code below the out-of-band block's: Flux2 (0x00-0x07), Nop1 to
+    // Nop3, Ovl16, Flux3.
+    static constexpr uint8_t Code_Bytes[Out_Of_Band] = {2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 3, 1, 3};
 };
 
 }  // namespace
@@ -125,7 +136,10 @@ bool Is_Kryoflux_Stream(const uint8_t* content, std::size_t length, uint64_t) {
 
 void Read_Kryoflux_Stream(std::span<const uint8_t> stream, Track_Capture& capture) {
     std::vector<uint32_t>& flux = capture.Interval_Store;
-    std::vector<uint64_t> ends;  // the stream position after each flux value
+    std::vector<uint32_t> ends;  // the stream position after each flux value
+    // No more flux than bytes: no growing on the way.
+    flux.reserve(stream.size());
+    ends.reserve(stream.size());
     std::vector<Index_Pulse> pulses;
     double sample_hz = Kryoflux_Sample_Hz;
     int64_t lost = 0;  // the bytes of stream the last position that disagreed says were lost
@@ -133,7 +147,7 @@ void Read_Kryoflux_Stream(std::span<const uint8_t> stream, Track_Capture& captur
     walk.Run(
         [&](uint32_t ticks) {
             flux.push_back(ticks);
-            ends.push_back(walk.Position);
+            ends.push_back(static_cast<uint32_t>(walk.Position));
         },
         [&](uint8_t type, std::span<const uint8_t> block) {
             switch (type) {
@@ -187,7 +201,8 @@ void Read_Kryoflux_Stream(std::span<const uint8_t> stream, Track_Capture& captur
     std::vector<std::size_t> starts;
     std::vector<uint32_t> counters;
     for (const Index_Pulse& pulse : pulses) {
-        const auto first = std::upper_bound(ends.begin(), ends.end(), pulse.Position);
+        const auto first =
+            std::upper_bound(ends.begin(), ends.end(), static_cast<uint32_t>(pulse.Position));
         starts.push_back(static_cast<std::size_t>(first - ends.begin()));
         counters.push_back(pulse.Sample_Counter);
     }
