@@ -31,6 +31,10 @@ double Cell_For_Revolution(Track_Encoding encoding, uint64_t revolution_ns) {
     return Nominal_Cell_Ns(encoding) * at_300;
 }
 
+// The intervals the histogram of a track's flux is made of: a tenth of a PC floppy's
+// revolution, enough for the peaks of a few hundred intervals that matter.
+constexpr std::size_t Histogram_Intervals = 4096;
+
 bool Is_Flux(const Track_Capture& capture) {
     return capture.Tick_Ns > 0;
 }
@@ -231,11 +235,14 @@ void Capture_Map::Make_Track(int cylinder, int head, Track& track) {
     if (indexed > 0)
         facts.Rpm = std::round(60e9 * indexed / static_cast<double>(index_ns) * 10) / 10;
     if (Is_Flux(capture)) {
-        // The first revolution's flux is enough to tell where it gathers.
+        // Where the flux gathers is told by part of a revolution as well as by all of them,
+        // at a small part of the cost.
         Flux_Histogram histogram(capture.Tick_Ns);
         const Revolution& first = capture.Revolutions.front();
-        histogram.Add_Big_Endian_16(first.Flux_16);
-        histogram.Add(first.Flux_32);
+        histogram.Add_Big_Endian_16(first.Flux_16.first(
+            std::min<std::size_t>(first.Flux_16.size(), 2 * Histogram_Intervals)));
+        histogram.Add(
+            first.Flux_32.first(std::min<std::size_t>(first.Flux_32.size(), Histogram_Intervals)));
         facts.Peaks = histogram.Peaks();
     }
     const auto found = Findings_.All();

@@ -21,15 +21,22 @@ Flux_Histogram::Flux_Histogram(double tick_ns) {
 }
 
 void Flux_Histogram::Add_Big_Endian_16(std::span<const uint8_t> intervals) {
-    uint64_t more = 0;
-    for (std::size_t i = 0; i + 1 < intervals.size(); i += 2) {
-        const unsigned ticks = unsigned{intervals[i]} << 8 | intervals[i + 1];
+    // A 16-bit interval is under 65536 ticks: its bin needs no clamp before the product.
+    const uint8_t* p = intervals.data();
+    const std::size_t end = intervals.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i < end; i += 2) {
+        const unsigned ticks = unsigned{p[i]} << 8 | p[i + 1];
         if (ticks == 0) {
-            more += 65536;
+            // 65536 more for each 0, then the interval that ends them: one long interval.
+            uint64_t more = 0;
+            for (; i < end && (p[i] | p[i + 1]) == 0; i += 2)
+                more += 65536;
+            if (i < end)
+                Count(more + (unsigned{p[i]} << 8 | p[i + 1]));
             continue;
         }
-        Count(more + ticks);
-        more = 0;
+        const uint64_t bin = (uint64_t{ticks} * Scale_) >> 32;
+        ++Counts_[bin < Bins ? bin : Bins - 1];
     }
 }
 

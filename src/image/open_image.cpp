@@ -112,6 +112,10 @@ Opened_Image Open_File(Descriptor& file, uint64_t size, const std::string& path,
                        Image_Format format, const Image_Host& host) {
     const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
     std::vector<uint8_t> content;
+    // A flux image is read whole once its format is told: room for all of it now, so that
+    // its first bytes are not moved (and held twice) when the rest comes.
+    if (!whole_blocks)
+        content.reserve(static_cast<std::size_t>(std::min(size, images::Largest_Flux_Bytes)));
     std::unique_ptr<Image_Bytes> bytes;
     // The errno of a header that did not read whole.
     int unread = Read_Content(

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "image/capture_map.h"
 #include "image/file_bytes.h"
@@ -103,6 +104,28 @@ class Scp_Source : public Track_Source {
     int Last_ = -1;
 };
 
+// The sum of the bytes, eight at a time in four 16-bit lanes, a block of 128 steps (each
+// adds at most 510 to a lane) before the lanes are added up: a flux file is tens of MB.
+uint32_t Byte_Sum(std::span<const uint8_t> bytes) {
+    constexpr uint64_t Lanes = 0x00FF00FF00FF00FF;
+    constexpr std::size_t Block = 128 * 8;
+    uint32_t sum = 0;
+    std::size_t i = 0;
+    for (; i + Block <= bytes.size(); i += Block) {
+        uint64_t lanes = 0;
+        for (std::size_t k = 0; k < Block; k += 8) {
+            uint64_t x;
+            std::memcpy(&x, bytes.data() + i + k, 8);
+            lanes += (x & Lanes) + ((x >> 8) & Lanes);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            sum += static_cast<uint32_t>((lanes >> (16 * lane)) & 0xFFFF);
+    }
+    for (; i < bytes.size(); ++i)
+        sum += bytes[i];
+    return sum;
+}
+
 std::string Hex_32(uint32_t value) {
     char text[12];
     std::snprintf(text, sizeof text, "%08X", value);
@@ -181,9 +204,7 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
                                (past_end == 1 ? " track" : " tracks") + " past its end (byte " +
                                std::to_string(bytes.size()) + ")");
     }
-    uint32_t sum = 0;
-    for (std::size_t i = Header_Bytes; i < bytes.size(); ++i)
-        sum += bytes[i];
+    const uint32_t sum = Byte_Sum(bytes.subspan(Header_Bytes));
     const uint32_t stored = Le_32(bytes, 12);
     // A footer's place in the sum is not agreed on among writers: such a file is not judged.
     if (past_end == 0 && stored != 0 && stored != sum && !(header.Flags & Has_Footer)) {
