@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks what a built tree installs and packages: `cmake --install` into a staging directory
 # gives the program, its man page and its bash completion; CPack makes
-# psconv_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps named; the package unpacked
-# into a temporary root runs (--version, and list on the demo volume); LICENSE and the
+# psconv_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps named (and libarchive13, which
+# psconv loads when first wanted); the package unpacked into a temporary root runs
+# (--version, and list on the demo volume and on it gzip'd); LICENSE and the
 # package's copyright file (a DEP-5 one, scripts/check-copyright.py) name the holder and
 # the licence that --version names; the program is hardened (hardening-check, where
 # devscripts is installed); lintian finds no error and no hardening tag in it (its other
@@ -39,6 +40,8 @@ deb=$build/psconv_${version}_$(dpkg --print-architecture).deb
 echo "$deb: $(dpkg-deb -f "$deb" Version), depends on $(dpkg-deb -f "$deb" Depends)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libdsk4' || fail "the package does not depend on libdsk4"
+dpkg-deb -f "$deb" Depends | grep -q 'libarchive13' ||
+    fail "the package does not depend on libarchive13, which psconv loads for compressed images"
 # psconv mount, when it is built in, needs libfuse3 and would have fusermount3.
 if readelf -d "$build/psconv" | grep -q 'NEEDED.*libfuse3'; then
     dpkg-deb -f "$deb" Depends | grep -q 'libfuse3-3' ||
@@ -52,6 +55,9 @@ dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/psconv" list "$build/demo.img" >"$work/list.txt" ||
     fail "the unpacked psconv list failed"
 grep -q 'volume DEMO' "$work/list.txt" || fail "the unpacked psconv list does not show DEMO"
+gzip -c "$build/demo.img" >"$work/demo.img.gz"
+"$work/root/usr/bin/psconv" list "$work/demo.img.gz" 2>&1 | grep -q 'volume DEMO' ||
+    fail "the unpacked psconv list of a gzip'd image does not show DEMO (libarchive not loaded?)"
 warnings=$(MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/psconv.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man -l warns about the packaged man page: $warnings"
 

@@ -31,7 +31,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 status=0
 # The program's targets take a whole floppy and more; the decoders' take a few tracks' worth.
-for target in directory convert dialogue shape recover mfm gcr flux scp kryoflux hfe woz; do
+for target in directory convert dialogue shape recover container mfm gcr flux scp kryoflux hfe woz; do
     case $target in
         mfm | gcr | scp | hfe | woz) max_len=16384 ;;
         flux | kryoflux) max_len=8192 ;;

@@ -118,6 +118,12 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                                   "' (known: " + std::string(image::Order_Names_Text()) + ")"};
             }
             o.Image.Order = *order;
+        } else if (arg == "--member") {
+            if (o.Image.Member)
+                throw Usage_Error{"--member given twice"};
+            o.Image.Member = value();
+            if (o.Image.Member->empty())
+                throw Usage_Error{"--member needs the name of a file in the archive"};
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
         } else if (writes && arg == "--force") {

@@ -36,7 +36,7 @@ int Run_Check(Session& s, const Options& o) {
             continue;
         }
         Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()),
-                         s.Loaded().Image.Sectors.get());
+                         Header_Line(s.Loaded()), s.Loaded().Image.Sectors.get());
         if (o.Map)
             Write_Check_Map(s.Out, s.Volume, report, s.Out_Is_Terminal);
     }

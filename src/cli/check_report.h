@@ -38,10 +38,12 @@ std::string Extent_Text(const volume::Volume& v, uint16_t entry);
 // The last line: "sound", or what is damaged and suspect.
 std::string Summary_Text(const volume::Health_Report& report);
 
-// shape_line: how the volume was read (Shape_Line), shown under the first line; sectors:
-// the image's, whose tracks are told when it has any to tell of (Write_Tracks_Text).
+// shape_line: how the volume was read (Shape_Line), shown under the first line, and
+// header_line what the image's header says (Header_Line), under it when there is one;
+// sectors: the image's, whose tracks are told when it has any to tell of (Write_Tracks_Text).
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
                       const volume::Health_Report& report, std::string_view shape_line,
+                      std::string_view header_line = {},
                       const image::Sector_Map* sectors = nullptr);
 
 // What each track of a flux or bitstream image told beyond its sectors, as the report's

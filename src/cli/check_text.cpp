@@ -14,7 +14,12 @@ namespace cli {
 namespace {
 
 void Write_Header(std::ostream& out, const std::string& image, const volume::Volume& v,
-                  const volume::Health_Report& r, std::string_view shape_line) {
+                  const volume::Health_Report& r, std::string_view shape_line,
+                  std::string_view header_line) {
+    const auto header = [&] {
+        if (!header_line.empty())
+            out << "  " << header_line << '\n';
+    };
     const auto& usage = r.Usage;
     out << Shown_Path(image) << ": ";
     if (!r.Directory_Read) {
@@ -25,6 +30,7 @@ void Write_Header(std::ostream& out, const std::string& image, const volume::Vol
             << (shape_line.empty() ? std::to_string(usage.Layout.Blocks) + " blocks"
                                    : Shown_Path(shape_line))
             << '\n';
+        header();
         return;
     }
     const std::size_t files = r.Files.size();
@@ -36,6 +42,7 @@ void Write_Header(std::ostream& out, const std::string& image, const volume::Vol
         << (usage.Free_Blocks == 1 ? " free block\n" : " free blocks\n");
     if (!shape_line.empty())
         out << "  " << Shown_Path(shape_line) << '\n';
+    header();
     if (usage.Unused.empty()) {
         out << "  unused regions: none\n";
     } else {
@@ -118,8 +125,8 @@ void Write_Files(std::ostream& out, const volume::Volume& v, const volume::Healt
 
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
                       const volume::Health_Report& report, std::string_view shape_line,
-                      const image::Sector_Map* sectors) {
-    Write_Header(out, image, v, report, shape_line);
+                      std::string_view header_line, const image::Sector_Map* sectors) {
+    Write_Header(out, image, v, report, shape_line, header_line);
     Write_Problems(out, v, report);
     Write_Copies_Text(out, report);
     Write_Unreadable(out, v, report);

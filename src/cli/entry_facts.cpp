@@ -17,13 +17,54 @@ std::string Shape_Line(const volume::Opened_Volume& opened) {
            volume::Verdict_Text(shape);
 }
 
+namespace {
+
+// What a header says its data holds, in words and as JSON names it.
+struct Data_Words {
+    const char* Text;
+    const char* Json;
+};
+Data_Words Words_Of(image::Header_Data data) {
+    switch (data) {
+        case image::Header_Data::Dos_33_Order:
+            return {"DOS 3.3 order", "dos33"};
+        case image::Header_Data::Prodos_Order:
+            return {"ProDOS order", "prodos"};
+        case image::Header_Data::Nibbles:
+            return {"nibbles", "nibbles"};
+    }
+    return {"", ""};
+}
+
+std::string Header_Json(const image::Image_Header& h) {
+    return ", \"header\": {\"format\": \"" + std::string(h.Format) +
+           "\", \"creator\": " + Json_Disk_String(h.Creator) + ", \"data\": \"" +
+           Words_Of(h.Data).Json +
+           "\", \"write_protected\": " + (h.Write_Protected ? "true" : "false") +
+           ", \"volume_number\": " + (h.Volume_Number ? std::to_string(*h.Volume_Number) : "null") +
+           "}";
+}
+
+}  // namespace
+
 std::string Shape_Json(const volume::Opened_Volume& opened) {
     const volume::Volume_Shape& shape = opened.Shape;
     return ", \"blocks\": " + std::to_string(shape.Blocks) +
            ", \"image_blocks\": " + std::to_string(shape.Image_Blocks) + ", \"order\": \"" +
            volume::Reading_Name(shape.Reading) + "\"" +
            ", \"verified\": " + (shape.Verified ? "true" : "false") +
-           ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape));
+           ", \"verdict\": " + Json_Host_String(volume::Verdict_Text(shape)) +
+           (opened.Image.Header ? Header_Json(*opened.Image.Header) : "");
+}
+
+std::string Header_Line(const volume::Opened_Volume& opened) {
+    if (!opened.Image.Header)
+        return {};
+    const image::Image_Header& h = *opened.Image.Header;
+    return std::string(h.Format) + " header: made by " + Shown(h.Creator) + ", " +
+           Words_Of(h.Data).Text + ", " +
+           (h.Volume_Number ? "volume " + std::to_string(*h.Volume_Number) : "no volume number") +
+           (h.Write_Protected ? ", write-protected" : ", not write-protected");
 }
 
 std::string_view Class_Name(volume::File_Class c) {

@@ -16,8 +16,13 @@ namespace cli {
 // "640 blocks, alternating order, verified by the contents of 3 files".
 std::string Shape_Line(const volume::Opened_Volume& opened);
 // The same for JSON, as fields to follow others: , "blocks": 640, "image_blocks": 640,
-// "order": "alternating", "verified": true, "verdict": "...".
+// "order": "alternating", "verified": true, "verdict": "...", and what the image's own
+// header says, where it has one: "header": {"format": "2IMG", ...}.
 std::string Shape_Json(const volume::Opened_Volume& opened);
+
+// What the image's own header says of the disk, shown as the listings show it ("2IMG header:
+// made by CdrP, DOS 3.3 order, volume 254, write-protected"); empty when it has none.
+std::string Header_Line(const volume::Opened_Volume& opened);
 
 std::string_view Class_Name(volume::File_Class c);
 

@@ -27,6 +27,8 @@ const std::string_view Overview_Help =
     "as the menu program does, and --help. Without --order, each raw image's block order\n"
     "is found from what it holds. Orders: alternating, sequential (PC floppies), logical\n"
     "(volume files; also out-and-back, prodos), dos33 (Apple disks in DOS 3.3 order).\n"
+    "An image may be compressed (gzip, xz, bzip2 and the like) or in an archive (zip,\n"
+    "tar, 7-Zip): the archive's one disk image is read, or the file --member NAME names.\n"
     "Exit status: 0 all done (check: every volume sound), 1 something failed (named on\n"
     "standard error; check: something damaged or suspect), 2 unusable arguments, or an\n"
     "image whose block order is ambiguous (give --order), 3 nothing failed, but a file is\n"
@@ -35,7 +37,8 @@ const std::string_view Overview_Help =
 namespace {
 
 constexpr std::string_view List_Help =
-    "Usage: psconv list [-l] [--sort KEY] [--json] [--format F] [--order ORDER] IMAGE...\n"
+    "Usage: psconv list [-l] [--sort KEY] [--json] [--format F] [--order ORDER]\n"
+    "                   [--member NAME] IMAGE...\n"
     "\n"
     "Lists the volume name, its size, the block order it was read in and whether what\n"
     "its files hold verified that order, and every file of each image: name, class\n"
@@ -71,6 +74,7 @@ constexpr std::string_view Get_Help =
     "                     does: it is kept apart as NAME.damaged)\n"
     "  --skip-existing    leave an existing output file alone and count it as done\n"
     "  --format F, --order ORDER   how to read the image\n"
+    "  --member NAME      the file of an archive to read (default: its one disk image)\n"
     "\n"
     "Derived names: RUN1.SASU gives RUN1.SAS, A.B.SADA gives AB.SAD, NOTES.TEXT gives\n"
     "NOTES.TXT, SYSTEM.SYNTAX (a TEXT file) gives SYSTEMSYNTAX.TXT.\n";
@@ -90,10 +94,13 @@ constexpr std::string_view Get_All_Help =
     "  --no-dates            leave the files the time they were written\n"
     "  --force               overwrite existing output files\n"
     "  --skip-existing       leave existing output files alone and count them as done\n"
-    "  --format F, --order ORDER   how to read the images\n";
+    "  --format F, --order ORDER   how to read the images\n"
+    "  --member NAME         the file of each archive to read (default: its one disk\n"
+    "                        image)\n";
 
 constexpr std::string_view Check_Help =
-    "Usage: psconv check [--map | --json] [--format F] [--order ORDER] IMAGE...\n"
+    "Usage: psconv check [--map | --json] [--format F] [--order ORDER] [--member NAME]\n"
+    "                    IMAGE...\n"
     "\n"
     "Reads every block of each volume once (three tries each) and its directory, and\n"
     "tells: the volume's name, size, files, free blocks and unused regions; the\n"
@@ -107,12 +114,14 @@ constexpr std::string_view Check_Help =
     "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
     "  --json   one JSON array with an object per image\n"
     "  --format F, --order ORDER   how to read the images\n"
+    "  --member NAME   the file of each archive to read (default: its one disk image)\n"
     "\n"
     "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that\n"
     "cannot be opened), 2 unusable arguments.\n";
 
 constexpr std::string_view Mount_Help =
-    "Usage: psconv mount [-f] [--format F] [--order ORDER] IMAGE MOUNTPOINT\n"
+    "Usage: psconv mount [-f] [--format F] [--order ORDER] [--member NAME] IMAGE\n"
+    "                    MOUNTPOINT\n"
     "\n"
     "Mounts the volume of IMAGE read-only (FUSE) on MOUNTPOINT, an empty directory:\n"
     "  raw/        every file as stored, under its stored name, with its p-System date\n"
@@ -126,6 +135,7 @@ constexpr std::string_view Mount_Help =
     "  -f, --foreground   serve the mount until it is unmounted or Ctrl-C (default:\n"
     "                     in the background, once it is mounted)\n"
     "  --format F, --order ORDER   how to read the image\n"
+    "  --member NAME      the file of an archive to read (default: its one disk image)\n"
     "\n"
     "Unmount with: fusermount3 -u MOUNTPOINT\n"
     "Exit status: 0 mounted (with -f: unmounted), 2 an image, mount point or FUSE that\n"

@@ -90,15 +90,18 @@ bool Add_Image_Bytes(Hash& hash, image::Image_Bytes& bytes) {
     return true;
 }
 
-// The mark of what an image holds: the hash of the image file and of how it is read; of a
-// drive (or a file too big to read at once), of every sector in order, each as the status
-// it read with and, when it read, its bytes.
+// The mark of what an image holds: the hash of the image file (of an image a container held,
+// the image expanded, as the conversion reads it) and of how it is read; of a drive (or a
+// file too big to read at once), of every sector in order, each as the status it read with
+// and, when it read, its bytes.
 std::string Mark_Of(Session& s, const std::string& image, const image::Image_Options& options) {
     constexpr std::size_t Most_Bytes = std::size_t{64} << 20;
     std::string what = "file";
     Hash hash;
     const image::Opened_Image& opened = s.Loaded().Image;
-    if (!opened.Bytes || opened.Device || !Add_Image_Bytes(hash, *opened.Bytes)) {
+    if (!opened.Expanded.empty()) {
+        hash.Add(opened.Expanded.data(), opened.Expanded.size());
+    } else if (!opened.Bytes || opened.Device || !Add_Image_Bytes(hash, *opened.Bytes)) {
         hash = Hash();
         std::string bytes;
         if (s.Files.Read_File(s.Absolute(image), Most_Bytes + 1, bytes) == 0 &&

@@ -45,6 +45,8 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
     s.Out << Shown_Path(image) << ": volume " << Shown(volume::Volume_Name(v).View()) << ", "
           << count << (count == 1 ? " file\n" : " files\n");
     s.Out << "  " << Shown_Path(Shape_Line(s.Loaded())) << '\n';
+    if (const std::string header = Header_Line(s.Loaded()); !header.empty())
+        s.Out << "  " << header << '\n';
     // The extended listing goes through the volume in block order, its gaps among its files.
     const Sort_Key key = o.Sort.value_or(o.Long ? Sort_Key::Block : Sort_Key::Directory);
     const bool gaps_among_files = o.Long && key == Sort_Key::Block;

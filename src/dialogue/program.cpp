@@ -24,8 +24,8 @@ namespace dialogue {
 namespace {
 
 constexpr const char* Usage =
-    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--order ORDER] [-h|--help] "
-    "[--version]\n";
+    "usage: psconv [-a IMAGE] [-b IMAGE] [--format FORMAT] [--order ORDER] [--member NAME]\n"
+    "              [-h|--help] [--version]\n";
 
 constexpr const char* Help_Start =
     "Converts files of UCSD p-System floppy disks into DOS files in the current directory.\n"
@@ -39,6 +39,8 @@ constexpr const char* Help_End =
     "                   from what it holds): alternating, sequential (PC floppies),\n"
     "                   logical (volume files; also out-and-back, prodos), dos33 (Apple\n"
     "                   disks in DOS 3.3 order); --sides is another name for it\n"
+    "  --member NAME    the file to read in an archive (zip, tar and the like) given as\n"
+    "                   an image (the default: the archive's one disk image)\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n"
     "\n"
@@ -112,7 +114,8 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             }
         }
         const bool order = option == "--order" || option == "--sides";
-        if (option != "-a" && option != "-b" && option != "--format" && !order) {
+        if (option != "-a" && option != "-b" && option != "--format" && option != "--member" &&
+            !order) {
             return Bad_Arguments("unknown option " + std::string(arg));
         }
         if (!has_value) {
@@ -127,6 +130,12 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             if (!image.empty())
                 return Bad_Arguments(std::string(option) + " given twice: one image a drive");
             image = value;
+        } else if (option == "--member") {
+            if (args.Options.Member)
+                return Bad_Arguments("--member given twice");
+            if (value.empty())
+                return Bad_Arguments("--member needs the name of a file in the archive");
+            args.Options.Member = std::string(value);
         } else if (option == "--format") {
             auto format = image::Parse_Image_Format(value);
             if (!format)

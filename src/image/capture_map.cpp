@@ -141,37 +141,6 @@ class Revolution_Reader {
     std::vector<uint32_t> Resampled_;
 };
 
-Sector_Record Record_Of(const decode::Merged_Sector& m, uint8_t reads) {
-    Sector_Record record;
-    record.Bytes = static_cast<int>(decode::Sector_Bytes(m.Address.Size_Code));
-    record.Deleted = m.Deleted;
-    record.Reads = reads;
-    record.Seen = m.Seen;
-    record.Good_Read = m.Readable() ? static_cast<uint8_t>(m.Kept_Read + 1) : 0;
-    switch (m.Outcome) {
-        case decode::Sector_Outcome::Good:
-            record.State = Sector_State::Read;
-            break;
-        case decode::Sector_Outcome::Recovered:
-            record.State = Sector_State::Recovered;
-            break;
-        case decode::Sector_Outcome::Conflict:
-            record.State = Sector_State::Conflict;
-            break;
-        case decode::Sector_Outcome::Bad:
-            record.State = Sector_State::Bad;
-            record.Status = BIOS_Status::Crc_Error;
-            break;
-        case decode::Sector_Outcome::No_Data:
-            // Its ID was found, but no data mark after it: a controller's "address mark not
-            // found" (of the data), as libdsk and ImageDisk report it.
-            record.State = Sector_State::Missing;
-            record.Status = BIOS_Status::Address_Mark_Not_Found;
-            break;
-    }
-    return record;
-}
-
 decode::Track_Layout Layout_Of(Track_Encoding encoding, int cylinder, int head) {
     const auto c = static_cast<uint8_t>(cylinder);
     return encoding == Track_Encoding::Mfm ? decode::Pc_Floppy_Track(c, static_cast<uint8_t>(head))
@@ -249,15 +218,8 @@ void Capture_Map::Make_Track(int cylinder, int head, Track& track) {
     facts.Oddities.assign(found.begin(), found.end());
     facts.Oddities_Lost = Findings_.Lost;
 
+    Keep_Merged(Merged_, reads, track);
     for (const decode::Merged_Sector& m : Merged_.All()) {
-        const Sector_Record record = Record_Of(m, track.Reads);
-        const std::span<const uint8_t> kept = decode::Kept_Bytes(m, reads);
-        const std::size_t offset = track.Bytes.size();
-        track.Bytes.resize(offset + static_cast<std::size_t>(record.Bytes));
-        std::memcpy(track.Bytes.data() + offset, kept.data(),
-                    std::min<std::size_t>(kept.size(), static_cast<std::size_t>(record.Bytes)));
-        track.Sectors.push_back(
-            {{m.Address.Cylinder, m.Address.Head, m.Address.Sector}, record, offset});
         if (m.Deleted)
             facts.Deleted.push_back(m.Address);
     }

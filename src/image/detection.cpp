@@ -25,11 +25,6 @@ bool Teledisk_Header_Sound(const uint8_t* header, std::size_t length) {
     return crc == (header[10] | (unsigned{header[11]} << 8));
 }
 
-bool Matches(const Signature& s, const uint8_t* content, std::size_t length) {
-    return !s.Bytes.empty() && length >= s.Offset + s.Bytes.size() &&
-           std::memcmp(content + s.Offset, s.Bytes.data(), s.Bytes.size()) == 0;
-}
-
 bool Whole_Blocks(uint64_t size) {
     return size > 0 && size % Block_Bytes == 0;
 }
@@ -118,6 +113,11 @@ bool Is_Myz80(const uint8_t* content, std::size_t length, uint64_t size) {
             return false;
     }
     return true;
+}
+
+bool Matches(const Signature& s, const uint8_t* content, std::size_t length) {
+    return !s.Bytes.empty() && length >= s.Offset + s.Bytes.size() &&
+           std::memcmp(content + s.Offset, s.Bytes.data(), s.Bytes.size()) == 0;
 }
 
 bool Carries_Signature(Image_Format format, const uint8_t* content, std::size_t length) {

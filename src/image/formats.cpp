@@ -114,6 +114,29 @@ constexpr Format_Row Rows[] = {
      .May_Be_Raw = true,
      .Libdsk_Driver = "nanowasp",
      .Open = Open_Libdsk},
+    // A header of 64 bytes, then an Apple disk in DOS 3.3 or ProDOS order (or its nibbles),
+    // then a comment and the creator's data (a MiB for them is plenty). Of a ProDOS disk
+    // larger than the largest volume only the volume at its start is read.
+    {.Format = Image_Format::Two_Img,
+     .Name = "2img",
+     .Called = "2IMG",
+     .Description = "a 2IMG image",
+     .What = Holds::Framed,
+     .Detection = Detected_By::Signature,
+     .Signatures = {{{0, "2IMG"}}},
+     .Largest_Bytes = 64 + images::Max_Read_Bytes + (1 << 20),
+     .Frame = images::Frame_2img},
+    // An Apple disk's nibbles, 35 tracks of 6656 bytes, which a raw volume of 455 blocks might
+    // be too.
+    {.Format = Image_Format::Nib,
+     .Name = "nib",
+     .Called = "NIB",
+     .Description = "a NIB image",
+     .What = Holds::Bitstream,
+     .Detection = Detected_By::Size,
+     .Fixed_Bytes = images::Nib_Image_Bytes,
+     .May_Be_Raw = true,
+     .Open = images::Open_Nib},
     // Flux images, decoded track by track as the volume's reads reach them.
     {.Format = Image_Format::Scp,
      .Name = "scp",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/sector_map.h"
+#include "platform/disk/archives.h"
 #include "platform/disk/image_files.h"
 #include "platform/disk/image_reads.h"
 #include "platform/disk/libdsk_disk.h"
@@ -41,6 +42,8 @@ enum class Image_Format {
     Cfi,
     Myz80,
     Floppy,
+    Two_Img,
+    Nib,
     Scp,
     Kryoflux,
     Hfe,
@@ -54,6 +57,7 @@ enum class Holds : uint8_t {
     Sectors,    // sectors by address, as a controller read them
     Bitstream,  // each track's cells, decoded into sectors when the track is first read
     Flux,       // each track's flux transitions, decoded likewise
+    Framed,     // a header, then an image of a kind the header names (2IMG)
 };
 
 // When the automatic detection takes a format; it tries the stages in this order, and within
@@ -80,6 +84,10 @@ struct Image_Host {
     platform::Image_Files& Files = platform::Host_Image_Files();
     platform::Image_Reads& Reads = platform::Host_Image_Reads();
     platform::Libdsk& Libdsk = platform::Host_Libdsk();
+    platform::Archives& Archives = platform::Host_Archives();
+    // The most bytes a container may expand an image to; 0: Largest_Image_Bytes. Less for a
+    // fuzzer, which must not wait for each decompression bomb it makes to reach the bound.
+    uint64_t Expand_Limit = 0;
 };
 
 // What an opener of recorded sectors is given: the file's content (all of it, or its first
@@ -107,6 +115,31 @@ struct Sectors_Result {
     std::vector<std::string> Notes;
 };
 using Opener = Sectors_Result (*)(const Format_Row& row, const Format_File& file);
+
+// What the data after an image's header holds, as the header says.
+enum class Header_Data : uint8_t { Dos_33_Order, Prodos_Order, Nibbles };
+
+// What an image's own header says of the disk, for the listings.
+struct Image_Header {
+    std::string_view Format;  // "2IMG"
+    std::string Creator;      // the bytes that name the program that made it, as stored
+    Header_Data Data = Header_Data::Prodos_Order;
+    bool Write_Protected = false;
+    std::optional<int> Volume_Number;  // the DOS volume number, when the header gives one
+};
+
+// Where a header puts the image after it, what that image is, and what the header says; or
+// one line that says why the header does not fit the file.
+struct Framed_Image {
+    uint64_t Offset = 0;
+    uint64_t Bytes = 0;
+    Image_Format Inner = Image_Format::Raw;  // how the data is read: as a raw image, or Nib
+    std::string_view Order_Name;  // a name whose ending says the data's usual block order
+    Image_Header Header;
+    std::string Error;
+};
+// content: the file's first bytes (all of them, or its first Header_Bytes), of size in all.
+using Framer = Framed_Image (*)(const uint8_t* content, std::size_t length, uint64_t size);
 using Detector = bool (*)(const uint8_t* content, std::size_t length, uint64_t size);
 
 struct Format_Row {
@@ -127,6 +160,7 @@ struct Format_Row {
     const char* Libdsk_Driver = nullptr;  // the libdsk driver that reads it, or none
     std::string_view Refusal = {};        // why it is never read, or empty
     Opener Open = nullptr;                // for the formats that record sectors, or none
+    Framer Frame = nullptr;               // for the formats of a header and an image
 };
 
 // Every row, in the order the help lists them.

@@ -182,23 +182,23 @@ Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file) {
                         : Bytes_Are(bytes, 0, "HXCHFEV3") ? 3
                                                           : 0;
     if (version == 0)
-        return Refused(name + ": expected " + row.Description +
+        return No_Sectors(name + ": expected " + row.Description +
                        ", but it lacks the signature HXCPICFE or HXCHFEV3");
     if (file.Size > file.Content.size())
-        return Refused(what + " larger than any of these disks; not read");
+        return No_Sectors(what + " larger than any of these disks; not read");
     if (bytes.size() < 20)
-        return Refused(what + " cut short within its header");
+        return No_Sectors(what + " cut short within its header");
     const int cylinders = bytes[9];
     const int sides = bytes[10];
     const uint8_t encoding = bytes[11];
     const uint32_t bit_rate = Le_16(bytes, 12);
     const std::size_t list = std::size_t{Le_16(bytes, 18)} * Block;
     if (cylinders == 0)
-        return Refused(what + " that holds no track");
+        return No_Sectors(what + " that holds no track");
     if (sides < 1 || sides > 2)
-        return Refused(what + " of " + std::to_string(sides) + " sides, which no disk has");
+        return No_Sectors(what + " of " + std::to_string(sides) + " sides, which no disk has");
     if (!Within(bytes, list, 4 * static_cast<uint64_t>(cylinders))) {
-        return Refused(what + " cut short: its list of " + std::to_string(cylinders) +
+        return No_Sectors(what + " cut short: its list of " + std::to_string(cylinders) +
                        " tracks, at byte " + std::to_string(list) + ", lies past its end");
     }
     std::optional<Track_Encoding> chosen;
@@ -207,7 +207,7 @@ Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file) {
     else if (encoding >= 0x06 && encoding <= 0x09)
         chosen = Track_Encoding::Gcr;  // the Apple II's
     else if (const char* other = Encoding_Name(encoding))
-        return Refused(what + " of " + other +
+        return No_Sectors(what + " of " + other +
                        " tracks, which psconv does not read (only IBM MFM and Apple II GCR)");
     // A bit rate in kbit/s: an MFM data bit is two cells (250 kbit/s, cells of 2 us).
     const double cell_ns = bit_rate != 0 ? 5e5 / bit_rate : 0;
@@ -215,7 +215,7 @@ Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file) {
                                                cell_ns, list);
     Capture_Result capture = Open_Capture(std::move(source), chosen);
     if (!capture.Map)
-        return Refused(what + ": " + capture.Error);
+        return No_Sectors(what + ": " + capture.Error);
     Sectors_Result result;
     result.Map = std::move(capture.Map);
     return result;

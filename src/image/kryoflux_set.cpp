@@ -182,7 +182,7 @@ Sectors_Result Open_Set(const std::string& name, const Format_Row& row,
         source->Hold(held->first.first, held->first.second, std::move(*held->second));
     Capture_Result capture = Open_Capture(std::move(source), std::nullopt);
     if (!capture.Map)
-        return Refused(name + ": " + row.Description + ": " + capture.Error);
+        return No_Sectors(name + ": " + row.Description + ": " + capture.Error);
     result.Map = std::move(capture.Map);
     return result;
 }
@@ -217,7 +217,7 @@ Sectors_Result Open_Kryoflux_Directory(const Format_Row& row, const std::string&
                                        const Image_Host& host, bool asked) {
     std::vector<std::string> names;
     if (const int error = host.Files.List_Directory(directory, names); error != 0)
-        return Refused(directory + ": cannot be listed (" + std::strerror(error) + ")");
+        return No_Sectors(directory + ": cannot be listed (" + std::strerror(error) + ")");
     // The prefix most of its stream files share (DTC's "track").
     std::map<std::string, int> prefixes;
     for (const std::string& name : names) {
@@ -226,8 +226,8 @@ Sectors_Result Open_Kryoflux_Directory(const Format_Row& row, const std::string&
     }
     if (prefixes.empty()) {
         if (!asked)
-            return Refused(directory + ": is a directory, not a disk image");
-        return Refused(directory + ": expected a directory of KryoFlux stream files " +
+            return No_Sectors(directory + ": is a directory, not a disk image");
+        return No_Sectors(directory + ": expected a directory of KryoFlux stream files " +
                        "(trackCC.H.raw), but it holds none");
     }
     std::string prefix = prefixes.begin()->first;

@@ -19,6 +19,9 @@ struct Image_Options {
     Image_Format Format = Image_Format::Automatic;
     // How a raw image lays out the volume's blocks; none: found from what the image holds.
     std::optional<Block_Order> Order;
+    // The file to read in an archive (zip, tar, ...), by its name there; none: the archive's
+    // one disk image.
+    std::optional<std::string> Member = std::nullopt;
 };
 
 // The bytes of a raw image (or of a block device read as one).
@@ -50,10 +53,24 @@ struct Opened_Image {
     // What libdsk wrote to standard error as it opened the image, line by line, for the
     // program to tell with its own prefix.
     std::vector<std::string> Libdsk_Said;
+    // The name whose ending hints at the usual block order, when Path's does not: the name
+    // inside a container (disk.do of disk.do.gz, PASCAL.DSK of disk.zip:PASCAL.DSK).
+    std::string Order_Name;
+    // The container the image came in ("a zip archive"), and its name in an archive; empty
+    // for an image file of its own.
+    std::string Container;
+    std::string Member;
+    // What the image's own header says of the disk, where it has one (2IMG).
+    std::optional<Image_Header> Header;
+    // The image's bytes as a container gave them, when no raw reader holds them (an ImageDisk
+    // image in a zip archive): what get-all's mark is made of.
+    std::vector<uint8_t> Expanded;
     // What its reader found amiss that did not stop it (Sectors_Result::Notes).
     std::vector<std::string> Notes;
 };
 
+Opened_Image Open_Image(const std::string& path, const Image_Options& options,
+                        const Image_Host& host = {});
 Opened_Image Open_Image(const std::string& path, Image_Format format, const Image_Host& host = {});
 // A raw image whose bytes are at hand already (the fuzz targets', a test's); name is what
 // messages call it, and its ending hints at the usual order as a file's would.

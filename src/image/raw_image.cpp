@@ -31,9 +31,15 @@ uint8_t Status_Of_Error(int error) {
 class Chunked_Bytes : public Image_Bytes {
   public:
     // fd: an open descriptor the reader owns (or -1 when content holds all there is);
-    // content: the start of the image read already; reads: the host's, or a test's double.
-    Chunked_Bytes(int fd, uint64_t size, std::vector<uint8_t> content, platform::Image_Reads& reads)
-        : Fd_(fd), Size_(size), Content_(std::move(content)), Reads_(reads) {
+    // content: the start of the image read already; reads: the host's, or a test's double;
+    // base: where the image begins in the file.
+    Chunked_Bytes(int fd, uint64_t size, std::vector<uint8_t> content, platform::Image_Reads& reads,
+                  uint64_t base)
+        : Fd_(fd),
+          Size_(size),
+          Base_(static_cast<int64_t>(base)),
+          Content_(std::move(content)),
+          Reads_(reads) {
         const uint64_t readable = std::min<uint64_t>(size, Max_Read_Bytes);
         Chunks_.resize(static_cast<std::size_t>((readable + Chunk_Bytes - 1) / Chunk_Bytes));
     }
@@ -152,7 +158,7 @@ class Chunked_Bytes : public Image_Bytes {
         if (count < 2)
             return;
         ssize_t got = Reads_.Read_Pieces_At(Fd_, pieces, static_cast<int>(count),
-                                            static_cast<int64_t>(first) * Chunk_Bytes);
+                                            Base_ + static_cast<int64_t>(first) * Chunk_Bytes);
         for (std::size_t i = 0; i < count && got > 0; ++i) {
             if (static_cast<std::size_t>(got) < pieces[i].iov_len)
                 break;
@@ -173,8 +179,8 @@ class Chunked_Bytes : public Image_Bytes {
     int Read_Up_To(uint8_t* buffer, int64_t length, int64_t offset, int64_t& got) {
         got = 0;
         while (got < length) {
-            const ssize_t n = Reads_.Read_At(Fd_, buffer + got,
-                                             static_cast<std::size_t>(length - got), offset + got);
+            const ssize_t n = Reads_.Read_At(
+                Fd_, buffer + got, static_cast<std::size_t>(length - got), Base_ + offset + got);
             if (n > 0)
                 got += n;
             else if (n == 0)
@@ -243,6 +249,7 @@ class Chunked_Bytes : public Image_Bytes {
 
     int Fd_;
     uint64_t Size_;
+    int64_t Base_;
     std::vector<uint8_t> Content_;
     platform::Image_Reads& Reads_;
     std::vector<Chunk> Chunks_;
@@ -251,8 +258,8 @@ class Chunked_Bytes : public Image_Bytes {
 }  // namespace
 
 std::unique_ptr<Image_Bytes> Bytes_Read_As_Asked(int fd, uint64_t size, std::vector<uint8_t> start,
-                                                 platform::Image_Reads& reads) {
-    return std::make_unique<Chunked_Bytes>(fd, size, std::move(start), reads);
+                                                 platform::Image_Reads& reads, uint64_t base) {
+    return std::make_unique<Chunked_Bytes>(fd, size, std::move(start), reads, base);
 }
 
 }  // namespace image::images

@@ -14,9 +14,9 @@ namespace image::images {
 
 namespace {
 
-constexpr std::size_t Header_Bytes = 16;
+constexpr std::size_t Scp_Header_Bytes = 16;
 constexpr int Table_Entries = 168;
-constexpr std::size_t Table_End = Header_Bytes + 4 * Table_Entries;  // 0x2B0
+constexpr std::size_t Table_End = Scp_Header_Bytes + 4 * Table_Entries;  // 0x2B0
 constexpr uint8_t Index_Cued = 1 << 0;
 constexpr uint8_t Has_Footer = 1 << 5;
 
@@ -140,7 +140,7 @@ std::string Hex_32(uint32_t value) {
 bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size) {
     if (size == 0 || size % Block_Bytes != 0)
         return true;
-    return length >= Header_Bytes && content[5] != 0 && content[6] <= content[7] &&
+    return length >= Scp_Header_Bytes && content[5] != 0 && content[6] <= content[7] &&
            content[10] <= 2;
 }
 
@@ -148,12 +148,12 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     const std::string& name = file.Name;
     const std::span<const uint8_t> bytes(file.Content);
     if (file.Size > file.Content.size()) {
-        return Refused(name + ": " + row.Description + " larger than the " +
+        return No_Sectors(name + ": " + row.Description + " larger than the " +
                        std::to_string(row.Largest_Bytes >> 20) +
                        " MiB any flux image of these disks needs; not read");
     }
     if (!Bytes_Are(bytes, 0, "SCP") || bytes.size() < Table_End) {
-        return Refused(name + ": expected " + row.Description + ", but " +
+        return No_Sectors(name + ": expected " + row.Description + ", but " +
                        (Bytes_Are(bytes, 0, "SCP") ? "it ends within its table of tracks"
                                                    : "it lacks the signature SCP"));
     }
@@ -165,35 +165,35 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     header.Heads = bytes[10];
     header.Tick_Ns = 25.0 * (bytes[11] + 1);
     if (header.Cell_Width != 0 && header.Cell_Width != 16) {
-        return Refused(name + ": " + row.Description + " of " + std::to_string(header.Cell_Width) +
+        return No_Sectors(name + ": " + row.Description + " of " + std::to_string(header.Cell_Width) +
                        "-bit flux, which psconv does not read (only 16-bit)");
     }
     if (header.Revolutions == 0)
-        return Refused(name + ": " + row.Description + " that holds no revolution");
+        return No_Sectors(name + ": " + row.Description + " that holds no revolution");
 
     // Some writers end the table early: the first track header begins where it would go on.
     std::array<uint32_t, Table_Entries> offsets{};
     std::size_t entries = Table_Entries;
     for (std::size_t i = 0; i < entries; ++i) {
-        const uint32_t at = Le_32(bytes, Header_Bytes + 4 * i);
-        if (at != 0 && at < Table_End && at >= Header_Bytes)
-            entries = std::min(entries, (at - Header_Bytes) / 4);
+        const uint32_t at = Le_32(bytes, Scp_Header_Bytes + 4 * i);
+        if (at != 0 && at < Table_End && at >= Scp_Header_Bytes)
+            entries = std::min(entries, (at - Scp_Header_Bytes) / 4);
     }
     bool even = false, odd = false;
     int past_end = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        offsets[i] = Le_32(bytes, Header_Bytes + 4 * i);
+        offsets[i] = Le_32(bytes, Scp_Header_Bytes + 4 * i);
         if (offsets[i] != 0)
             (i % 2 ? odd : even) = true;
         past_end += offsets[i] >= bytes.size();
     }
     if (!even && !odd)
-        return Refused(name + ": " + row.Description + " that holds no track");
+        return No_Sectors(name + ": " + row.Description + " that holds no track");
     if (past_end == (even || odd
                          ? static_cast<int>(std::count_if(offsets.begin(), offsets.end(),
                                                           [](uint32_t o) { return o != 0; }))
                          : 0)) {
-        return Refused(name + ": " + row.Description + " cut short: every track its table names " +
+        return No_Sectors(name + ": " + row.Description + " cut short: every track its table names " +
                        "lies past its end (byte " + std::to_string(bytes.size()) + ")");
     }
 
@@ -204,7 +204,7 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
                                (past_end == 1 ? " track" : " tracks") + " past its end (byte " +
                                std::to_string(bytes.size()) + ")");
     }
-    const uint32_t sum = Byte_Sum(bytes.subspan(Header_Bytes));
+    const uint32_t sum = Byte_Sum(bytes.subspan(Scp_Header_Bytes));
     const uint32_t stored = Le_32(bytes, 12);
     // A footer's place in the sum is not agreed on among writers: such a file is not judged.
     if (past_end == 0 && stored != 0 && stored != sum && !(header.Flags & Has_Footer)) {
@@ -222,7 +222,7 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     auto source = std::make_unique<Scp_Source>(std::move(file.Content), header, offsets, legacy);
     Capture_Result capture = Open_Capture(std::move(source), encoding);
     if (!capture.Map)
-        return Refused(name + ": " + row.Description + ": " + capture.Error);
+        return No_Sectors(name + ": " + row.Description + ": " + capture.Error);
     result.Map = std::move(capture.Map);
     return result;
 }

@@ -1,6 +1,9 @@
 #include "image/track_sector_map.h"
 
 #include <cstring>
+#include <memory>
+
+#include "decode/merge.h"
 
 namespace image {
 
@@ -44,6 +47,48 @@ const Track_Facts* Track_Sector_Map::Facts_Of_Track(int cylinder, int head) cons
         return nullptr;
     const Kept& kept = Tracks_[static_cast<std::size_t>(cylinder * Geometry_.Heads + head)];
     return kept.Made ? &kept.Held.Facts : nullptr;
+}
+
+void Track_Sector_Map::Keep_Merged(const decode::Merged_Track& merged,
+                                   std::span<const decode::Track_Read> reads, Track& track) {
+    track.Reads = merged.Reads;
+    for (const decode::Merged_Sector& m : merged.All()) {
+        Sector_Record record;
+        record.Bytes = static_cast<int>(decode::Sector_Bytes(m.Address.Size_Code));
+        record.Deleted = m.Deleted;
+        record.Reads = merged.Reads;
+        record.Seen = m.Seen;
+        record.Good_Read = m.Readable() ? static_cast<uint8_t>(m.Kept_Read + 1) : 0;
+        switch (m.Outcome) {
+            case decode::Sector_Outcome::Good:
+                record.State = Sector_State::Read;
+                break;
+            case decode::Sector_Outcome::Recovered:
+                record.State = Sector_State::Recovered;
+                break;
+            case decode::Sector_Outcome::Conflict:
+                record.State = Sector_State::Conflict;
+                break;
+            case decode::Sector_Outcome::Bad:
+                record.State = Sector_State::Bad;
+                record.Status = BIOS_Status::Crc_Error;
+                break;
+            case decode::Sector_Outcome::No_Data:
+                // Its ID was found, its data mark never: a controller's "address mark not
+                // found" (of the data), as libdsk and ImageDisk report it.
+                record.State = Sector_State::Missing;
+                record.Status = BIOS_Status::Address_Mark_Not_Found;
+                break;
+        }
+        // The copy kept, whole: what a short one lacks is zeros.
+        const std::span<const uint8_t> kept = decode::Kept_Bytes(m, reads);
+        const std::size_t offset = track.Bytes.size();
+        track.Bytes.resize(offset + static_cast<std::size_t>(record.Bytes), 0);
+        std::memcpy(track.Bytes.data() + offset, kept.data(),
+                    std::min<std::size_t>(kept.size(), static_cast<std::size_t>(record.Bytes)));
+        track.Sectors.push_back(
+            {{m.Address.Cylinder, m.Address.Head, m.Address.Sector}, record, offset});
+    }
 }
 
 }  // namespace image

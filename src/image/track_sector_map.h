@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "decode/merge.h"
+#include "decode/track_read.h"
 #include "image/sector_map.h"
 
 namespace image {
@@ -45,6 +48,13 @@ class Track_Sector_Map : public Sector_Map {
     // Makes the track of cylinder and head, which starts empty: a track with nothing on it
     // (or none in the image) stays so. Called once for each track asked for.
     virtual void Make_Track(int cylinder, int head, Track& track) = 0;
+
+    // The track as the merge of decoded reads of it (its revolutions, its captures) gives
+    // it: each sector by the address its ID names (so one that names another track is not
+    // found on this one, as a controller does not find it), its record as the merge found
+    // it, its bytes the copy kept.
+    static void Keep_Merged(const decode::Merged_Track& merged,
+                            std::span<const decode::Track_Read> reads, Track& track);
 
   private:
     struct Kept {

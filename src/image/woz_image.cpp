@@ -16,7 +16,7 @@ namespace image::images {
 
 namespace {
 
-constexpr std::size_t Header_Bytes = 12;
+constexpr std::size_t Woz_Header_Bytes = 12;
 constexpr int Quarter_Tracks = 160;
 constexpr std::size_t Track_Record_1 = 6656;  // WOZ 1: the bits, then their counts
 constexpr std::size_t Bits_Bytes_1 = 6646;
@@ -30,7 +30,7 @@ struct Woz_Chunks {
 
 Woz_Chunks Chunks_Of(std::span<const uint8_t> file) {
     Woz_Chunks chunks;
-    for (std::size_t at = Header_Bytes; at + 8 <= file.size();) {
+    for (std::size_t at = Woz_Header_Bytes; at + 8 <= file.size();) {
         uint64_t size = Le_32(file, at + 4);
         if (!Within(file, at + 8, size)) {
             chunks.Cut = true;
@@ -191,20 +191,20 @@ Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
     const std::span<const uint8_t> bytes(file.Content);
     const std::string what = name + ": " + row.Description;
     if (file.Size > file.Content.size())
-        return Refused(what + " larger than any of an Apple disk; not read");
+        return No_Sectors(what + " larger than any of an Apple disk; not read");
     const int version = Bytes_Are(bytes, 0, "WOZ1\xFF\n\r\n")   ? 1
                         : Bytes_Are(bytes, 0, "WOZ2\xFF\n\r\n") ? 2
                                                                 : 0;
     if (version == 0)
-        return Refused(name + ": expected " + row.Description +
+        return No_Sectors(name + ": expected " + row.Description +
                        ", but it lacks the signature WOZ1 or WOZ2");
-    if (bytes.size() < Header_Bytes)
-        return Refused(what + " cut short within its header");
+    if (bytes.size() < Woz_Header_Bytes)
+        return No_Sectors(what + " cut short within its header");
     Sectors_Result result;
     const uint32_t stored = Le_32(bytes, 8);
     const uint32_t crc =
-        static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data() + Header_Bytes,
-                                    static_cast<uInt>(bytes.size() - Header_Bytes)));
+        static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data() + Woz_Header_Bytes,
+                                    static_cast<uInt>(bytes.size() - Woz_Header_Bytes)));
     if (stored != 0 && stored != crc) {
         result.Notes.push_back("its CRC-32 is " + Hex_32(stored) + ", but its bytes give " +
                                Hex_32(crc) + ": changed or damaged since it was written; read on");
@@ -214,22 +214,22 @@ Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
     if (chunks.Cut)
         result.Notes.push_back("cut short: its last chunk runs past its end");
     if (chunks.Info.size() < 2 || chunks.Tmap.size() < Quarter_Tracks || chunks.Trks.empty()) {
-        return Refused(what + " that lacks its " +
+        return No_Sectors(what + " that lacks its " +
                        (chunks.Info.size() < 2                ? "INFO"
                         : chunks.Tmap.size() < Quarter_Tracks ? "TMAP"
                                                               : "TRKS") +
                        " chunk");
     }
     if (chunks.Info[1] == 2)
-        return Refused(what +
+        return No_Sectors(what +
                        " of a 3.5-inch disk, which psconv does not read (only 5.25-inch disks)");
     if (chunks.Info[1] != 1) {
-        return Refused(what + " of a disk of type " + std::to_string(chunks.Info[1]) +
+        return No_Sectors(what + " of a disk of type " + std::to_string(chunks.Info[1]) +
                        ", which psconv does not know (1 is a 5.25-inch disk)");
     }
     // WOZ 2 says which boot sector the disk has; 2 is a 13-sector disk's alone.
     if (version == 2 && chunks.Info.size() > 39 && chunks.Info[38] == 2) {
-        return Refused(what +
+        return No_Sectors(what +
                        ": a 13-sector Apple II disk (DOS 3.2 and older, 5-and-3 "
                        "encoding), which psconv does not read");
     }
@@ -239,10 +239,10 @@ Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
     // The chunks point into the content's bytes, which a move of it leaves where they are.
     auto source = std::make_unique<Woz_Source>(std::move(content), version, chunks, cell_ns);
     if (source->Cylinders() == 0)
-        return Refused(what + " that holds no track");
+        return No_Sectors(what + " that holds no track");
     Capture_Result capture = Open_Capture(std::move(source), Track_Encoding::Gcr);
     if (!capture.Map)
-        return Refused(what + ": " + capture.Error);
+        return No_Sectors(what + ": " + capture.Error);
     result.Map = std::move(capture.Map);
     return result;
 }

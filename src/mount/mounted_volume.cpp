@@ -273,7 +273,7 @@ const std::string& Mounted_Volume::Check_Text() {
         const volume::Health_Report report = volume::Check_Volume(S_.Volume);
         std::ostringstream text;
         cli::Write_Check_Text(text, Image_, S_.Volume, report, cli::Shape_Line(S_.Loaded()),
-                              S_.Loaded().Image.Sectors.get());
+                              cli::Header_Line(S_.Loaded()), S_.Loaded().Image.Sectors.get());
         cli::Write_Check_Map(text, S_.Volume, report, false);
         S_.Volume.Directory = directory;
         Check_Text_ = text.str();

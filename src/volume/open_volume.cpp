@@ -4,7 +4,7 @@ namespace volume {
 
 Opened_Volume Open_Volume(const std::string& path, const image::Image_Options& options,
                           bool take_damaged) {
-    return Open_Volume(image::Open_Image(path, options.Format), options.Order, take_damaged);
+    return Open_Volume(image::Open_Image(path, options), options.Order, take_damaged);
 }
 
 Opened_Volume Open_Volume(image::Opened_Image image, std::optional<image::Block_Order> order,

@@ -39,11 +39,6 @@ std::string Reading_Text(const image::Opened_Image& image, const image::Reading&
         return Reading_Name(reading) + " order";
     if (image.Recorded_Format == image::Image_Format::Floppy)
         return "the sectors of the floppy drive";
-    // Cells and flux are not sectors until decoded.
-    const image::Holds holds = image::Row_Of(image.Recorded_Format).What;
-    if (holds == image::Holds::Flux || holds == image::Holds::Bitstream)
-        return std::string("the sectors decoded from ") +
-               image::Format_Description(image.Recorded_Format);
     return std::string("the sectors as ") + image::Format_Description(image.Recorded_Format) +
            " records them";
 }

@@ -40,8 +40,8 @@ class Flux_Images : public cli_test::Cli {
     }
     std::vector<Flux_Image> All() {
         std::vector<Flux_Image> images;
-        images.push_back(
-            {"scp", Scp("disk.scp"), &Pc(), "the sectors decoded from a SuperCard Pro flux image"});
+        images.push_back({"scp", Scp("disk.scp"), &Pc(),
+                          "the sectors as a SuperCard Pro flux image records them"});
         cli_test::fs::create_directory(Dir.File("kf"));
         const auto flux = encoders::Pc_Floppy_Flux(
             Pc().Raw_Image(),
@@ -51,7 +51,7 @@ class Flux_Images : public cli_test::Cli {
         for (const auto& [name, bytes] : encoders::Write_Stream_Set(flux))
             Write_Host_File(Dir.File("kf/" + name), bytes);
         images.push_back(
-            {"kryoflux", Dir.File("kf"), &Pc(), "the sectors decoded from a KryoFlux stream"});
+            {"kryoflux", Dir.File("kf"), &Pc(), "the sectors as a KryoFlux stream records them"});
         std::vector<std::array<encoders::Cells, 2>> cells(40);
         for (int c = 0; c < 40; ++c)
             for (int h = 0; h < 2; ++h)
@@ -59,12 +59,12 @@ class Flux_Images : public cli_test::Cli {
                     encoders::Encode_Mfm_Track(encoders::Pc_Floppy_Track(Pc().Raw_Image(), c, h));
         Write_Host_File(Dir.File("disk.hfe"), encoders::Write_Hfe(cells, {.Version = 3}));
         images.push_back({"hfe", Dir.File("disk.hfe"), &Pc(),
-                          "the sectors decoded from an HFE bitstream image"});
+                          "the sectors as an HFE bitstream image records them"});
         Write_Host_File(Dir.File("disk.woz"),
                         encoders::Write_Woz(encoders::Apple_Disk_Bits(
                             Apple().Raw_Image(builder::Block_Order::Dos_33))));
         images.push_back({"woz", Dir.File("disk.woz"), &Apple(),
-                          "the sectors decoded from a WOZ bitstream image"});
+                          "the sectors as a WOZ bitstream image records them"});
         return images;
     }
 };

@@ -26,11 +26,16 @@ TEST(Formats, Every_Row_Can_Be_Named_Told_And_Opened) {
             row.Detection == Detected_By::Structure || row.Detection == Detected_By::Fallback;
         EXPECT_TRUE(!tested || row.Detect != nullptr) << "a stage with no test";
         EXPECT_TRUE(row.Detection != Detected_By::Size || row.Fixed_Bytes != 0) << "no size";
-        // A format is read as blocks, opened from its content, opened as a drive, or refused.
+        // A format is read as blocks, opened from its content, opened as a drive, framed by a
+        // header, or refused.
         const bool drive = row.Format == image::Image_Format::Floppy;
         const bool refused = !row.Refusal.empty();
         const bool opened = row.Open != nullptr;
-        EXPECT_EQ(int{row.What == Holds::Blocks} + int{opened} + int{drive} + int{refused}, 1);
+        const bool framed = row.Frame != nullptr;
+        EXPECT_EQ(framed, row.What == Holds::Framed);
+        EXPECT_EQ(
+            int{row.What == Holds::Blocks} + int{opened} + int{drive} + int{refused} + int{framed},
+            1);
         EXPECT_TRUE(row.Offered || refused || opened) << "known, but neither read nor refused";
         EXPECT_FALSE(refused && row.Offered) << "offered, but always refused";
     }

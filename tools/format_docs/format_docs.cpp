@@ -1,6 +1,7 @@
 // Writes the manual page and the bash completion from their templates, with the formats of
-// the program's own table where the template says %FORMATS%: so that neither can lack a
-// format the program knows, nor name one it does not.
+// the program's own table where the template says %FORMATS% (and the page, its containers
+// where it says %CONTAINERS%): so that neither can lack a format the program knows, nor
+// name one it does not.
 //   format_docs man|completion TEMPLATE OUT
 
 #include <cctype>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "image/containers.h"
 #include "image/formats.h"
 
 namespace {
 
-constexpr std::string_view Marker = "%FORMATS%";
+constexpr std::string_view Formats_Marker = "%FORMATS%";
+constexpr std::string_view Containers_Marker = "%CONTAINERS%";
 
 bool Called_Differently(const image::Format_Row& row) {
     if (row.Called.size() != row.Name.size())
@@ -79,6 +82,23 @@ std::string Man_Page_List() {
     return roff;
 }
 
+// "gzip, ... or compress (.Z) files, or zip, ... or tar archives", in roff.
+std::string Man_Page_Containers() {
+    std::vector<std::string_view> kinds[2];
+    for (const image::Container_Row& row : image::Container_Rows())
+        kinds[row.Reading == platform::Archive_Reading::Members].push_back(row.Called);
+    std::string text;
+    for (int k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < kinds[k].size(); ++i) {
+            text += i == 0 ? "" : i + 1 == kinds[k].size() ? " or " : ", ";
+            for (const char c : kinds[k][i])
+                text += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        text += k == 0 ? " files, or " : " archives";
+    }
+    return text;
+}
+
 std::string Completion_List() {
     std::string names;
     for (const std::string_view name : image::Offered_Names()) {
@@ -105,12 +125,22 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     std::string document = text.str();
-    const std::size_t at = document.find(Marker);
-    if (!in || at == std::string::npos) {
-        std::cerr << "format_docs: " << argv[2] << " holds no " << Marker << "\n";
-        return 1;
+    struct Filled {
+        std::string_view Marker;
+        std::string Text;
+    };
+    std::vector<Filled> fills = {
+        {Formats_Marker, mode == "man" ? Man_Page_List() : Completion_List()}};
+    if (mode == "man")
+        fills.push_back({Containers_Marker, Man_Page_Containers()});
+    for (const Filled& fill : fills) {
+        const std::size_t at = document.find(fill.Marker);
+        if (!in || at == std::string::npos) {
+            std::cerr << "format_docs: " << argv[2] << " holds no " << fill.Marker << "\n";
+            return 1;
+        }
+        document.replace(at, fill.Marker.size(), fill.Text);
     }
-    document.replace(at, Marker.size(), mode == "man" ? Man_Page_List() : Completion_List());
     std::ofstream out(argv[3], std::ios::binary);
     out << document;
     out.close();
