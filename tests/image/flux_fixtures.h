@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/track_sector_map.h"
@@ -28,6 +29,36 @@ inline const std::vector<uint8_t>& Demo_Raw() {
     return raw;
 }
 
+// The volume's blocks from first to last as they read (appended to bytes, when given), and
+// how many did not.
+inline int Unreadable_Blocks(const volume::Opened_Volume& v, int32_t first, int32_t last,
+                             std::vector<uint8_t>* bytes = nullptr) {
+    int failed = 0;
+    uint8_t block[512];
+    for (int32_t b = first; b <= last; ++b) {
+        failed += v.Blocks->Read_Block(b, block) != 0;
+        if (bytes != nullptr)
+            bytes->insert(bytes->end(), block, block + 512);
+    }
+    return failed;
+}
+
+// A file of these bytes, named name, is refused by Open_Image with one line that names it,
+// begins (after the name) so and says so.
+inline void Expect_Refused(const std::string& name, const std::vector<uint8_t>& bytes,
+                           std::string_view begins, std::string_view says) {
+    test_support::Temp_Dir dir;
+    test_support::Write_Host_File(dir.File(name), bytes);
+    const image::Opened_Image opened =
+        image::Open_Image(dir.File(name), image::Image_Format::Automatic);
+    EXPECT_EQ(opened.Sectors, nullptr);
+    EXPECT_EQ(opened.Bytes, nullptr);
+    EXPECT_EQ(opened.Error.find('\n'), std::string::npos);
+    EXPECT_TRUE(opened.Error.starts_with(dir.File(name) + ": " + std::string(begins)))
+        << opened.Error;
+    EXPECT_NE(opened.Error.find(says), std::string::npos) << opened.Error;
+}
+
 // An image file written into a directory of its own and opened as a volume.
 struct Opened {
     test_support::Temp_Dir Dir;
@@ -43,16 +74,8 @@ struct Opened {
     const image::Track_Sector_Map* Map() const {
         return dynamic_cast<const image::Track_Sector_Map*>(Volume.Image.Sectors.get());
     }
-    // The volume's blocks from first to last as they read, and how many did not.
     int Unreadable_Blocks(int32_t first, int32_t last, std::vector<uint8_t>* bytes = nullptr) {
-        int failed = 0;
-        uint8_t block[512];
-        for (int32_t b = first; b <= last; ++b) {
-            failed += Volume.Blocks->Read_Block(b, block) != 0;
-            if (bytes != nullptr)
-                bytes->insert(bytes->end(), block, block + 512);
-        }
-        return failed;
+        return flux_test::Unreadable_Blocks(Volume, first, last, bytes);
     }
 };
 

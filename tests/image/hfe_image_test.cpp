@@ -125,14 +125,7 @@ TEST(Hfe_Image, Refuses_What_It_Does_Not_Read_By_Name) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        test_support::Temp_Dir dir;
-        test_support::Write_Host_File(dir.File("bad.hfe"), c.Bytes);
-        const image::Opened_Image opened =
-            image::Open_Image(dir.File("bad.hfe"), image::Image_Format::Automatic);
-        EXPECT_EQ(opened.Sectors, nullptr);
-        EXPECT_TRUE(opened.Error.starts_with(dir.File("bad.hfe") + ": an HFE bitstream image"))
-            << opened.Error;
-        EXPECT_NE(opened.Error.find(c.Says), std::string::npos) << opened.Error;
+        flux_test::Expect_Refused("bad.hfe", c.Bytes, "an HFE bitstream image", c.Says);
     }
 }
 

@@ -39,14 +39,7 @@ struct Set {
     }
     const image::Sector_Map& Map() const { return *Volume.Image.Sectors; }
     int Unreadable_Blocks(int32_t first, int32_t last, std::vector<uint8_t>* bytes = nullptr) {
-        int failed = 0;
-        uint8_t block[512];
-        for (int32_t b = first; b <= last; ++b) {
-            failed += Volume.Blocks->Read_Block(b, block) != 0;
-            if (bytes != nullptr)
-                bytes->insert(bytes->end(), block, block + 512);
-        }
-        return failed;
+        return flux_test::Unreadable_Blocks(Volume, first, last, bytes);
     }
 };
 

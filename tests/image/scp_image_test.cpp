@@ -235,15 +235,7 @@ TEST(Scp_Image, Refuses_What_Holds_No_Disk_With_One_Line) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        test_support::Temp_Dir dir;
-        test_support::Write_Host_File(dir.File("bad.scp"), c.Bytes);
-        const image::Opened_Image opened =
-            image::Open_Image(dir.File("bad.scp"), image::Image_Format::Automatic);
-        EXPECT_EQ(opened.Sectors, nullptr);
-        EXPECT_EQ(opened.Bytes, nullptr);
-        EXPECT_EQ(opened.Error.find('\n'), std::string::npos);
-        EXPECT_TRUE(opened.Error.starts_with(dir.File("bad.scp") + ": "));
-        EXPECT_NE(opened.Error.find(c.Says), std::string::npos) << opened.Error;
+        flux_test::Expect_Refused("bad.scp", c.Bytes, "", c.Says);
     }
 }
 

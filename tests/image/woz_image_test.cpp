@@ -186,14 +186,7 @@ TEST(Woz_Image, Refuses_What_It_Does_Not_Read_By_Name) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        test_support::Temp_Dir dir;
-        test_support::Write_Host_File(dir.File("bad.woz"), c.Bytes);
-        const image::Opened_Image opened =
-            image::Open_Image(dir.File("bad.woz"), image::Image_Format::Automatic);
-        EXPECT_EQ(opened.Sectors, nullptr);
-        EXPECT_TRUE(opened.Error.starts_with(dir.File("bad.woz") + ": a WOZ bitstream image"))
-            << opened.Error;
-        EXPECT_NE(opened.Error.find(c.Says), std::string::npos) << opened.Error;
+        flux_test::Expect_Refused("bad.woz", c.Bytes, "a WOZ bitstream image", c.Says);
     }
 }
 
