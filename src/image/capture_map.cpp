@@ -35,6 +35,29 @@ double Cell_For_Revolution(Track_Encoding encoding, uint64_t revolution_ns) {
 // revolution, enough for the peaks of a few hundred intervals that matter.
 constexpr std::size_t Histogram_Intervals = 4096;
 
+// No revolution of these disks holds more than twice the cells its buffer takes (a flux
+// interval is a cell or more, noise aside): a count that runs on into the rest of a file of
+// 256 MiB would otherwise cost a whole file's decoding for every track.
+constexpr std::size_t Most_Per_Revolution = 2 * 8 * std::size_t{decode::Revolution_Bytes};
+
+void Bound_Revolutions(Track_Capture& capture) {
+    for (std::size_t r = 0; r < capture.Revolutions.size(); ++r) {
+        Revolution& rev = capture.Revolutions[r];
+        const bool bits = rev.Flux_16.empty() && rev.Flux_32.empty();
+        const std::size_t held = bits ? rev.Bit_Count : rev.Flux_16.size() / 2 + rev.Flux_32.size();
+        if (held <= Most_Per_Revolution)
+            continue;
+        rev.Flux_16 = rev.Flux_16.first(std::min(rev.Flux_16.size(), 2 * Most_Per_Revolution));
+        rev.Flux_32 = rev.Flux_32.first(std::min(rev.Flux_32.size(), Most_Per_Revolution));
+        rev.Bit_Count =
+            static_cast<uint32_t>(std::min<std::size_t>(rev.Bit_Count, Most_Per_Revolution));
+        capture.Faults.push_back("revolution " + std::to_string(r + 1) + " holds " +
+                                 std::to_string(held) + (bits ? " cells" : " flux intervals") +
+                                 ", more than any revolution of these disks: the first " +
+                                 std::to_string(Most_Per_Revolution) + " are read");
+    }
+}
+
 bool Is_Flux(const Track_Capture& capture) {
     return capture.Tick_Ns > 0;
 }
@@ -162,6 +185,7 @@ Capture_Map::Capture_Map(const Medium_Geometry& geometry, Track_Encoding encodin
 void Capture_Map::Make_Track(int cylinder, int head, Track& track) {
     Track_Capture capture;
     Source_->Capture(cylinder * Step_, head, capture);
+    Bound_Revolutions(capture);
     Track_Facts& facts = track.Facts;
     facts.Image_Track = capture.Image_Track;
     facts.Faults = std::move(capture.Faults);
@@ -237,6 +261,7 @@ Track_Encoding Probe_Encoding(Track_Source& source) {
         for (int h = 0; h < source.Heads(); ++h) {
             Track_Capture capture;
             source.Capture(c, h, capture);
+            Bound_Revolutions(capture);
             if (capture.Revolutions.empty())
                 continue;
             int good[2] = {0, 0};
@@ -310,8 +335,22 @@ Capture_Result Open_Capture(std::unique_ptr<Track_Source> source,
                         "which psconv does not read"};
         }
     }
+    // What the image said amiss of the first track that has a fault is likely the cause.
+    std::string cause;
+    for (int c = 0; c < cylinders && cause.empty(); ++c) {
+        for (int h = 0; h < geometry.Heads && cause.empty(); ++h) {
+            const Track_Facts* facts = map->Facts_Of_Track(c, h);
+            if (facts == nullptr || facts->Faults.empty())
+                continue;
+            cause = " (" +
+                    (chosen == Track_Encoding::Mfm
+                         ? "cylinder " + std::to_string(c) + " head " + std::to_string(h)
+                         : "track " + std::to_string(c)) +
+                    ": " + facts->Faults.front() + ")";
+        }
+    }
     return {nullptr, "nothing on it decodes as " + what + ": " + std::to_string(tracks) +
-                         " tracks looked at, not one sector found"};
+                         " tracks looked at, not one sector found" + cause};
 }
 
 }  // namespace image

@@ -57,6 +57,18 @@ struct Bit_Writer {
     }
 };
 
+// Where cylinder c's bytes end in the file: the last side's run in the track's last block.
+uint64_t Track_End(std::span<const uint8_t> file, std::size_t list, int cylinder, int sides) {
+    const std::size_t entry = list + 4 * static_cast<std::size_t>(cylinder);
+    const uint64_t start = uint64_t{Le_16(file, entry)} * Block;
+    const uint64_t length = Le_16(file, entry + 2) / 2;  // the list counts both sides
+    if (length == 0)
+        return start;
+    const uint64_t blocks = (length + Side_Run - 1) / Side_Run;
+    return start + (blocks - 1) * Block + static_cast<uint64_t>(sides - 1) * Side_Run + length -
+           (blocks - 1) * Side_Run;
+}
+
 class Hfe_Source : public Track_Source {
   public:
     Hfe_Source(std::vector<uint8_t> file, int version, int cylinders, int sides, double cell_ns,
@@ -183,7 +195,7 @@ Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file) {
                                                           : 0;
     if (version == 0)
         return No_Sectors(name + ": expected " + row.Description +
-                       ", but it lacks the signature HXCPICFE or HXCHFEV3");
+                          ", but it lacks the signature HXCPICFE or HXCHFEV3");
     if (file.Size > file.Content.size())
         return No_Sectors(what + " larger than any of these disks; not read");
     if (bytes.size() < 20)
@@ -199,7 +211,7 @@ Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file) {
         return No_Sectors(what + " of " + std::to_string(sides) + " sides, which no disk has");
     if (!Within(bytes, list, 4 * static_cast<uint64_t>(cylinders))) {
         return No_Sectors(what + " cut short: its list of " + std::to_string(cylinders) +
-                       " tracks, at byte " + std::to_string(list) + ", lies past its end");
+                          " tracks, at byte " + std::to_string(list) + ", lies past its end");
     }
     std::optional<Track_Encoding> chosen;
     if (encoding == 0x00)
@@ -208,15 +220,24 @@ Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file) {
         chosen = Track_Encoding::Gcr;  // the Apple II's
     else if (const char* other = Encoding_Name(encoding))
         return No_Sectors(what + " of " + other +
-                       " tracks, which psconv does not read (only IBM MFM and Apple II GCR)");
+                          " tracks, which psconv does not read (only IBM MFM and Apple II GCR)");
     // A bit rate in kbit/s: an MFM data bit is two cells (250 kbit/s, cells of 2 us).
     const double cell_ns = bit_rate != 0 ? 5e5 / bit_rate : 0;
+    Sectors_Result result;
+    // A file cut short still gives the tracks it holds.
+    int past_end = 0;
+    for (int c = 0; c < cylinders; ++c)
+        past_end += Track_End(bytes, list, c, sides) > bytes.size();
+    if (past_end > 0) {
+        result.Notes.push_back("cut short: its list puts " + std::to_string(past_end) +
+                               (past_end == 1 ? " track" : " tracks") + " past its end (byte " +
+                               std::to_string(bytes.size()) + ")");
+    }
     auto source = std::make_unique<Hfe_Source>(std::move(file.Content), version, cylinders, sides,
                                                cell_ns, list);
     Capture_Result capture = Open_Capture(std::move(source), chosen);
     if (!capture.Map)
         return No_Sectors(what + ": " + capture.Error);
-    Sectors_Result result;
     result.Map = std::move(capture.Map);
     return result;
 }

@@ -76,8 +76,10 @@ class Scp_Source : public Track_Source {
             // A file whose first revolution is not cued at the index begins with part of one.
             if (r == 0 && !(Header_.Flags & Index_Cued) && revolutions > 1)
                 continue;
-            if (count == 0)
+            if (count == 0) {
+                capture.Faults.push_back("revolution " + std::to_string(r + 1) + " holds no flux");
                 continue;
+            }
             if (!Within(file, data, 2 * count)) {
                 const uint64_t there = data < file.size() ? (file.size() - data) / 2 : 0;
                 capture.Faults.push_back("revolution " + std::to_string(r + 1) + "'s " +
@@ -149,13 +151,13 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     const std::span<const uint8_t> bytes(file.Content);
     if (file.Size > file.Content.size()) {
         return No_Sectors(name + ": " + row.Description + " larger than the " +
-                       std::to_string(row.Largest_Bytes >> 20) +
-                       " MiB any flux image of these disks needs; not read");
+                          std::to_string(row.Largest_Bytes >> 20) +
+                          " MiB any flux image of these disks needs; not read");
     }
     if (!Bytes_Are(bytes, 0, "SCP") || bytes.size() < Table_End) {
         return No_Sectors(name + ": expected " + row.Description + ", but " +
-                       (Bytes_Are(bytes, 0, "SCP") ? "it ends within its table of tracks"
-                                                   : "it lacks the signature SCP"));
+                          (Bytes_Are(bytes, 0, "SCP") ? "it ends within its table of tracks"
+                                                      : "it lacks the signature SCP"));
     }
     Scp_Header header;
     header.Disk_Type = bytes[4];
@@ -165,8 +167,9 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     header.Heads = bytes[10];
     header.Tick_Ns = 25.0 * (bytes[11] + 1);
     if (header.Cell_Width != 0 && header.Cell_Width != 16) {
-        return No_Sectors(name + ": " + row.Description + " of " + std::to_string(header.Cell_Width) +
-                       "-bit flux, which psconv does not read (only 16-bit)");
+        return No_Sectors(name + ": " + row.Description + " of " +
+                          std::to_string(header.Cell_Width) +
+                          "-bit flux, which psconv does not read (only 16-bit)");
     }
     if (header.Revolutions == 0)
         return No_Sectors(name + ": " + row.Description + " that holds no revolution");
@@ -193,8 +196,9 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
                          ? static_cast<int>(std::count_if(offsets.begin(), offsets.end(),
                                                           [](uint32_t o) { return o != 0; }))
                          : 0)) {
-        return No_Sectors(name + ": " + row.Description + " cut short: every track its table names " +
-                       "lies past its end (byte " + std::to_string(bytes.size()) + ")");
+        return No_Sectors(name + ": " + row.Description +
+                          " cut short: every track its table names " + "lies past its end (byte " +
+                          std::to_string(bytes.size()) + ")");
     }
 
     Sectors_Result result;

@@ -197,4 +197,135 @@ TEST_F(Flux_Images, What_Is_Amiss_Is_Said_Once_And_Bad_Input_Refused_In_One_Line
                   "as a WOZ image, which it reads\n");
 }
 
+// Bytes of a little-endian field, as the formats keep their offsets and counts.
+uint32_t Le(const std::vector<uint8_t>& bytes, std::size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+void Put_Le(std::vector<uint8_t>& bytes, std::size_t at, int size, uint32_t value) {
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Each revolution entry of an SCP file {index time, flux count, data offset} given to change,
+// the checksum cleared (not judged).
+template <typename Change>
+std::vector<uint8_t> Each_Scp_Revolution(std::vector<uint8_t> scp, Change change) {
+    Put_Le(scp, 12, 4, 0);
+    for (std::size_t t = 0; t < 168; ++t) {
+        if (const uint32_t at = Le(scp, 16 + 4 * t, 4)) {
+            for (std::size_t r = 0; r < scp[5]; ++r)
+                change(scp, at + 4 + 12 * r);
+        }
+    }
+    return scp;
+}
+
+// Each entry of an HFE file's track list {offset in blocks, length} given to change.
+template <typename Change>
+std::vector<uint8_t> Each_Hfe_Track(std::vector<uint8_t> hfe, Change change) {
+    const std::size_t list = Le(hfe, 18, 2) * std::size_t{512};
+    for (std::size_t c = 0; c < hfe[9]; ++c)
+        change(hfe, list + 4 * c);
+    return hfe;
+}
+
+// Each entry of a WOZ 2 file's TRKS chunk {first block, blocks, bits} given to change, the
+// CRC cleared (not judged).
+template <typename Change>
+std::vector<uint8_t> Each_Woz_Track(std::vector<uint8_t> woz, Change change) {
+    Put_Le(woz, 8, 4, 0);
+    std::size_t at = 12;
+    while (!std::equal(woz.begin() + static_cast<std::ptrdiff_t>(at),
+                       woz.begin() + static_cast<std::ptrdiff_t>(at) + 4, "TRKS"))
+        at += 8 + Le(woz, at + 4, 4);
+    for (std::size_t t = 0; t < 160; ++t)
+        change(woz, at + 8 + 8 * t);
+    return woz;
+}
+
+// Damage of every kind a reader meets is told in one line that names the file and the cause:
+// what leaves nothing to read is refused (status 1), what leaves some is said and read on;
+// no count, however large, makes a track cost more than a revolution's decoding.
+TEST_F(Flux_Images, Bad_Input_Is_Told_In_One_Line_Naming_The_File_And_The_Cause) {
+    const std::vector<Flux_Image> images = All();
+    const std::vector<uint8_t> scp = Read_Host_File(images[0].Path);
+    const std::vector<uint8_t> hfe = Read_Host_File(images[2].Path);
+    const std::vector<uint8_t> woz = Read_Host_File(images[3].Path);
+    cli_test::fs::create_directory(Dir.File("endless"));
+    for (const auto& stream : cli_test::fs::directory_iterator(images[1].Path)) {
+        Write_Host_File(Dir.File("endless/" + stream.path().filename().string()),
+                        std::vector<uint8_t>(100000, 0x0B));  // Ovl16, and nothing after it
+    }
+    struct Case {
+        const char* What;
+        std::string Name;
+        std::vector<uint8_t> Bytes;  // none: the file (a set's directory) is there
+        int Status;                  // of list
+        const char* Says;            // after "psconv: NAME: ", or nullptr for no line
+        const char* Check_Says;      // of a track, in check's report
+    };
+    const auto field = [](std::size_t offset, int size, uint32_t value) {
+        return [=](std::vector<uint8_t>& bytes, std::size_t at) {
+            Put_Le(bytes, at + offset, size, value);
+        };
+    };
+    const Case cases[] = {
+        {"zero-length tracks", "zero.scp", Each_Scp_Revolution(scp, field(4, 4, 0)), 1,
+         "a SuperCard Pro flux image: nothing on it decodes as IBM MFM sectors (a PC floppy's): "
+         "11 tracks looked at, not one sector found (cylinder 0 head 0: revolution 1 holds no "
+         "flux)",
+         nullptr},
+        {"flux offsets past the end", "past.scp", Each_Scp_Revolution(scp, field(8, 4, 0x7FFFFFF0)),
+         1, "not one sector found (cylinder 0 head 0: revolution 1's ", nullptr},
+        {"endless overflow codes",
+         "endless",
+         {},
+         1,
+         "a KryoFlux stream: nothing on it decodes as IBM MFM sectors (a PC floppy's): 11 tracks "
+         "looked at, not one sector found",
+         nullptr},
+        {"flux counts that do not fit", "counts.scp",
+         Each_Scp_Revolution(scp, field(4, 4, 0xFFFFFFF0)), 0, nullptr,
+         "flux intervals, more than any revolution of these disks: the first 262144 are read"},
+        {"track offsets past the end", "past.hfe", Each_Hfe_Track(hfe, field(0, 2, 0xFFFF)), 1,
+         "an HFE bitstream image: nothing on it decodes as IBM MFM sectors (a PC floppy's): 11 "
+         "tracks looked at, not one sector found (cylinder 0 head 0: its bytes run past the end "
+         "of the file: read as far as they go)",
+         nullptr},
+        {"cut short",
+         "cut.hfe",
+         {hfe.begin(), hfe.begin() + 250000},
+         0,
+         "cut short: its list puts 31 tracks past its end (byte 250000)",
+         nullptr},
+        {"zero-length tracks", "zero.woz", Each_Woz_Track(woz, field(4, 4, 0)), 1,
+         "not one sector found (track 0: its bitstream is empty)", nullptr},
+        {"bit counts that do not fit", "counts.woz", Each_Woz_Track(woz, field(4, 4, 0xFFFFFFF0)),
+         0, nullptr, "its 4294967280 bits do not fit in 6656 bytes: read as far as they go"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + ", " + c.Name);
+        if (!c.Bytes.empty())
+            Write_Host_File(Dir.File(c.Name), c.Bytes);
+        const std::string named = "psconv: " + Dir.File(c.Name) + ": ";
+        const auto listed = Psconv({"list", Dir.File(c.Name)});
+        EXPECT_EQ(listed.Status, c.Status) << listed.Err;
+        if (c.Says == nullptr) {
+            EXPECT_EQ(listed.Err, "");
+        } else {
+            EXPECT_EQ(std::count(listed.Err.begin(), listed.Err.end(), '\n'), 1) << listed.Err;
+            EXPECT_TRUE(listed.Err.starts_with(named)) << listed.Err;
+            EXPECT_NE(listed.Err.find(c.Says), std::string::npos) << listed.Err;
+        }
+        const auto checked = Psconv({"check", Dir.File(c.Name)});
+        EXPECT_EQ(checked.Status, c.Status == 1 ? 1 : checked.Status);
+        if (c.Check_Says != nullptr) {
+            EXPECT_NE(checked.Out.find(c.Check_Says), std::string::npos) << checked.Out;
+        }
+    }
+}
+
 }  // namespace
