@@ -3,7 +3,6 @@
 // and where they come from: flux-formats-notes.md ("SuperCard Pro").
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "image/capture_map.h"
@@ -128,12 +127,6 @@ uint32_t Byte_Sum(std::span<const uint8_t> bytes) {
     return sum;
 }
 
-std::string Hex_32(uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 }  // namespace
 
 // Three letters may begin a raw image's first sector by chance, which is a whole number of
@@ -212,8 +205,7 @@ Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file) {
     const uint32_t stored = Le_32(bytes, 12);
     // A footer's place in the sum is not agreed on among writers: such a file is not judged.
     if (past_end == 0 && stored != 0 && stored != sum && !(header.Flags & Has_Footer)) {
-        result.Notes.push_back("its checksum is " + Hex_32(stored) + ", but its bytes sum to " +
-                               Hex_32(sum) + ": changed or damaged since it was written; read on");
+        result.Notes.push_back(Checksum_Note("its checksum is", stored, "its bytes sum to", sum));
     }
     // A single-sided file of old numbers its tracks by cylinder alone: its tracks are then
     // on every number, even and odd.

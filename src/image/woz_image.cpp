@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <array>
-#include <cstdio>
 
 #include "decode/pll.h"
 #include "image/capture_map.h"
@@ -178,12 +177,6 @@ class Woz_Source : public Track_Source {
     int Cylinders_ = 0;
 };
 
-std::string Hex_32(uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 }  // namespace
 
 Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
@@ -197,7 +190,7 @@ Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
                                                                 : 0;
     if (version == 0)
         return No_Sectors(name + ": expected " + row.Description +
-                       ", but it lacks the signature WOZ1 or WOZ2");
+                          ", but it lacks the signature WOZ1 or WOZ2");
     if (bytes.size() < Woz_Header_Bytes)
         return No_Sectors(what + " cut short within its header");
     Sectors_Result result;
@@ -206,8 +199,7 @@ Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
         static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data() + Woz_Header_Bytes,
                                     static_cast<uInt>(bytes.size() - Woz_Header_Bytes)));
     if (stored != 0 && stored != crc) {
-        result.Notes.push_back("its CRC-32 is " + Hex_32(stored) + ", but its bytes give " +
-                               Hex_32(crc) + ": changed or damaged since it was written; read on");
+        result.Notes.push_back(Checksum_Note("its CRC-32 is", stored, "its bytes give", crc));
     }
     std::vector<uint8_t>& content = file.Content;
     const Woz_Chunks chunks = Chunks_Of(content);
@@ -215,23 +207,23 @@ Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file) {
         result.Notes.push_back("cut short: its last chunk runs past its end");
     if (chunks.Info.size() < 2 || chunks.Tmap.size() < Quarter_Tracks || chunks.Trks.empty()) {
         return No_Sectors(what + " that lacks its " +
-                       (chunks.Info.size() < 2                ? "INFO"
-                        : chunks.Tmap.size() < Quarter_Tracks ? "TMAP"
-                                                              : "TRKS") +
-                       " chunk");
+                          (chunks.Info.size() < 2                ? "INFO"
+                           : chunks.Tmap.size() < Quarter_Tracks ? "TMAP"
+                                                                 : "TRKS") +
+                          " chunk");
     }
     if (chunks.Info[1] == 2)
         return No_Sectors(what +
-                       " of a 3.5-inch disk, which psconv does not read (only 5.25-inch disks)");
+                          " of a 3.5-inch disk, which psconv does not read (only 5.25-inch disks)");
     if (chunks.Info[1] != 1) {
         return No_Sectors(what + " of a disk of type " + std::to_string(chunks.Info[1]) +
-                       ", which psconv does not know (1 is a 5.25-inch disk)");
+                          ", which psconv does not know (1 is a 5.25-inch disk)");
     }
     // WOZ 2 says which boot sector the disk has; 2 is a 13-sector disk's alone.
     if (version == 2 && chunks.Info.size() > 39 && chunks.Info[38] == 2) {
         return No_Sectors(what +
-                       ": a 13-sector Apple II disk (DOS 3.2 and older, 5-and-3 "
-                       "encoding), which psconv does not read");
+                          ": a 13-sector Apple II disk (DOS 3.2 and older, 5-and-3 "
+                          "encoding), which psconv does not read");
     }
     double cell_ns = decode::Gcr_Cell_Ns;
     if (version == 2 && chunks.Info.size() > 39 && chunks.Info[39] != 0)
