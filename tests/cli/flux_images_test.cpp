@@ -161,6 +161,27 @@ TEST_F(Flux_Images, Check_Tells_Each_Track_And_What_Did_Not_Read) {
     EXPECT_EQ(Psconv({"check", raw}).Out.find("tracks"), std::string::npos);
 }
 
+// A real capture of a damaged disk that no one here wrote (../shared/flux): check tells each
+// track as it read, the 13-sector boot track among them, and what did not read.
+TEST_F(Flux_Images, Check_Tells_The_Tracks_Of_A_Real_Damaged_Capture) {
+    const std::string sample = "visicalc-capture.woz.gz";
+    if (const std::string missing = test_support::Missing_Flux_Sample(sample); !missing.empty())
+        GTEST_SKIP() << missing;
+    Write_Host_File(Dir.File("visicalc.woz"), test_support::Flux_Sample(sample));
+    const auto checked = Psconv({"check", Dir.File("visicalc.woz")});
+    EXPECT_EQ(checked.Status, 1);
+    for (const char* says : {"  unreadable sectors (",
+                             "  tracks (35 read):\n    track  0  1 revolution  250.0 kbit/s\n"
+                             "      oddities: ",
+                             "a 13-sector disk's address fields\n    track  1  1 revolution"}) {
+        EXPECT_NE(checked.Out.find(says), std::string::npos) << says << "\n" << checked.Out;
+    }
+    const auto json = Psconv({"check", "--json", Dir.File("visicalc.woz")});
+    EXPECT_NE(json.Out.find("{\"kind\": \"13-sector\", \"revolution\": 1, \"cell\": "),
+              std::string::npos)
+        << json.Out;
+}
+
 TEST_F(Flux_Images, What_Is_Amiss_Is_Said_Once_And_Bad_Input_Refused_In_One_Line) {
     const std::vector<uint8_t> woz = encoders::Write_Woz(
         encoders::Apple_Disk_Bits(Apple().Raw_Image(builder::Block_Order::Dos_33)),
