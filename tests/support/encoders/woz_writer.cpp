@@ -14,7 +14,10 @@ void Put(std::vector<uint8_t>& out, std::size_t at, uint32_t value, int bytes) {
         out[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::size_t Chunk(std::vector<uint8_t>& out, std::string_view id, std::size_t size) {
+// Not inlined: GCC 12 at -O3 warns falsely (array-bounds) of the resize of a vector begun
+// from a list of 12 bytes.
+[[gnu::noinline]] std::size_t Chunk(std::vector<uint8_t>& out, std::string_view id,
+                                    std::size_t size) {
     const std::size_t at = out.size();
     out.resize(at + 8 + size, 0);
     std::copy(id.begin(), id.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
