@@ -2,36 +2,6 @@
 
 namespace cli {
 
-std::string_view Command_Name(Command c) {
-    switch (c) {
-        case Command::List:
-            return "list";
-        case Command::Get:
-            return "get";
-        case Command::Get_All:
-            return "get-all";
-        case Command::Check:
-            return "check";
-        case Command::Mount:
-            return "mount";
-    }
-    return "";
-}
-
-std::optional<Command> Parse_Command(std::string_view name) {
-    if (name == "list")
-        return Command::List;
-    if (name == "get")
-        return Command::Get;
-    if (name == "get-all")
-        return Command::Get_All;
-    if (name == "check")
-        return Command::Check;
-    if (name == "mount")
-        return Command::Mount;
-    return std::nullopt;
-}
-
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
     struct Named_Key {
         std::string_view Name;
@@ -115,7 +85,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             auto order = image::Parse_Block_Order(v);
             if (!order) {
                 throw Usage_Error{"unknown block order '" + v +
-                                  "' (known: " + std::string(image::Order_Names_Text()) + ")"};
+                                  "' (known: " + image::Order_Names_Text() + ")"};
             }
             o.Image.Order = *order;
         } else if (arg == "--member") {
@@ -136,6 +106,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.No_Dates);
         } else if (which == Command::List && (arg == "-l" || arg == "--long")) {
             flag(o.Long);
+        } else if (which == Command::List && arg == "--names") {
+            flag(o.Names);
         } else if (which == Command::List && arg == "--sort") {
             auto v = value();
             o.Sort = Parse_Sort_Key(v);
@@ -161,16 +133,16 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             o.Output = value();
             if (o.Output->empty())
                 throw Usage_Error{"-o needs a file name"};
-        } else if (which == Command::Get_All && (arg == "-C" || arg == "--directory")) {
+        } else if (writes && (arg == "-C" || arg == "--directory")) {
             if (o.Directory)
                 throw Usage_Error{"-C given twice"};
             o.Directory = value();
             if (o.Directory->empty())
                 throw Usage_Error{"-C needs a directory"};
             if (*o.Directory == "-")
-                throw Usage_Error{
-                    "-C - : get-all writes many files, which standard output cannot hold apart "
-                    "(get -o - writes one file there)"};
+                throw Usage_Error{"-C - : " + std::string(Command_Name(which)) +
+                                  " -C writes files that standard output cannot hold apart "
+                                  "(get -o - writes one file there)"};
         } else if (which == Command::Get_All && arg == "--text") {
             flag(o.Text);
         } else {
@@ -185,6 +157,8 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         throw Usage_Error{"--raw and --text exclude each other (--raw copies every file)"};
     if (o.Map && o.Json)
         throw Usage_Error{"--map and --json exclude each other (the JSON holds the map)"};
+    if (o.Names && (o.Json || o.Long))
+        throw Usage_Error{"--names lists the names alone, without -l or --json"};
     switch (which) {
         case Command::List:
         case Command::Get_All:
@@ -195,12 +169,22 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         case Command::Get:
             if (o.Blocks && o.Operands.size() != 1)
                 throw Usage_Error{"with --blocks, give one image and no file name"};
-            if (!o.Blocks && o.Operands.size() != 2)
-                throw Usage_Error{"give one image and one file name"};
+            if (!o.Blocks && o.Operands.size() < 2)
+                throw Usage_Error{"give one image and the names of its files"};
+            if (o.Output && o.Directory)
+                throw Usage_Error{
+                    "-o and -C exclude each other (-o names one file, -C a "
+                    "directory for them)"};
+            if (o.Output && o.Operands.size() > 2)
+                throw Usage_Error{"-o writes one file: give one name (-C DIR writes several)"};
+            if (o.Blocks && o.Directory)
+                throw Usage_Error{"--blocks writes one file: give -o, not -C"};
             break;
         case Command::Mount:
             if (o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one mount point"};
+            break;
+        case Command::Help:
             break;
     }
     return o;

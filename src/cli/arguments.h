@@ -18,7 +18,8 @@ inline constexpr int Exit_Usage = 2;
 // Nothing failed, but a file was converted with damage (kept apart as a damaged copy).
 inline constexpr int Exit_Damaged = 3;
 
-enum class Command { List, Get, Get_All, Check, Mount };
+// The commands (command_table.h has a row for each): help shows the others' help.
+enum class Command { List, Get, Get_All, Check, Mount, Help };
 
 // The orders of a listing: as the directory holds the entries, or by one of its columns.
 enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
@@ -40,6 +41,7 @@ struct Options {
     bool Raw = false;                  // get, get-all: every file's bytes as stored
     bool No_Dates = false;             // get, get-all: files keep the time they were written
     bool Long = false;                 // list -l: the volume's size, free blocks and unused regions
+    bool Names = false;                // list --names: the stored names alone, as get takes them
     bool Map = false;                  // check: the volume drawn block by block
     bool Recover = false;              // get-all: what the volume holds outside its directory too
     bool Foreground = false;           // mount: the command serves the mount until it is unmounted
@@ -55,6 +57,7 @@ struct Usage_Error {
     std::string Message;
 };
 
+// By the table of commands (command_table.cpp).
 std::string_view Command_Name(Command c);
 std::optional<Command> Parse_Command(std::string_view name);
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name);

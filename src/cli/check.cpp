@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/entry_facts.h"
 #include "cli/text_out.h"
+#include "cli/volume_json.h"
 #include "volume/health_check.h"
 
 namespace cli {

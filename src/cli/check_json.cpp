@@ -1,8 +1,10 @@
-// psconv check --json: the whole report of one image as a JSON object.
+// psconv check --json: the whole report of one image as a JSON object, its volume and files
+// as list writes them (volume_json.h), the report's own fields after them.
 #include <string>
 
 #include "cli/check_report.h"
 #include "cli/text_out.h"
+#include "cli/volume_json.h"
 #include "volume/directory.h"
 
 namespace cli {
@@ -21,7 +23,7 @@ std::string Problems_Json(const volume::Volume& v, const volume::Health_Report& 
     std::string out = "[";
     for (std::size_t i = 0; i < r.Problems.size(); ++i) {
         const auto& p = r.Problems[i];
-        out += i ? ",\n      " : "\n      ";
+        out += i ? ",\n    " : "\n    ";
         out +=
             "{\"kind\": " + Quoted(Problem_Key(p.Kind)) + ", \"entry\": " + std::to_string(p.Entry);
         if (p.Entry != 0)
@@ -30,7 +32,7 @@ std::string Problems_Json(const volume::Volume& v, const volume::Health_Report& 
             out += ", \"other_entry\": " + std::to_string(p.Other);
         out += ", \"text\": " + Json_Shown_String(Problem_Text(v, p)) + "}";
     }
-    return out + (r.Problems.empty() ? "]" : "\n    ]");
+    return out + (r.Problems.empty() ? "]" : "\n  ]");
 }
 
 std::string Location_Kind(const volume::Health_Report& r, const volume::Unreadable_Sector& s) {
@@ -66,7 +68,7 @@ std::string Unreadable_Json(const volume::Health_Report& r) {
     std::string out = "[";
     for (std::size_t i = 0; i < r.Unreadable.size(); ++i) {
         const auto& s = r.Unreadable[i];
-        out += i ? ",\n      " : "\n      ";
+        out += i ? ",\n    " : "\n    ";
         out += "{\"block\": " + std::to_string(s.Block) + Place_Json(s.Place) +
                ", \"bios_status\": " + std::to_string(s.BIOS_Status) +
                (s.Beyond_Image ? ", \"beyond_image\": true" : "") +
@@ -75,19 +77,16 @@ std::string Unreadable_Json(const volume::Health_Report& r) {
             out += (k ? ", " : "") + std::to_string(s.Entries[k]);
         out += "]}";
     }
-    return out + (r.Unreadable.empty() ? "]" : "\n    ]");
+    return out + (r.Unreadable.empty() ? "]" : "\n  ]");
 }
 
+// Each file's fields as list gives them, then its verdict.
 std::string Files_Json(const volume::Volume& v, const volume::Health_Report& r) {
     std::string out = "[";
     for (std::size_t i = 0; i < r.Files.size(); ++i) {
         const auto& f = r.Files[i];
-        const auto e = volume::Entry(v, f.Entry);
-        out += i ? ",\n      " : "\n      ";
-        out += "{\"entry\": " + std::to_string(f.Entry) +
-               ", \"name\": " + Json_Disk_String(e.File_Name.View()) +
-               ", \"first_block\": " + std::to_string(e.First_Block) +
-               ", \"end_block\": " + std::to_string(e.End_Block) + ", \"verdict\": " +
+        out += i ? ",\n    {" : "\n    {";
+        out += File_Json_Fields(v, f.Entry) + ", \"verdict\": " +
                Quoted(f.Sound()     ? "sound"
                       : f.Damaged() ? "damaged"
                                     : "suspect") +
@@ -95,7 +94,7 @@ std::string Files_Json(const volume::Volume& v, const volume::Health_Report& r) 
                ", \"suspect\": " + (f.Suspect ? "true" : "false") +
                ", \"unreadable\": " + Json_Block_Ranges(f.Unreadable) + "}";
     }
-    return out + (r.Files.empty() ? "]" : "\n    ]");
+    return out + (r.Files.empty() ? "]" : "\n  ]");
 }
 
 }  // namespace
@@ -103,33 +102,27 @@ std::string Files_Json(const volume::Volume& v, const volume::Health_Report& r) 
 std::string Check_Json(const std::string& image, const volume::Volume& v,
                        const volume::Health_Report& r, std::string_view shape_json,
                        const image::Opened_Image* opened) {
-    std::string out = "  {\"image\": " + Json_Host_String(image);
-    out += ", \"sound\": " + std::string(r.Sound() ? "true" : "false");
+    std::string out = "  " + Json_Image_Start(image);
+    out += ",\n   \"volume\": " + Volume_Json(v, r.Directory_Read, shape_json, r.Usage);
+    out += ",\n   \"files\": " + Files_Json(v, r);
+    out += ",\n   \"sound\": " + std::string(r.Sound() ? "true" : "false");
     out += ", \"directory_read\": " + std::string(r.Directory_Read ? "true" : "false");
-    if (r.Directory_Read)
-        out += ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View());
-    else
-        out += ", \"directory_bios_status\": " + std::to_string(r.Directory_Status);
-    out += shape_json.empty() ? ", \"blocks\": " + std::to_string(r.Usage.Layout.Blocks)
-                              : std::string(shape_json);
-    out += ",\n    \"files\": " + std::to_string(r.Files.size()) +
-           ", \"free_blocks\": " + std::to_string(r.Usage.Free_Blocks) +
-           ", \"unused\": " + Json_Block_Ranges(r.Usage.Unused);
-    out += ",\n    \"problems\": " + Problems_Json(v, r);
-    out += ",\n    \"unreadable\": " + Unreadable_Json(r);
-    out += ",\n    \"entries\": " + Files_Json(v, r);
-    out += ",\n    \"directory_copies\": " + Copies_Json(r);
-    out += ",\n    \"whole_volume_scanned\": " +
+    out +=
+        ", \"directory_bios_status\": " + std::to_string(r.Directory_Read ? 0 : r.Directory_Status);
+    out += ",\n   \"problems\": " + Problems_Json(v, r);
+    out += ",\n   \"unreadable\": " + Unreadable_Json(r);
+    out += ",\n   \"directory_copies\": " + Copies_Json(r);
+    out += ",\n   \"whole_volume_scanned\": " +
            std::string(r.Recovery.Whole_Volume ? "true" : "false") +
            ", \"recoverable\": " + Recoverable_Json(v, r);
     if (const std::string tracks = opened && opened->Sectors ? Tracks_Json(*opened->Sectors) : "";
         !tracks.empty()) {
-        out += ",\n    \"image_notes\": [";
+        out += ",\n   \"image_notes\": [";
         for (std::size_t i = 0; i < opened->Notes.size(); ++i)
             out += (i ? ", " : "") + Json_Host_String(opened->Notes[i]);
-        out += "],\n    \"tracks\": " + tracks;
+        out += "],\n   \"tracks\": " + tracks;
     }
-    out += ",\n    \"map\": " + Quoted(Map_Cells(r)) + "}";
+    out += ",\n   \"map\": " + Quoted(Map_Cells(r)) + "}";
     return out;
 }
 

@@ -42,6 +42,9 @@ std::string Value_Text(const volume::Directory_Difference& d, bool copy) {
     if (d.Field == Directory_Field::Name)
         return Shown(copy ? d.Copy_Name : d.Primary_Name);
     const int32_t value = copy ? d.Copy : d.Primary;
+    // The stored end is the block after the last, which no listing shows.
+    if (d.Field == Directory_Field::End_Block)
+        return std::to_string(value - 1);
     if (d.Field == Directory_Field::Date)
         return Entry_Date(static_cast<uint16_t>(value)).value_or("no date");
     return std::to_string(value);
@@ -82,7 +85,7 @@ std::string_view Field_Name(Directory_Field field) {
         case Directory_Field::First_Block:
             return "first block";
         case Directory_Field::End_Block:
-            return "end block";
+            return "last block";
         case Directory_Field::Kind:
             return "kind";
         case Directory_Field::Name:
@@ -181,12 +184,12 @@ std::string Copies_Json(const volume::Health_Report& r) {
                       ", \"differences\": [";
     for (std::size_t i = 0; i < c.Differences.size(); ++i) {
         const auto& d = c.Differences[i];
-        out += i ? ",\n      " : "\n      ";
+        out += i ? ",\n    " : "\n    ";
         out += "{\"entry\": " + std::to_string(d.Entry) + ", \"field\": \"" +
                std::string(Field_Name(d.Field)) +
                "\", \"text\": " + Json_Shown_String(Difference_Text(d)) + "}";
     }
-    return out + (c.Differences.empty() ? "]}" : "\n    ]}");
+    return out + (c.Differences.empty() ? "]}" : "\n  ]}");
 }
 
 std::string Recoverable_Json(const volume::Volume& v, const volume::Health_Report& r) {
@@ -195,19 +198,19 @@ std::string Recoverable_Json(const volume::Volume& v, const volume::Health_Repor
     for (std::size_t i = 0; i < scan.Files.size(); ++i) {
         const auto& f = scan.Files[i];
         const auto& e = f.Entry;
-        out += i ? ",\n      " : "\n      ";
+        out += i ? ",\n    " : "\n    ";
         out += "{\"name\": " + Json_Disk_String(e.File_Name.View());
         if (f.How == volume::Found_By::Stale_Entry) {
             out += ", \"found_by\": \"stale entry\", \"entry\": " + std::to_string(f.Slot) +
                    ", \"stored_name\": " +
                    Json_Disk_String(volume::Entry(v, f.Slot).File_Name.View()) +
-                   ", \"claimed_end_block\": " + std::to_string(f.Claimed_End);
+                   ", \"claimed_last_block\": " + std::to_string(f.Claimed_End - 1);
         } else {
             out += ", \"found_by\": \"contents\"";
         }
         out += ", \"kind\": " + std::to_string(e.File_Kind) + ", \"kind_name\": \"" +
                Kind_Name(e.File_Kind) + "\", \"first_block\": " + std::to_string(f.First_Block()) +
-               ", \"end_block\": " + std::to_string(e.End_Block) +
+               ", \"last_block\": " + std::to_string(e.End_Block - 1) +
                ", \"last_block_bytes\": " + std::to_string(e.Last_Block_Bytes) +
                ", \"confidence\": \"" +
                std::string(f.Recoverable() ? Confidence_Word(f.Sure) : "none") +
@@ -215,7 +218,7 @@ std::string Recoverable_Json(const volume::Volume& v, const volume::Health_Repor
                ", \"reason\": " + Json_Shown_String(f.Why) +
                ", \"unreadable\": " + Json_Block_Ranges(f.Unreadable) + "}";
     }
-    return out + (scan.Files.empty() ? "]" : "\n    ]");
+    return out + (scan.Files.empty() ? "]" : "\n  ]");
 }
 
 }  // namespace cli

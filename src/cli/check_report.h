@@ -75,8 +75,8 @@ void Write_Check_Map(std::ostream& out, const volume::Volume& v,
                      const volume::Health_Report& report, bool colour);
 
 // The JSON object of one image's report, indented for the array of images; shape_json the
-// fields of how the volume was read (Shape_Json), or empty for the size alone. An image of
-// tracks (opened) adds what its reader found amiss ("image_notes") and its "tracks".
+// fields of how the volume was read (Shape_Json). An image of tracks (opened) adds what its
+// reader found amiss ("image_notes") and its "tracks".
 std::string Check_Json(const std::string& image, const volume::Volume& v,
                        const volume::Health_Report& report, std::string_view shape_json,
                        const image::Opened_Image* opened = nullptr);

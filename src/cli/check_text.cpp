@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/check_report.h"
+#include "cli/entry_facts.h"
 #include "cli/text_out.h"
 #include "volume/directory.h"
 
@@ -34,7 +35,7 @@ void Write_Header(std::ostream& out, const std::string& image, const volume::Vol
         return;
     }
     const std::size_t files = r.Files.size();
-    out << "volume " << Shown(volume::Volume_Name(v).View()) << ", ";
+    out << Volume_Title(v) << ", ";
     // The line of how it was read begins with the volume's size.
     if (shape_line.empty())
         out << usage.Layout.Blocks << " blocks, ";

@@ -172,7 +172,7 @@ std::string Tracks_Json(const image::Sector_Map& map) {
     std::string out = "[";
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const image::Track_Facts& t = *tracks[i];
-        out += i ? ",\n      " : "\n      ";
+        out += i ? ",\n    " : "\n    ";
         out += "{\"cylinder\": " + std::to_string(t.Cylinder) +
                ", \"head\": " + std::to_string(t.Head) +
                ", \"image_track\": " + std::to_string(t.Image_Track) +
@@ -209,7 +209,7 @@ std::string Tracks_Json(const image::Sector_Map& map) {
             out += (k ? ", " : "") + Json_Host_String(t.Faults[k]);
         out += "]}";
     }
-    return out + "\n    ]";
+    return out + "\n  ]";
 }
 
 }  // namespace cli

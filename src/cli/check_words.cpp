@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/check_report.h"
+#include "cli/outcome_text.h"
 #include "cli/text_out.h"
 #include "volume/directory.h"
 
@@ -29,7 +30,8 @@ std::string Extent_Text(const volume::Volume& v, uint16_t entry) {
     if (e.End_Block == e.First_Block)
         return "none (at " + std::to_string(e.First_Block) + ")";
     if (e.End_Block < e.First_Block)
-        return "first " + std::to_string(e.First_Block) + ", end " + std::to_string(e.End_Block);
+        return "first " + std::to_string(e.First_Block) + ", last " +
+               std::to_string(e.End_Block - 1);
     return Range_Text(e.First_Block, e.End_Block - 1);
 }
 
@@ -71,8 +73,7 @@ std::string Problem_Text(const volume::Volume& v, const volume::Directory_Proble
                    " are not all in the volume's file area (blocks " +
                    Range_Text(layout.First_File_Block, layout.Blocks - 1) + ")";
         case Problem_Kind::Reversed:
-            return "it ends (end block " + std::to_string(e.End_Block) +
-                   ") before it begins (block " + std::to_string(e.First_Block) + ")";
+            return Reversed_Text(e);
         case Problem_Kind::Overlap:
             return "its blocks " + Extent_Text(v, p.Entry) + " overlap those of " +
                    Named_Entry(v, p.Other) + " (" + Extent_Text(v, p.Other) + ")";

@@ -1,4 +1,4 @@
-// The scripted front end: list, get and get-all over the same converters and the same
+// The scripted front end: its commands (command_table.h) over the same converters and the same
 // emulated machine as the menu, so that every output byte is the one the menu writes.
 #include "cli/cli.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "cli/session.h"
@@ -60,29 +61,31 @@ namespace {
 
 int Dispatch(int argc, char** argv, const Command_Io& io) {
     if (argc < 2) {
-        io.Err << Overview_Help;
+        io.Err << Overview_Help();
         return Exit_Usage;
     }
     std::string_view first = argv[1];
-    if (first == "help") {
+    auto which = Parse_Command(first);
+    if (which == Command::Help) {
         if (argc == 2) {
-            io.Out << Overview_Help;
+            io.Out << Overview_Help();
             return Exit_Done;
         }
         auto c = Parse_Command(argv[2]);
         if (!c || argc > 3) {
             io.Err << "psconv: help: unknown command " << Shown_Path(argv[2]) << '\n'
-                   << Overview_Help;
+                   << Overview_Help();
             return Exit_Usage;
         }
         io.Out << Help_Of(*c);
         return Exit_Done;
     }
-    auto which = Parse_Command(first);
     if (!which) {
-        io.Err << "psconv: " << Shown_Path(first)
-               << " is not a command; the commands are list, get, get-all, check, mount and help "
-                  "(the menu program takes its images as options: psconv -a IMAGE)\n";
+        io.Err << Message_Lines("psconv: " + Shown_Path(first) +
+                                    " is not a command; the commands are " + Command_Names_Text() +
+                                    " (the menu program takes its images as options: psconv -a "
+                                    "IMAGE)",
+                                io.Err_Is_Terminal, io.Err_Columns);
         return Exit_Usage;
     }
     try {
@@ -109,6 +112,8 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
             case Command::Check:
                 status = Run_Check(s, o);
                 break;
+            case Command::Help:
+                break;
             case Command::Mount:
                 if (io.Mount) {
                     status = io.Mount(s, o);
@@ -123,7 +128,8 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
         // An image whose block order must be given is a want of arguments.
         return s.Counts.Images_Ambiguous > 0 ? Exit_Usage : status;
     } catch (const Usage_Error& e) {
-        io.Err << "psconv: " << Command_Name(*which) << ": " << e.Message << '\n'
+        io.Err << Message_Lines("psconv: " + std::string(Command_Name(*which)) + ": " + e.Message,
+                                io.Err_Is_Terminal, io.Err_Columns)
                << "Try 'psconv " << Command_Name(*which) << " --help'.\n";
         return Exit_Usage;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/text_out.h"
+#include "volume/directory.h"
 #include "volume/p_date.h"
 #include "volume/shape.h"
 
@@ -65,6 +66,11 @@ std::string Header_Line(const volume::Opened_Volume& opened) {
            Words_Of(h.Data).Text + ", " +
            (h.Volume_Number ? "volume " + std::to_string(*h.Volume_Number) : "no volume number") +
            (h.Write_Protected ? ", write-protected" : ", not write-protected");
+}
+
+std::string Volume_Title(const volume::Volume& v) {
+    const auto date = Entry_Date(volume::Header(v.Directory).Date);
+    return "volume " + Shown(volume::Volume_Name(v).View()) + (date ? ", dated " + *date : "");
 }
 
 std::string_view Class_Name(volume::File_Class c) {

@@ -9,6 +9,7 @@
 
 #include "volume/directory.h"
 #include "volume/open_volume.h"
+#include "volume/volume.h"
 
 namespace cli {
 
@@ -20,6 +21,9 @@ std::string Shape_Line(const volume::Opened_Volume& opened);
 // header says, where it has one: "header": {"format": "2IMG", ...}.
 std::string Shape_Json(const volume::Opened_Volume& opened);
 
+// "volume DEMO, dated 1984-12-13" (the date of its header, read as a file's is), or without
+// the date when it holds none.
+std::string Volume_Title(const volume::Volume& v);
 // What the image's own header says of the disk, shown as the listings show it ("2IMG header:
 // made by CdrP, DOS 3.3 order, volume 254, write-protected"); empty when it has none.
 std::string Header_Line(const volume::Opened_Volume& opened);

@@ -1,5 +1,6 @@
 // psconv list: the volume name and every file of each image, as text or JSON; with -l the
-// volume's size, its free blocks and the unused regions between the files too.
+// volume's size, its free blocks and the unused regions between the files too; with --names
+// the names alone.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/entry_facts.h"
 #include "cli/listing_order.h"
 #include "cli/text_out.h"
+#include "cli/volume_json.h"
 #include "volume/directory.h"
 #include "volume/usage.h"
 
@@ -23,17 +25,17 @@ void Entry_Row(Session& s, const volume::Directory_Entry& e) {
     char line[160];
     std::snprintf(line, sizeof line, Row_Format,
                   std::string(Class_Name(volume::Classify_Name(e.File_Name))).c_str(),
-                  Kind_Name(e.File_Kind).c_str(), e.First_Block, e.End_Block,
+                  Kind_Name(e.File_Kind).c_str(), e.First_Block, e.End_Block - 1,
                   std::to_string(e.Last_Block_Bytes).c_str(),
                   size ? std::to_string(*size).c_str() : "?", date ? date->c_str() : "-");
     s.Out << "  " << Shown_Padded(e.File_Name.View(), 15) << line;
 }
 
-// An unused region as the filer's extended listing shows one, in the FIRST and END columns.
+// An unused region as the filer's extended listing shows one, in the FIRST and LAST columns.
 void Unused_Row(Session& s, const volume::Block_Range& gap) {
     char line[160];
     std::snprintf(
-        line, sizeof line, Row_Format, "", "", gap.First, gap.Last + 1, "", "",
+        line, sizeof line, Row_Format, "", "", gap.First, gap.Last, "", "",
         (std::to_string(gap.Count()) + (gap.Count() == 1 ? " block" : " blocks")).c_str());
     s.Out << "  " << Shown_Padded("< UNUSED >", 15) << line;
 }
@@ -42,8 +44,8 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
     auto& v = s.Volume;
     const uint16_t count = volume::File_Count(v);
     const volume::Volume_Usage usage = volume::Usage_Of(v);
-    s.Out << Shown_Path(image) << ": volume " << Shown(volume::Volume_Name(v).View()) << ", "
-          << count << (count == 1 ? " file\n" : " files\n");
+    s.Out << Shown_Path(image) << ": " << Volume_Title(v) << ", " << count
+          << (count == 1 ? " file\n" : " files\n");
     s.Out << "  " << Shown_Path(Shape_Line(s.Loaded())) << '\n';
     if (const std::string header = Header_Line(s.Loaded()); !header.empty())
         s.Out << "  " << header << '\n';
@@ -53,8 +55,10 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
     if (count == 0 && !o.Long)
         return;
     char line[160];
+    // A file's blocks are FIRST to LAST, both included, as get --blocks takes them; USED is
+    // the bytes of its last block that it holds.
     std::snprintf(line, sizeof line, "  %-15s %-5s %-7s %6s %6s %5s %8s  %s\n", "NAME", "CLASS",
-                  "KIND", "FIRST", "END", "LAST", "BYTES", "DATE");
+                  "KIND", "FIRST", "LAST", "USED", "BYTES", "DATE");
     s.Out << line;
     std::size_t next_gap = 0;
     for (const uint16_t i : Listing_Order(v, key)) {
@@ -77,35 +81,24 @@ void List_Text(Session& s, const std::string& image, const Options& o) {
           << " unused (" << largest << " in the largest region)\n";
 }
 
+// The stored names alone, a line each, as words that get takes back (for the completion).
+void List_Names(Session& s, const Options& o) {
+    for (const uint16_t i : Listing_Order(s.Volume, o.Sort.value_or(Sort_Key::Directory)))
+        s.Out << Shell_Word(volume::Entry(s.Volume, i).File_Name.View()) << '\n';
+}
+
 std::string List_Json(Session& s, const std::string& image, const Options& o) {
     auto& v = s.Volume;
-    const uint16_t count = volume::File_Count(v);
-    const volume::Volume_Usage usage = volume::Usage_Of(v);
-    std::string out = "  {\"image\": " + Json_Host_String(image) +
-                      ", \"volume\": " + Json_Disk_String(volume::Volume_Name(v).View()) +
-                      Shape_Json(s.Loaded()) +
-                      ", \"free_blocks\": " + std::to_string(usage.Free_Blocks) +
-                      ", \"unused\": " + Json_Block_Ranges(usage.Unused) + ", \"files\": [";
+    std::string out = "  " + Json_Image_Start(image) + ",\n   \"volume\": " +
+                      Volume_Json(v, true, Shape_Json(s.Loaded()), volume::Usage_Of(v)) +
+                      ",\n   \"files\": [";
     bool first = true;
     for (const uint16_t i : Listing_Order(v, o.Sort.value_or(Sort_Key::Directory))) {
-        const auto e = volume::Entry(v, i);
-        auto size = Entry_Size(e);
-        auto date = Entry_Date(e.Date);
-        out += first ? "\n" : ",\n";
+        out += first ? "\n    {" : ",\n    {";
         first = false;
-        out += "    {\"name\": " + Json_Disk_String(e.File_Name.View());
-        out +=
-            ", \"class\": \"" + std::string(Class_Name(volume::Classify_Name(e.File_Name))) + "\"";
-        out += ", \"kind\": " + std::to_string(e.File_Kind);
-        out += ", \"kind_name\": \"" + Kind_Name(e.File_Kind) + "\"";
-        out += ", \"first_block\": " + std::to_string(e.First_Block);
-        out += ", \"end_block\": " + std::to_string(e.End_Block);
-        out += ", \"last_block_bytes\": " + std::to_string(e.Last_Block_Bytes);
-        out += ", \"size\": " + (size ? std::to_string(*size) : std::string("null"));
-        out += ", \"date\": " + (date ? "\"" + *date + "\"" : std::string("null"));
-        out += "}";
+        out += File_Json_Fields(v, i) + "}";
     }
-    out += count ? "\n  ]}" : "]}";
+    out += first ? "]}" : "\n  ]}";
     return out;
 }
 
@@ -126,6 +119,8 @@ int Run_List(Session& s, const Options& o) {
         }
         if (o.Json)
             json.push_back(List_Json(s, image, o));
+        else if (o.Names)
+            List_Names(s, o);
         else
             List_Text(s, image, o);
     }

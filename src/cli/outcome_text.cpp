@@ -52,12 +52,9 @@ std::string Write_Cause(const volume::Conversion_Outcome& o) {
 }
 
 std::string Bad_Extent_Text(const volume::Directory_Entry& entry) {
-    const std::string first = std::to_string(entry.First_Block);
-    const std::string end = std::to_string(entry.End_Block);
     if (entry.End_Block < entry.First_Block)
-        return "its directory entry ends (block " + end + ") before it begins (block " + first +
-               "); not copied";
-    return "its directory entry puts it at blocks " + first + " to " +
+        return "its directory entry says " + Reversed_Text(entry) + "; not copied";
+    return "its directory entry puts it at blocks " + std::to_string(entry.First_Block) + " to " +
            std::to_string(entry.End_Block - 1) + ", which are not all on the volume; not copied";
 }
 
@@ -82,6 +79,11 @@ std::string Refusal_Text(const volume::Conversion_Outcome& o,
 }
 
 }  // namespace
+
+std::string Reversed_Text(const volume::Directory_Entry& entry) {
+    return "its last block (" + std::to_string(entry.End_Block - 1) + ") comes before its first (" +
+           std::to_string(entry.First_Block) + ")";
+}
 
 std::string Host_Cause(int host_errno) {
     if (host_errno == ENOSPC)

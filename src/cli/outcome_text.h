@@ -19,6 +19,10 @@ enum class Conversion { Text, Data, Raw };
 // "the disk is full", a file that reached the size limit "the file size limit is reached".
 std::string Host_Cause(int host_errno);
 
+// An entry that ends before it begins, in the blocks as every listing counts them: "its
+// last block (4) comes before its first (10)".
+std::string Reversed_Text(const volume::Directory_Entry& entry);
+
 // Empty when the file was converted; otherwise what went wrong, naming the output file
 // (as shown), the cause, and what the output name holds now.
 std::string Outcome_Line(const volume::Conversion_Outcome& outcome, Conversion conversion,

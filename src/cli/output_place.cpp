@@ -45,7 +45,7 @@ int Exit_Status_Of(Entry_Result result) {
 
 Output_Place Output_Place_Of(Session& s, const Options& o) {
     Output_Place place;
-    place.Directory = s.Absolute(".");
+    place.Directory = s.Absolute(o.Directory ? *o.Directory : ".");
     if (!o.Output)
         return place;
     if (*o.Output == "-") {

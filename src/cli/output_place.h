@@ -13,7 +13,8 @@
 namespace cli {
 
 // -o names a file, or a directory (existing, or written with a trailing slash) for the
-// derived name; without -o the derived name where psconv started. "-o -", and an -o path
+// derived name; -C a directory for the derived names; without either the derived name where
+// psconv started. "-o -", and an -o path
 // that is (or leads through links to) a FIFO, a terminal or another character device, a
 // socket, or standard output itself, is a stream, opened here. Throws Usage_Error for a
 // name DOS refuses.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/text_out.h"
+#include "platform/screen/wrapped_lines.h"
 #include "volume/directory.h"
 
 namespace cli {
@@ -19,8 +20,17 @@ Session::Session(const Command_Io& io)
       Progress(io.Err, io.Err_Is_Terminal, io.Err_Columns),
       Files(io.Files != nullptr ? *io.Files : Own_Files),
       Run({.Files = Files, .Input = Input}),
-      Volume(Run.Volume) {
+      Volume(Run.Volume),
+      Err_Columns_(io.Err_Columns) {
     Files.Current_Directory(Start_Directory_);
+}
+
+std::string Message_Lines(std::string_view line, bool terminal, int columns) {
+    // Under the text that follows "psconv: ".
+    constexpr std::size_t Indent = 8;
+    if (!terminal || columns <= 0)
+        return std::string(line) + "\n";
+    return platform::Wrapped(line, static_cast<std::size_t>(columns), Indent) + "\n";
 }
 
 void Session::Say(std::string_view image, std::string_view file, std::string_view text) {
@@ -31,7 +41,7 @@ void Session::Say(std::string_view image, std::string_view file, std::string_vie
         line += Shown(file) + ": ";
     line += text;
     Progress.Hide();
-    Err << line << '\n';
+    Err << Message_Lines(line, Err_Is_Terminal, Err_Columns_);
     Progress.Restore();
     Err.flush();
 }

@@ -37,6 +37,11 @@ struct Outcome_Counts {
     int Images_Ambiguous = 0;
 };
 
+// A message as standard error gets it: one line in a log or a pipe; on a terminal of known
+// width, wrapped at its blanks to the width, the lines after the first indented, so that a
+// narrow terminal breaks it where it still reads.
+std::string Message_Lines(std::string_view line, bool terminal, int columns);
+
 class Session {
   public:
     explicit Session(const Command_Io& io);
@@ -95,6 +100,7 @@ class Session {
   private:
     std::string Start_Directory_;
     volume::Opened_Volume Loaded_;
+    int Err_Columns_;
 };
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/text_out.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,6 +30,34 @@ std::string Shown(std::string_view bytes) {
         }
     }
     return out;
+}
+
+std::string Shell_Word(std::string_view bytes) {
+    std::string word;
+    bool plain = !bytes.empty();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 || c == 0x7F) {
+            word += '?';
+            plain = false;
+        } else if (c == '-' && i == 0) {
+            word += "[-]";
+            plain = false;
+        } else if (c > 0x7F) {
+            word += platform::Cp437_To_Utf8(c);
+        } else {
+            word += static_cast<char>(c);
+            plain = plain && (std::isalnum(c) ||
+                              std::string_view("._+,:@%^=/-").find(static_cast<char>(c)) !=
+                                  std::string_view::npos);
+        }
+    }
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string Shown_Padded(std::string_view bytes, std::size_t width) {
@@ -122,11 +151,6 @@ void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects
     for (std::size_t i = 0; i < objects.size(); ++i)
         out << (i ? ",\n" : "\n") << objects[i];
     out << "\n]\n";
-}
-
-std::string Json_Image_Error(std::string_view image, std::string_view error) {
-    return "  {\"image\": " + Json_Host_String(image) + ", \"error\": " + Json_Host_String(error) +
-           "}";
 }
 
 std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges) {

@@ -18,6 +18,12 @@ std::string Shown(std::string_view bytes);
 // Shown, then padded with blanks to width characters as shown (a NUL shows as two).
 std::string Shown_Padded(std::string_view bytes, std::size_t width);
 
+// A name from the disk as one word of a shell's command line that get takes back for it:
+// each byte its code page 437 character (in UTF-8), a byte that cannot be typed (a control
+// byte) as ?, and a leading - as [-], so that the word is a pattern that finds the name;
+// in single quotes when the shell would take any of it for more than itself.
+std::string Shell_Word(std::string_view bytes);
+
 // Host paths are the user's own; only their control bytes are made visible.
 std::string Shown_Path(std::string_view path);
 
@@ -34,10 +40,8 @@ std::string Json_Shown_String(std::string_view utf8);
 // is (host names and messages are UTF-8).
 std::string Json_Host_String(std::string_view text);
 
-// The commands' JSON: one array of an object per image, and the object of an image that
-// could not be used.
+// The commands' JSON: one array of an object per image.
 void Write_Json_Array(std::ostream& out, const std::vector<std::string>& objects);
-std::string Json_Image_Error(std::string_view image, std::string_view error);
 // Block ranges as [{"first": 54, "last": 639}, ...].
 std::string Json_Block_Ranges(const std::vector<volume::Block_Range>& ranges);
 

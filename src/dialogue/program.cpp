@@ -15,6 +15,7 @@
 #include "platform/host_signals.h"
 #include "platform/screen/terminal.h"
 #include "platform/screen/terminal_restore.h"
+#include "platform/screen/wrapped_lines.h"
 #include "psconv_version.h"
 #include "volume/emulated_run.h"
 #include "volume/open_volume.h"
@@ -33,12 +34,11 @@ constexpr const char* Help_Start =
     "  -a IMAGE         the disk image (or device) in drive A\n"
     "  -b IMAGE         the disk image (or device) in drive B\n"
     "  --format FORMAT  the format of the images: auto (the default: told by the file),\n";
-// Then the other formats' names, from the table of formats.
+// Then the other formats' names, from the table of formats, and the orders, from theirs.
+constexpr std::string_view Order_Option =
+    "  --order ORDER    how a raw image lays out the volume's blocks (the default: found "
+    "from what it holds): ";
 constexpr const char* Help_End =
-    "  --order ORDER    how a raw image lays out the volume's blocks (the default: found\n"
-    "                   from what it holds): alternating, sequential (PC floppies),\n"
-    "                   logical (volume files; also out-and-back, prodos), dos33 (Apple\n"
-    "                   disks in DOS 3.3 order); --sides is another name for it\n"
     "  --member NAME    the file to read in an archive (zip, tar and the like) given as\n"
     "                   an image (the default: the archive's one disk image)\n"
     "  -h, --help       this text\n"
@@ -49,21 +49,23 @@ constexpr const char* Help_End =
     "\n"
     "Without the menu: psconv list|get|get-all ...; see psconv help.\n";
 
+constexpr std::size_t Help_Width = 83;  // as the help's longest line
+constexpr std::size_t Help_Indent = 19;
+
 // The names of the formats after auto, as a list under the option's text.
 std::string Format_Names_Help() {
-    constexpr std::string_view Indent = "                   ";
-    constexpr std::size_t Width = 82;  // as the help's longest lines
-    std::string text, line;
     const std::vector<std::string_view> names = image::Offered_Names();
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        const std::string item = std::string(names[i]) + (i + 1 < names.size() ? "," : "");
-        if (!line.empty() && Indent.size() + line.size() + 1 + item.size() > Width) {
-            text += std::string(Indent) + line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + item;
-    }
-    return text + std::string(Indent) + line + "\n";
+    std::string list(Help_Indent, ' ');
+    for (std::size_t i = 1; i < names.size(); ++i)
+        list += std::string(names[i]) + (i + 1 < names.size() ? ", " : "");
+    return platform::Wrapped(list, Help_Width, Help_Indent) + "\n";
+}
+
+std::string Order_Help() {
+    return platform::Wrapped(std::string(Order_Option) + image::Order_Media_Text() +
+                                 "; --sides is another name for it",
+                             Help_Width, Help_Indent) +
+           "\n";
 }
 
 // After the licence's name, in --version.
@@ -94,6 +96,7 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             std::fputs(Usage, stdout);
             std::fputs(Help_Start, stdout);
             std::fputs(Format_Names_Help().c_str(), stdout);
+            std::fputs(Order_Help().c_str(), stdout);
             std::fputs(Help_End, stdout);
             done = true;
             return 0;
@@ -145,7 +148,7 @@ int Parse(int argc, char** argv, Arguments& args, bool& done) {
             auto parsed = image::Parse_Block_Order(value);
             if (!parsed) {
                 return Bad_Arguments("unknown block order " + std::string(value) +
-                                     " (known: " + std::string(image::Order_Names_Text()) + ")");
+                                     " (known: " + image::Order_Names_Text() + ")");
             }
             args.Options.Order = *parsed;
         }

@@ -14,16 +14,27 @@ using platform::Floppy_Geometry;
 
 namespace {
 
-struct Order_Name_Entry {
-    std::string_view Name;
-    Block_Order Order;
+constexpr Order_Name_Row Order_Names[] = {
+    {"alternating", Block_Order::Alternating, "PC floppies",
+     "a PC floppy cylinder by cylinder, side 0 then side 1, as dd of the floppy reads it"},
+    {"sequential", Block_Order::Sequential, "PC floppies",
+     "a PC floppy, all of side 0, then all of side 1"},
+    {"logical", Block_Order::Logical, "volume files",
+     "block n at byte 512 n: volume files and ProDOS order"},
+    {"out-and-back", Block_Order::Logical, "",
+     "the logical order, which is what a PC floppy with side 1 from cylinder 39 down is"},
+    {"prodos", Block_Order::Logical, "", "the logical order, as ProDOS lays out a disk"},
+    {"dos33", Block_Order::Dos_33, "Apple disks in DOS 3.3 order",
+     "an Apple 5.25\" disk in DOS 3.3 sector order"},
 };
-// The first name of each order is the one it is shown by.
-constexpr Order_Name_Entry Order_Names[] = {
-    {"alternating", Block_Order::Alternating}, {"sequential", Block_Order::Sequential},
-    {"logical", Block_Order::Logical},         {"out-and-back", Block_Order::Logical},
-    {"prodos", Block_Order::Logical},          {"dos33", Block_Order::Dos_33},
-};
+
+// The other names of the order whose first name row is, after it in the table.
+std::vector<std::string_view> Other_Names(std::size_t row) {
+    std::vector<std::string_view> names;
+    for (std::size_t i = row + 1; i < std::size(Order_Names) && Order_Names[i].Medium.empty(); ++i)
+        names.push_back(Order_Names[i].Name);
+    return names;
+}
 
 constexpr int Floppy_Side_Blocks = 320;
 constexpr int Floppy_Last_Track = 39;
@@ -66,24 +77,67 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
+std::span<const Order_Name_Row> Order_Name_Rows() {
+    return Order_Names;
+}
+
 std::string_view Order_Name(Block_Order order) {
-    for (const Order_Name_Entry& entry : Order_Names) {
-        if (entry.Order == order)
-            return entry.Name;
+    for (const Order_Name_Row& row : Order_Names) {
+        if (row.Order == order)
+            return row.Name;
     }
     return "?";
 }
 
 std::optional<Block_Order> Parse_Block_Order(std::string_view name) {
-    for (const Order_Name_Entry& entry : Order_Names) {
-        if (entry.Name == name)
-            return entry.Order;
+    for (const Order_Name_Row& row : Order_Names) {
+        if (row.Name == name)
+            return row.Order;
     }
     return std::nullopt;
 }
 
-std::string_view Order_Names_Text() {
-    return "alternating, sequential, logical (also called out-and-back or prodos), dos33";
+std::string Order_Names_Text() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(Order_Names); ++i) {
+        if (Order_Names[i].Medium.empty())
+            continue;
+        text += text.empty() ? "" : ", ";
+        text += Order_Names[i].Name;
+        const std::vector<std::string_view> others = Other_Names(i);
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            text += k == 0 ? " (also called " : " or ";
+            text += others[k];
+        }
+        text += others.empty() ? "" : ")";
+    }
+    return text;
+}
+
+std::string Order_Media_Text() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(Order_Names); ++i) {
+        const Order_Name_Row& row = Order_Names[i];
+        if (row.Medium.empty())
+            continue;
+        text += text.empty() ? "" : ", ";
+        text += row.Name;
+        // Orders of one medium share its words, after the last of them.
+        std::size_t next = i + 1;
+        while (next < std::size(Order_Names) && Order_Names[next].Medium.empty())
+            ++next;
+        if (next < std::size(Order_Names) && Order_Names[next].Medium == row.Medium)
+            continue;
+        text += " (";
+        text += row.Medium;
+        const std::vector<std::string_view> others = Other_Names(i);
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            text += k == 0 ? "; also " : ", ";
+            text += others[k];
+        }
+        text += ")";
+    }
+    return text;
 }
 
 Drive_Geometry Large_Geometry(int32_t blocks) {

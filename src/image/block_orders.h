@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,12 +28,31 @@ enum class Block_Order : uint8_t {
 inline constexpr Block_Order Block_Orders[] = {Block_Order::Alternating, Block_Order::Sequential,
                                                Block_Order::Logical, Block_Order::Dos_33};
 
+// One name of a block order: the table from which the command line, the messages, the help,
+// the manual page and the completion take the orders. The first name of each order is the
+// one it is shown by; the others are names of it that users know ("out-and-back" and
+// "prodos" are names of the logical order).
+struct Order_Name_Row {
+    std::string_view Name;
+    Block_Order Order;
+    // What an image of the order holds, in a word or two ("PC floppies"); empty for another
+    // name of an order.
+    std::string_view Medium;
+    // How an image of the order lays out the blocks, in a phrase for the help and the manual
+    // page.
+    std::string_view Layout;
+};
+std::span<const Order_Name_Row> Order_Name_Rows();
+
 // The name the command line and the messages use ("dos33"), and every name the command line
-// takes for an order ("out-and-back" and "prodos" are names of the logical order).
+// takes for an order.
 std::string_view Order_Name(Block_Order order);
 std::optional<Block_Order> Parse_Block_Order(std::string_view name);
-// "alternating, sequential, logical (or out-and-back, prodos), dos33": for help and errors.
-std::string_view Order_Names_Text();
+// "alternating, sequential, logical (also called out-and-back or prodos), dos33": for errors.
+std::string Order_Names_Text();
+// "alternating, sequential (PC floppies), logical (volume files; also out-and-back, prodos),
+// dos33 (Apple disks in DOS 3.3 order)": the orders with what they hold, for the help.
+std::string Order_Media_Text();
 
 inline constexpr int Block_Bytes = 512;
 // The most blocks a p-System directory can count (its block count is a signed word).

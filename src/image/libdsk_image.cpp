@@ -127,20 +127,20 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
         return No_Sectors(name + ": " + what + " is not read through libdsk");
     if (file.Size > Max_Image_Bytes) {
         return No_Sectors(name + ": expected " + what + " of a 320K disk, but the file has " +
-                       std::to_string(file.Size) + " bytes");
+                          std::to_string(file.Size) + " bytes");
     }
     // A format with no track records to check has its size for its geometry.
     if (row.Fixed_Bytes != 0 && file.Size != row.Fixed_Bytes) {
         return No_Sectors(name + ": expected " + what + " of " + std::to_string(row.Fixed_Bytes) +
-                       " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
-                       "but the file has " +
-                       std::to_string(file.Size));
+                          " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
+                          "but the file has " +
+                          std::to_string(file.Size));
     }
     if (row.Format == Image_Format::Imd && !Imd_Header_Ends(file.Content)) {
         if (!file.Signed)
             return No_Sectors(name + ": expected " + what + ", but this file is not one");
         return No_Sectors(name + ": expected " + what +
-                       ", but this one is damaged (its header has no end: no 1Ah byte)");
+                          ", but this one is damaged (its header has no end: no 1Ah byte)");
     }
 
     platform::Captured_Complaints complaints;
@@ -148,24 +148,26 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
     if (opened.Copy_Error != 0) {
         const std::string why = std::strerror(opened.Copy_Error);
         return No_Sectors(name + (opened.Copy_Made
-                                   ? ": cannot be read (" + why + ")"
-                                   : ": cannot make a private copy to read (" + why + ")"));
+                                      ? ": cannot be read (" + why + ")"
+                                      : ": cannot make a private copy to read (" + why + ")"));
     }
     if (!opened.Disk) {
         const std::vector<std::string> said = complaints.Lines();
         if (opened.Not_Mine && !file.Signed)
             return No_Sectors(name + ": expected " + what + ", but this file is not one" +
-                           Said_Apart(said));
-        return No_Sectors(name + ": expected " + what + ", but this one is damaged (" + opened.Error +
-                       Said(said) + ")");
+                              Said_Apart(said));
+        return No_Sectors(name + ": expected " + what + ", but this one is damaged (" +
+                          opened.Error + Said(said) + ")");
     }
     auto image = std::make_unique<Libdsk_Image>(std::move(opened.Disk));
     const std::string wrong = Check_Geometry(image->Disk(), Disk_Tracks + 1);
     Sectors_Result result;
     result.Said = complaints.Lines();
     if (!wrong.empty()) {
-        return No_Sectors(name + ": " + Expected + "this " + what + " " + wrong +
-                       Said_Apart(result.Said));
+        // "this ImageDisk image": the description without its article.
+        const std::string noun = what.substr(what.find(' ') + 1);
+        return No_Sectors(name + ": " + Expected + "this " + noun + " " + wrong +
+                          Said_Apart(result.Said));
     }
     result.Map = std::move(image);
     return result;
@@ -178,7 +180,7 @@ Sectors_Result Open_Floppy(platform::Libdsk& libdsk, const std::string& device,
         libdsk.Open_Drive(device, Row_Of(Image_Format::Floppy).Libdsk_Driver);
     if (!opened.Disk) {
         return No_Sectors(name + ": expected a floppy drive, but libdsk cannot open it (" +
-                       opened.Error + Said(complaints.Lines()) + ")");
+                          opened.Error + Said(complaints.Lines()) + ")");
     }
     auto image = std::make_unique<Libdsk_Image>(std::move(opened.Disk));
     const std::string wrong = Check_Geometry(image->Disk(), 1);

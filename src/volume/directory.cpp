@@ -14,6 +14,7 @@ constexpr int Volume_Name_Offset = 6;
 constexpr int Volume_Name_Capacity = 7;
 constexpr int Volume_Blocks_Offset = 14;
 constexpr int File_Count_Offset = 16;
+constexpr int Volume_Date_Offset = 20;
 constexpr int First_Block_Offset = 0;
 constexpr int End_Block_Offset = 2;
 constexpr int File_Kind_Offset = 4;
@@ -128,6 +129,7 @@ Volume_Header Header(const Directory_Buffer& d) {
     header.Name_Length = d.Bytes_[Volume_Name_Offset];
     header.Blocks = Signed_Word_At(d.Bytes_ + Volume_Blocks_Offset);
     header.File_Count = Signed_Word_At(d.Bytes_ + File_Count_Offset);
+    header.Date = Word_At(d.Bytes_ + Volume_Date_Offset);
     return header;
 }
 

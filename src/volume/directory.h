@@ -78,6 +78,7 @@ struct Volume_Header {
     uint8_t Name_Length = 0;    // the length byte as stored
     int16_t Blocks = 0;         // blocks on the volume
     int16_t File_Count = 0;     // as stored
+    uint16_t Date = 0;          // the volume's date, a date word as a file's is
 };
 Volume_Header Header(const Directory_Buffer& d);
 

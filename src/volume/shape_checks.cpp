@@ -335,8 +335,8 @@ Directory_Check Check_Directory(const Directory_Buffer& directory, int32_t mediu
         else if (e.End_Block > header.Blocks)
             fault_text = "runs past the end of the volume";
         if (fault_text != nullptr) {
-            std::snprintf(text, sizeof text, "entry %d (%s, first block %d, end block %d) %s", i,
-                          Entry_Name(e).c_str(), e.First_Block, e.End_Block, fault_text);
+            std::snprintf(text, sizeof text, "entry %d (%s, first block %d, last block %d) %s", i,
+                          Entry_Name(e).c_str(), e.First_Block, e.End_Block - 1, fault_text);
             check.Why = text;
             return check;
         }

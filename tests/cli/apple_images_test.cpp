@@ -32,7 +32,7 @@ TEST_F(Apple_Images, A_2img_Header_Is_Listed_Under_The_Volume) {
     const std::string plain = Write("plain.2mg", 0);
     Result r = Psconv({"list", locked, plain});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("locked.2mg: volume APPLE, 2 files\n"
+    EXPECT_NE(r.Out.find("locked.2mg: volume APPLE, dated 1984-12-13, 2 files\n"
                          "  280 blocks, dos33 order, verified by the contents of 2 files\n"
                          "  2IMG header: made by B2TR, DOS 3.3 order, volume 9, write-protected\n"
                          "  NAME"),
@@ -75,7 +75,7 @@ TEST_F(Apple_Images, A_Nib_Lists_And_Converts_As_Its_Volume_Does) {
     Result r = Psconv({"list", "blank.nib"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out,
-              "blank.nib: volume BLANK, 0 files\n"
+              "blank.nib: volume BLANK, dated 1984-11-07, 0 files\n"
               "  280 blocks, the sectors as a NIB image records them, not verified: no file on "
               "the volume takes a block\n");
 

@@ -122,7 +122,8 @@ TEST_F(Bad_Sector, Get_All_Loses_One_Block) {
 TEST_F(Bad_Sector, A_Bad_Directory_Sector_Is_Damage_Not_A_Refusal) {
     std::string out;
     EXPECT_EQ(Run("list big.vol", "big.vol", 3 * 512, 3, out), 0) << out;
-    EXPECT_NE(out.find("big.vol: volume DEMO, 10 files"), std::string::npos) << out;
+    EXPECT_NE(out.find("big.vol: volume DEMO, dated 1984-12-13, 10 files"), std::string::npos)
+        << out;
     EXPECT_EQ(Run("check big.vol", "big.vol", 3 * 512, -1, out), 1);
     EXPECT_NE(out.find("block    3  bytes 1536 to 2047 of the image  BIOS status 20h  in the "
                        "directory"),
@@ -136,7 +137,8 @@ TEST_F(Bad_Sector, An_ImageDisk_File_That_Fails_A_Read_Then_Reads_Opens) {
                                   test_support::Imd_Image(builder::Demo_Volume().Raw_Image(), {}));
     std::string out;
     EXPECT_EQ(Run("list demo.imd", "demo.imd", 20000, 2, out), 0) << out;
-    EXPECT_NE(out.find("demo.imd: volume DEMO, 10 files"), std::string::npos) << out;
+    EXPECT_NE(out.find("demo.imd: volume DEMO, dated 1984-12-13, 10 files"), std::string::npos)
+        << out;
     EXPECT_EQ(Run("list demo.imd", "demo.imd", 20000, -1, out), 1);
     EXPECT_EQ(out, "psconv: demo.imd: cannot be read (Input/output error)\n");
 }

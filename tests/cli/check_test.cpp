@@ -55,7 +55,7 @@ TEST_F(Check, ASoundVolumeIsSoundAndExitsZero) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "demo.img: volume DEMO, 10 files, 590 free blocks");
+    EXPECT_EQ(lines[0], "demo.img: volume DEMO, dated 1984-12-13, 10 files, 590 free blocks");
     EXPECT_EQ(lines[1], "  640 blocks, alternating order, verified by the contents of 9 files");
     EXPECT_EQ(lines[3], "    blocks 50 to 639 (590 blocks)");
     EXPECT_NE(r.Out.find("    PROG.CODE        48 to 49        sound\n"), std::string::npos);
@@ -87,19 +87,23 @@ TEST_F(Check, JsonHoldsTheWholeReport) {
     auto r = Psconv({"check", "--json", "damaged.imd", "missing.img"});
     EXPECT_EQ(r.Status, 1);
     for (const char* part :
-         {"{\"image\": \"damaged.imd\", \"sound\": false, \"directory_read\": true, \"volume\": "
-          "\"DEMO\", \"blocks\": 640, \"image_blocks\": 640, \"order\": \"recorded\", "
-          "\"verified\": true, \"verdict\": \"verified by the contents of 8 files\",\n    "
-          "\"files\": 10, \"free_blocks\": 590, \"unused\": [{\"first\": 50, \"last\": 639}]",
+         {"{\"schema\": 1, \"image\": \"damaged.imd\",\n   \"volume\": {\"name\": \"DEMO\", "
+          "\"date\": "
+          "\"1984-12-13\", \"blocks\": 640, \"image_blocks\": 640, \"order\": \"recorded\", "
+          "\"verified\": true, \"verdict\": \"verified by the contents of 8 files\", "
+          "\"file_count\": 10, \"free_blocks\": 590, \"unused\": [{\"first\": 50, \"last\": 639}]}",
+          "\"sound\": false, \"directory_read\": true, \"directory_bios_status\": 0,",
           "\"problems\": [],",
           "{\"block\": 12, \"cylinder\": 1, \"head\": 0, \"sector\": 5, \"bios_status\": 4, "
           "\"in\": \"file\", \"entries\": [2]}",
           "{\"block\": 330, \"cylinder\": 38, \"head\": 1, \"sector\": 3, \"bios_status\": 4, "
           "\"in\": \"free\", \"entries\": []}",
-          "{\"entry\": 2, \"name\": \"SORT.TEXT\", \"first_block\": 10, \"end_block\": 14, "
-          "\"verdict\": \"damaged\", \"damaged\": true, \"suspect\": false, \"unreadable\": "
-          "[{\"first\": 12, \"last\": 12}]}",
-          "{\"image\": \"missing.img\", \"error\": "}) {
+          "{\"entry\": 2, \"name\": \"SORT.TEXT\", \"class\": \"TEXT\", \"kind\": 3, "
+          "\"kind_name\": "
+          "\"TEXT\", \"first_block\": 10, \"last_block\": 13, \"last_block_bytes\": 512, \"size\": "
+          "2048, \"date\": \"1984-12-13\", \"verdict\": \"damaged\", \"damaged\": true, "
+          "\"suspect\": false, \"unreadable\": [{\"first\": 12, \"last\": 12}]}",
+          "{\"schema\": 1, \"image\": \"missing.img\", \"error\": "}) {
         EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
     }
     const std::size_t map = r.Out.find("\"map\": \"");
@@ -239,9 +243,11 @@ TEST_F(Check, ADirectorySoundInNoOrderIsCheckedAsItIs) {
     EXPECT_EQ(Psconv({"list", "bad.img"}).Status, 1);
     auto r = Psconv({"check", "bad.img"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Out.find("  640 blocks, alternating order, not verified: the directory is sound in "
-                         "no order, and is read as it is (entry 2 (SORT.TEXT, first block 8, end block 14)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.Out.find(
+            "  640 blocks, alternating order, not verified: the directory is sound in "
+            "no order, and is read as it is (entry 2 (SORT.TEXT, first block 8, last block 13)"),
+        std::string::npos)
         << r.Out;
     EXPECT_NE(r.Out.find("    SORT.TEXT        8 to 13         suspect (overlap)\n"),
               std::string::npos)

@@ -35,10 +35,12 @@ struct Result {
 };
 
 // psconv ARGS..., standard output and error caught. terminal and out_is_terminal say what
-// the command is to take its standard error and output for; files are the host files its
-// conversions write through (the real ones when none are given).
+// the command is to take its standard error and output for (err_columns: the width of that
+// terminal, 0 when not known); files are the host files its conversions write through (the
+// real ones when none are given).
 inline Result Psconv(std::vector<std::string> args, bool terminal = false,
-                     platform::Posix_Host_Files* files = nullptr, bool out_is_terminal = false) {
+                     platform::Posix_Host_Files* files = nullptr, bool out_is_terminal = false,
+                     int err_columns = 0) {
     args.insert(args.begin(), "psconv");
     std::vector<char*> argv;
     for (auto& a : args)
@@ -46,7 +48,7 @@ inline Result Psconv(std::vector<std::string> args, bool terminal = false,
     std::ostringstream out, err;
     Result r;
     r.Status = cli::Run_Command(static_cast<int>(argv.size()), argv.data(),
-                                {out, err, terminal, files, 0, out_is_terminal});
+                                {out, err, terminal, files, err_columns, out_is_terminal});
     r.Out = out.str();
     r.Err = err.str();
     return r;

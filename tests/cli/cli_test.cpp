@@ -38,7 +38,8 @@ TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
     const std::string image = Image(v, "small.img");
     auto r = Psconv({"list", "small.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("small.img: volume SMALL, 4 files"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("small.img: volume SMALL, dated 1984-12-13, 4 files"), std::string::npos)
+        << r.Out;
     const long sasu_size = 512 + static_cast<long>(builder::Sa_Setup_Body(12, 3, 1).size());
     std::istringstream lines(r.Out);
     std::string line;
@@ -68,11 +69,12 @@ TEST_F(Cli, ListShowsNamesClassesSizesAndDates) {
 
     auto j = Psconv({"list", "--json", image});
     ASSERT_EQ(j.Status, 0) << j.Err;
-    EXPECT_NE(j.Out.find("\"volume\": \"SMALL\""), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"volume\": {\"name\": \"SMALL\", \"date\": \"1984-12-13\""),
+              std::string::npos)
+        << j.Out;
     EXPECT_NE(
-        j.Out.find(
-            "{\"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, \"kind_name\": \"DATA\", "
-            "\"first_block\": 10"),
+        j.Out.find("{\"entry\": 2, \"name\": \"RUN1.SASU\", \"class\": \"SASU\", \"kind\": 5, "
+                   "\"kind_name\": \"DATA\", \"first_block\": 10"),
         std::string::npos)
         << j.Out;
     EXPECT_NE(j.Out.find("\"size\": " + std::to_string(sasu_size) + ", \"date\": \"1984-12-13\"}"),
@@ -92,7 +94,7 @@ TEST_F(Cli, JsonEscapesDiskBytesAndMarksBrokenEntries) {
     ASSERT_EQ(j.Status, 0) << j.Err;
     // Control bytes as their own value, bytes above 127 as their code page 437 character.
     EXPECT_NE(j.Out.find("\"name\": \"X\\u0001\\u00FC\\u00DF.SASU\""), std::string::npos) << j.Out;
-    EXPECT_NE(j.Out.find("\"volume\": \"V\\\"\\\\\""), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"volume\": {\"name\": \"V\\\"\\\\\""), std::string::npos) << j.Out;
     EXPECT_NE(j.Out.find("\"last_block_bytes\": 0, \"size\": null, \"date\": null"),
               std::string::npos)
         << j.Out;
@@ -194,13 +196,16 @@ TEST_F(Cli, ProgressLineStaysBelowTheMessages) {
     EXPECT_EQ(
         cli::Run_Command(static_cast<int>(argv.size()), argv.data(), {out, err, true, nullptr, 40}),
         1);
+    // The messages are broken to the terminal's 40 columns too.
     const std::string first = "\rpsconv: 0 of 2 images done, 0 files so \x1b[K";
     EXPECT_EQ(err.str(), first +
-                             "\r\x1b[Kpsconv: a.img: RUN1.SASU: RUN1.SAS exists (--force "
-                             "overwrites it, --skip-existing keeps it)\n" +
+                             "\r\x1b[Kpsconv: a.img: RUN1.SASU: RUN1.SAS\n"
+                             "        exists (--force overwrites it,\n"
+                             "        --skip-existing keeps it)\n" +
                              first +
                              "\rpsconv: 1 of 2 images done, 2 files so \x1b[K"
-                             "\r\x1b[Kpsconv: 3 converted, 0 skipped, 1 failed (2 images)\n");
+                             "\r\x1b[Kpsconv: 3 converted, 0 skipped, 1 failed\n"
+                             "        (2 images)\n");
     EXPECT_EQ(cli::Cut_To_Width("caf\xC3\xA9s", 4), "caf\xC3\xA9");
 }
 
@@ -500,7 +505,7 @@ TEST_F(Cli, UnusableArgumentsGiveTwo) {
         {"list"},
         {"get"},
         {"get", "small.img"},
-        {"get", "small.img", "A", "B"},
+        {"get", "small.img", "A", "B", "-o", "x"},
         {"get-all"},
         {"get-all", "--bogus", "small.img"},
         {"get", "small.img", "RUN1.SASU", "-o"},

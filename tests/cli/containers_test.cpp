@@ -84,7 +84,7 @@ TEST_F(Containers, Several_Images_Need_Member_In_The_Commands_And_The_Menu) {
               "reads one of them\n");
     r = Psconv({"list", "--member", "SMALL.IMG", "disks.zip"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_TRUE(r.Out.starts_with("disks.zip: volume SMALL, 4 files\n")) << r.Out;
+    EXPECT_TRUE(r.Out.starts_with("disks.zip: volume SMALL, dated 1984-12-13, 4 files\n")) << r.Out;
     r = Psconv({"check", "--member=DEMO.IMG", "disks.zip"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Psconv({"list", "--member", "A", "--member", "B", "disks.zip"}).Status, 2);

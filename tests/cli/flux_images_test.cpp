@@ -145,7 +145,7 @@ TEST_F(Flux_Images, Check_Tells_Each_Track_And_What_Did_Not_Read) {
 
     const auto json = Psconv({"check", "--json", scp});
     EXPECT_EQ(json.Status, 1);
-    for (const char* says : {",\n    \"image_notes\": [],\n    \"tracks\": [\n      {\"cylinder\": "
+    for (const char* says : {",\n   \"image_notes\": [],\n   \"tracks\": [\n    {\"cylinder\": "
                              "0, \"head\": 0, \"image_track\": 0, "
                              "\"revolutions\": 3, \"rpm\": 300.0, \"data_rate_kbps\": ",
                              "{\"kind\": \"extra sector\", \"cylinder\": 1, \"head\": 0, "

@@ -77,15 +77,15 @@ TEST_F(Recovery, Check_Tells_What_Can_Be_Recovered) {
         << r.Out;
 
     r = Psconv({"check", "--json", "removed.img"});
-    EXPECT_NE(r.Out.find("\"directory_copies\": null,\n    \"whole_volume_scanned\": false, "
-                         "\"recoverable\": [\n      {\"name\": \"BLOCK17.TEXT\", \"found_by\": "
+    EXPECT_NE(r.Out.find("\"directory_copies\": null,\n   \"whole_volume_scanned\": false, "
+                         "\"recoverable\": [\n    {\"name\": \"BLOCK17.TEXT\", \"found_by\": "
                          "\"contents\", \"kind\": 3, \"kind_name\": \"TEXT\", \"first_block\": "
-                         "17, \"end_block\": 21, \"last_block_bytes\": 512, \"confidence\": "
+                         "17, \"last_block\": 20, \"last_block_bytes\": 512, \"confidence\": "
                          "\"high\", \"recoverable\": true, \"reason\": "),
               std::string::npos)
         << r.Out;
     EXPECT_NE(r.Out.find("{\"name\": \"PROG.CODE\", \"found_by\": \"stale entry\", \"entry\": 5, "
-                         "\"stored_name\": \"PROG.CODE\", \"claimed_end_block\": 32, \"kind\": 2"),
+                         "\"stored_name\": \"PROG.CODE\", \"claimed_last_block\": 31, \"kind\": 2"),
               std::string::npos)
         << r.Out;
 }

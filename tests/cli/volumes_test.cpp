@@ -104,13 +104,15 @@ TEST_F(Volumes, A_Volume_Larger_Than_The_Floppy_Is_Listed_And_Converted) {
 
     auto r = Psconv({"list", image});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("large.vol: volume LARGE, 3 files\n  1600 blocks, logical order, "
+    EXPECT_NE(r.Out.find("large.vol: volume LARGE, dated 1984-12-13, 3 files\n  1600 blocks, "
+                         "logical order, "
                          "verified by the contents of 2 files\n"),
               std::string::npos)
         << r.Out;
     auto j = Psconv({"list", "--json", image});
     ASSERT_EQ(j.Status, 0) << j.Err;
-    EXPECT_NE(j.Out.find("\"volume\": \"LARGE\", \"blocks\": 1600, \"image_blocks\": 1600, "
+    EXPECT_NE(j.Out.find("\"volume\": {\"name\": \"LARGE\", \"date\": \"1984-12-13\", \"blocks\": "
+                         "1600, \"image_blocks\": 1600, "
                          "\"order\": \"logical\", \"verified\": true"),
               std::string::npos)
         << j.Out;
@@ -240,26 +242,31 @@ TEST_F(Volumes, The_Real_Volumes_Are_Listed_And_Their_Text_Converted) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(r.Err.empty()) << r.Err;
     for (const char* says : {
-             "\"volume\": \"PASCAL\", \"blocks\": 1600, \"image_blocks\": 1600, \"order\": "
+             "\"volume\": {\"name\": \"PASCAL\", \"date\": \"1984-11-07\", \"blocks\": 1600, "
+             "\"image_blocks\": 1600, \"order\": "
              "\"logical\", \"verified\": true",
-             "{\"name\": \"HILBERT.TEXT\", \"class\": \"TEXT\", \"kind\": 3, \"kind_name\": "
-             "\"TEXT\", \"first_block\": 582, \"end_block\": 588, \"last_block_bytes\": 512, "
+             "{\"entry\": 32, \"name\": \"HILBERT.TEXT\", \"class\": \"TEXT\", \"kind\": 3, "
+             "\"kind_name\": \"TEXT\", \"first_block\": 582, \"last_block\": 587, "
+             "\"last_block_bytes\": 512, "
              "\"size\": 3072, \"date\": "
              "\"1979-05-04\"}",
-             "{\"name\": \"SYSTEM.PASCAL\", \"class\": \"OTHER\", \"kind\": 2, \"kind_name\": "
-             "\"CODE\", \"first_block\": 6, \"end_block\": 50, \"last_block_bytes\": 512, "
+             "{\"entry\": 1, \"name\": \"SYSTEM.PASCAL\", \"class\": \"OTHER\", \"kind\": 2, "
+             "\"kind_name\": \"CODE\", \"first_block\": 6, \"last_block\": 49, "
+             "\"last_block_bytes\": 512, "
              "\"size\": 22528, \"date\": "
              "\"1985-09-03\"}",
-             "\"volume\": \"SYSTEM\", \"blocks\": 512, \"image_blocks\": 512, \"order\": "
+             "\"volume\": {\"name\": \"SYSTEM\", \"date\": \"2011-05-18\", \"blocks\": 512, "
+             "\"image_blocks\": 512, \"order\": "
              "\"logical\", \"verified\": true",
-             "{\"name\": \"SYSTEM.SYNTAX\", \"class\": \"OTHER\", \"kind\": 3, \"kind_name\": "
-             "\"TEXT\", \"first_block\": 219, \"end_block\": 233, \"last_block_bytes\": 512, "
+             "{\"entry\": 8, \"name\": \"SYSTEM.SYNTAX\", \"class\": \"OTHER\", \"kind\": 3, "
+             "\"kind_name\": \"TEXT\", \"first_block\": 219, \"last_block\": 232, "
+             "\"last_block_bytes\": 512, "
              "\"size\": 7168, \"date\": "
              "\"2011-05-18\"}",
-             "\"volume\": \"BLANK\", \"blocks\": 280, \"image_blocks\": 280, \"order\": "
-             "\"dos33\", \"verified\": false, \"verdict\": \"not verified: no file on the volume "
-             "takes a block\", \"free_blocks\": 274, \"unused\": [{\"first\": 6, \"last\": 279}], "
-             "\"files\": []",
+             "\"volume\": {\"name\": \"BLANK\", \"date\": \"1984-11-07\", \"blocks\": 280, "
+             "\"image_blocks\": 280, \"order\": \"dos33\", \"verified\": false, \"verdict\": \"not "
+             "verified: no file on the volume takes a block\", \"file_count\": 0, \"free_blocks\": "
+             "274, \"unused\": [{\"first\": 6, \"last\": 279}]},\n   \"files\": []",
          }) {
         EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
     }

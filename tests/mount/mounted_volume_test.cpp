@@ -192,7 +192,7 @@ TEST_F(Mounted, CheckTxtIsWhatCheckSays) {
     const auto check = Psconv({"check", "--map", "damaged.imd"});
     Mount("damaged.imd");
     EXPECT_EQ(Read_All("/check.txt"), check.Out);
-    EXPECT_EQ(check.Out.rfind("damaged.imd: volume DEMO, 10 files", 0), 0u);
+    EXPECT_EQ(check.Out.rfind("damaged.imd: volume DEMO, dated 1984-12-13, 10 files", 0), 0u);
     mount::Node_Status status;
     ASSERT_EQ(Shown->Status("/check.txt", status), 0);
     EXPECT_EQ(status.Size, check.Out.size());

@@ -159,7 +159,9 @@ TEST_F(Real_Mount, ARealVolumeAsGetAllGivesIt) {
     ASSERT_EQ(Psconv({"get-all", "--raw", "system.vol", "-C", "raw"}).Status, 0);
     Mount("system.vol");
     Expect_Raw_As_Get_All(Dir.File("raw"));
-    EXPECT_EQ(Slurp(Point + "/check.txt").rfind("system.vol: volume SYSTEM, 8 files", 0), 0u);
+    EXPECT_EQ(Slurp(Point + "/check.txt")
+                  .rfind("system.vol: volume SYSTEM, dated 2011-05-18, 8 files", 0),
+              0u);
     Unmount();
 }
 

@@ -1,9 +1,10 @@
 // The names both front ends share: upper-casing, surplus dots, derived names, look-up by
-// name, the classes, and the one check of a plain file name.
+// name and by pattern, the classes, and the one check of a plain file name.
 #include "names/names.h"
 
 #include <gtest/gtest.h>
 
+#include "names/name_patterns.h"
 #include "support/test_run.h"
 #include "volume/directory.h"
 #include "volume_builder.h"
@@ -92,6 +93,56 @@ TEST(Find_Entry_Any_Case, Exact_First_Then_The_First_Of_Any_Case) {
                                          "ber.text"),
               0);
     EXPECT_EQ(names::Find_Entry_Any_Case(run.Volume, "SORT.TEX"), 0);
+}
+
+TEST(Name_Patterns, Match_As_Names_Compare) {
+    struct Case {
+        const char* Pattern;
+        const char* Stored;
+        bool Matches;
+    };
+    const Case cases[] = {
+        {"*.TEXT", "HELLO.TEXT", true},
+        {"*.text", "HELLO.TEXT", true},
+        {"*.TEXT", "hello.text", true},
+        {"*.TEXT", "A.B.TEXT", true},
+        {"*.TEXT", "HELLO.TEX", false},
+        {"*", "", true},
+        {"*", "ANY.CODE", true},
+        {"RUN?.SA*", "RUN1.SASU", true},
+        {"RUN?.SA*", "RUN12.SASU", false},
+        {"RUN?", "RUN", false},
+        {"*A*B*C", "XAXBXC", true},
+        {"*A*B*C", "XAXCXB", false},
+        {"[RL]*", "LAB.TADA", true},
+        {"[rl]*", "LAB.TADA", true},
+        {"[a-m]*", "LAB.TADA", true},
+        {"[A-M]*", "run1.sasu", false},
+        {"[!R]*", "RUN1.SASU", false},
+        {"[^R]*", "LAB.TADA", true},
+        {"[]]X", "]X", true},
+        {"[*]", "*", true},
+        {"[*]", "A", false},
+        {"A[", "A[", true},
+        {"A[B", "AB", false},
+        {"?", "\x81", true},
+        // Bytes above 127 have no case of their own.
+        {"\x81*",
+         "\x81"
+         "BER.TEXT",
+         true},
+        {"\x9A*",
+         "\x81"
+         "BER.TEXT",
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names::Matches_Name_Pattern(c.Pattern, c.Stored), c.Matches)
+            << c.Pattern << " " << c.Stored;
+    }
+    EXPECT_TRUE(names::Is_Name_Pattern("*.TEXT"));
+    EXPECT_TRUE(names::Is_Name_Pattern("A[1]"));
+    EXPECT_FALSE(names::Is_Name_Pattern("HELLO.TEXT"));
 }
 
 TEST(Command_Class, Kind_TEXT_Is_Text_Whatever_The_Name) {

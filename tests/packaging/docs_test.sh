@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# The man page, the bash completion and the README against the program they describe: the
-# page renders without a warning, every command and option that psconv's own help names is
-# in the page and the completion, every format it names is in all three; the completion
-# offers what each position takes.
-#   docs_test.sh PSCONV MAN_PAGE COMPLETION README
+# The man page, the bash completion, the README and docs/cli.md against the program they
+# describe: the page renders without a warning, every command and option that psconv's own
+# help names is in the page and the completion (and every command in the not-a-command line
+# and in docs/cli.md), every format and block order it names is in each place that lists
+# them; the completion offers what each position takes.
+#   docs_test.sh PSCONV MAN_PAGE COMPLETION README CLI_MD DEMO_IMAGE
 set -uo pipefail
 export LC_ALL=C.UTF-8  # man and groff warn in a locale that is not installed
 psconv=$1
 man_page=$2
 completion=$3
 readme=$4
+cli_md=$5
+demo_image=$6
 failures=0
 fail() {
     echo "FAILED: $*"
@@ -51,9 +54,22 @@ values_of() {
         listing && /^ +[^ -]/ { print; next }
         { listing = 0 }' | sed 's/([^)]*)//g' | tr ', ' '\n\n' | grep -v '^$' | sort -u
 }
-commands=$("$psconv" help | awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }')
-commands="$commands help"
+overview=$("$psconv" help)
+# The names in the first column of a list of the overview (after a line ending in its title).
+listed_in_overview() {
+    awk -v title="$1" 'index($0, title) && $0 ~ title "$" { on = 1; next }
+        on && /^$/ { exit } on && /^  [a-z]/ { print $1 }' <<<"$overview"
+}
+commands=$(listed_in_overview "Commands:")
+orders=$(listed_in_overview "the orders:")
+[ -n "$commands" ] && [ -n "$orders" ] || fail "psconv help lists no commands or no orders"
 menu_help=$("$psconv" --help)
+not_a_command=$("$psconv" bogus 2>&1)
+unknown_order=$("$psconv" list --order bogus x 2>&1)
+synopsis=$(awk '/^SYNOPSIS$/ { on = 1; next } /^[A-Z]/ { on = 0 } on' <<<"$rendered")
+# The usage lines of docs/cli.md's first example, and those of psconv help.
+cli_md_usage=$(awk '/^    psconv / { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' "$cli_md" |
+    sed 's/ *(or: psconv COMMAND --help)$//')
 
 # shellcheck source=/dev/null
 source "$completion"
@@ -78,11 +94,26 @@ for command in "" $commands; do
             fail "the completion does not offer the command $command"
         grep -qE "^   $command( |\$)" <<<"$rendered" ||
             fail "the man page has no subsection for the command $command"
+        grep -qE "^ +psconv $command( |\$)" <<<"$synopsis" ||
+            fail "the man page's synopsis lacks the command $command"
+        [[ $not_a_command == *" $command"[,\ ]* ]] ||
+            fail "the not-a-command line does not name $command: $not_a_command"
+        grep -qE "^psconv $command( |\$)" <<<"$cli_md_usage" ||
+            fail "docs/cli.md's usage lacks the command $command"
+        [[ $command == help ]] || grep -q "^## $command\$" "$cli_md" ||
+            fail "docs/cli.md has no section for the command $command"
+        [[ $command == help || -n $(_psconv_options "$command") ]] ||
+            fail "the completion offers no options for the command $command"
     fi
 done
+# docs/cli.md shows the usage as psconv help does, form by form.
+help_usage=$(awk 'NR == 1 { next } /^$/ { exit } { print }' <<<"$overview")
+words() { tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+[ "$(words <<<"$cli_md_usage")" = "$(words <<<"$help_usage")" ] ||
+    fail "docs/cli.md's usage is not psconv help's: $cli_md_usage"
 # The paragraph of an option in the rendered page, and its item in the README.
 man_entry() {
-    awk -v option="$1" '$1 == option { on = 1; next } on && /^       -/ { exit } on' <<<"$rendered"
+    awk -v entry="^       $1( [a-z]+)?\$" '$0 ~ entry { on = 1; next } on && /^       -/ { exit } on' <<<"$rendered"
 }
 readme_item=$(awk '/^- `--format`/ { on = 1 } on && /^- / && !/--format/ { exit } on' "$readme")
 man_formats=$(man_entry --format)
@@ -91,8 +122,12 @@ for format in $(values_of --format <<<"$menu_help"); do
     grep -qw -- "$format" <<<"$man_formats" || fail "the man page's --format lacks $format"
     [[ $readme_item == *"\`$format\`"* ]] || fail "the README's --format lacks $format"
 done
-for order in $(values_of --sides <<<"$menu_help"); do
+man_orders=$(man_entry --order)
+for order in $orders; do
     [[ " $_psconv_orders " == *" $order "* ]] || fail "the completion lacks the order $order"
+    grep -qw -- "$order" <<<"$man_orders" || fail "the man page's --order lacks $order"
+    grep -qw -- "$order" <<<"$menu_help" || fail "psconv --help lacks the order $order"
+    grep -qw -- "$order" <<<"$unknown_order" || fail "the unknown-order line lacks $order"
 done
 # And nothing the program would refuse.
 for format in $_psconv_formats; do
@@ -115,7 +150,7 @@ complete_line() {
     [[ $1 == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
-    _psconv 2>/dev/null
+    _psconv "${completing:-$psconv}" 2>/dev/null
     printf '%s\n' "${COMPREPLY[@]}" | grep -v '^$' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
@@ -132,13 +167,19 @@ cases=(
     "psconv list --j|--json"
     "psconv list --s|--sides --sort"
     "psconv list --sort |block date directory kind name size"
-    "psconv get -|--blocks --force --format --help --member --no-dates --order --output --raw --sides --skip-existing -o"
+    "psconv get -|--blocks --directory --force --format --help --member --no-dates --order --output --raw --sides --skip-existing -C -o"
     "psconv get --blocks |"
     "psconv get --blocks 10-13 d|disk.img"
     "psconv get-all --re|--recover"
     "psconv get d|disk.img"
     "psconv get disk.img |"
     "psconv get --force disk.img N|"
+    "psconv get $demo_image |EXP.STDA EXP.STSU HELLO.TEXT LAB.TADA LAB.TASU NOTES.TEXT PROG.CODE RUN1.SADA RUN1.SASU SORT.TEXT"
+    "psconv get $demo_image h|HELLO.TEXT"
+    "psconv get -C out $demo_image HELLO.TEXT r|RUN1.SADA RUN1.SASU"
+    "psconv get --order = alternating $demo_image S|SORT.TEXT"
+    "psconv get --format imd $demo_image S|"
+    "psconv get --blocks 1-2 $demo_image |"
     "psconv get-all -C |out"
     "psconv get-all --t|--text"
     "psconv check --|--format --help --json --map --member --order --sides"
@@ -157,6 +198,15 @@ for case in "${cases[@]}"; do
     got=$(complete_line "$line")
     [ "$got" = "$expected" ] || fail "completing '$line': got '$got', expected '$expected'"
 done
+
+# A drive that does not answer: the names are given up on, not waited for.
+printf '#!/bin/sh\nsleep 10\n' >slow-psconv
+chmod +x slow-psconv
+_psconv_names_timeout=0.5
+started=$(date +%s)
+got=$(completing=./slow-psconv complete_line "psconv get $demo_image ")
+[ -z "$got" ] && (($(date +%s) - started < 10)) ||
+    fail "the names of an image that does not answer were waited for: '$got'"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"

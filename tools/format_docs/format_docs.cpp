@@ -1,9 +1,11 @@
-// Writes the manual page and the bash completion from their templates, with the formats of
-// the program's own table where the template says %FORMATS% (and the page, its containers
-// where it says %CONTAINERS%): so that neither can lack a format the program knows, nor
-// name one it does not.
+// Writes the manual page and the bash completion from their templates, with the lists of
+// the program's own tables where the template says so: the formats at %FORMATS%, the block
+// orders at %ORDERS%, the commands at %COMMANDS% (the manual page's synopsis of them), and,
+// in the page alone, the containers at %CONTAINERS%. So neither can lack a format, order or
+// command the program knows, nor name one it does not.
 //   format_docs man|completion TEMPLATE OUT
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -12,13 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
+#include "image/block_orders.h"
 #include "image/containers.h"
 #include "image/formats.h"
 
 namespace {
-
-constexpr std::string_view Formats_Marker = "%FORMATS%";
-constexpr std::string_view Containers_Marker = "%CONTAINERS%";
 
 bool Called_Differently(const image::Format_Row& row) {
     if (row.Called.size() != row.Name.size())
@@ -109,6 +110,121 @@ std::string Completion_List() {
     return names;
 }
 
+// Text as roff prints it as it is: its dashes, quotes and backslashes escaped.
+std::string Roff_Text(std::string_view text) {
+    std::string roff;
+    for (const char c : text) {
+        if (c == '-')
+            roff += "\\-";
+        else if (c == '"')
+            roff += "\\(dq";
+        else if (c == '\\')
+            roff += "\\e";
+        else
+            roff += c;
+    }
+    return roff;
+}
+
+// The orders for the --order entry: ".B name" and "(how it lays out the blocks)," each,
+// "or" before the last.
+std::string Man_Page_Orders() {
+    const auto rows = image::Order_Name_Rows();
+    std::string roff;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool last = i + 1 == rows.size();
+        roff.append(".B ").append(rows[i].Name).append("\n(").append(Roff_Text(rows[i].Layout));
+        roff += last ? ")." : i + 2 == rows.size() ? ")\nor" : "),";
+        if (!last)
+            roff += "\n";
+    }
+    return roff;
+}
+
+std::string Completion_Orders() {
+    std::string names;
+    for (const image::Order_Name_Row& row : image::Order_Name_Rows())
+        names.append(names.empty() ? "" : " ").append(row.Name);
+    return names;
+}
+
+// One form of a command's usage as the synopsis shows it: the command and options bold,
+// the operands italic and in lower case, a bracket never broken across lines; the image
+// options after all but help's.
+std::string Synopsis_Form(std::string_view form, bool image_options) {
+    std::string roff = ".SY psconv\n";
+    int depth = 0;
+    std::size_t i = 0;
+    while (i < form.size()) {
+        const char c = form[i];
+        if (c == '[' || c == ']' || c == '|') {
+            depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+            roff += c;
+            ++i;
+            continue;
+        }
+        if (c == ' ') {
+            roff += depth > 0 ? "\\~" : " ";
+            ++i;
+            continue;
+        }
+        std::size_t end = form.find_first_of(" []|", i);
+        if (end == std::string_view::npos)
+            end = form.size();
+        std::string_view word = form.substr(i, end - i);
+        const bool more = word.ends_with("...");
+        if (more)
+            word.remove_suffix(3);
+        const bool operand = !word.empty() && std::isupper(static_cast<unsigned char>(word[0]));
+        std::string text(word);
+        if (operand) {
+            for (char& letter : text)
+                letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        }
+        roff.append(operand ? "\\fI" : "\\fB").append(Roff_Text(text)).append("\\fR");
+        if (more)
+            roff += "\\~.\\|.\\|.";
+        i = end;
+    }
+    if (image_options)
+        roff += " [\\fIimage\\-options\\fR]";
+    return roff + "\n.YS";
+}
+
+std::string Man_Page_Synopsis() {
+    std::string roff;
+    for (const cli::Command_Row& row : cli::Command_Rows()) {
+        std::size_t start = 0;
+        while (start < row.Usage.size()) {
+            const std::size_t end = std::min(row.Usage.find('\n', start), row.Usage.size());
+            roff.append(roff.empty() ? "" : "\n")
+                .append(Synopsis_Form(row.Usage.substr(start, end - start),
+                                      row.Which != cli::Command::Help));
+            start = end + 1;
+        }
+    }
+    return roff;
+}
+
+std::string Completion_Commands() {
+    std::string names;
+    for (const cli::Command_Row& row : cli::Command_Rows())
+        names.append(names.empty() ? "" : " ").append(row.Name);
+    return names;
+}
+
+struct Marker {
+    std::string_view Name;
+    std::string (*Man)();
+    std::string (*Completion)();  // none: the page's alone
+};
+constexpr Marker Markers[] = {
+    {"%FORMATS%", Man_Page_List, Completion_List},
+    {"%ORDERS%", Man_Page_Orders, Completion_Orders},
+    {"%COMMANDS%", Man_Page_Synopsis, Completion_Commands},
+    {"%CONTAINERS%", Man_Page_Containers, nullptr},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,21 +241,22 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     std::string document = text.str();
-    struct Filled {
-        std::string_view Marker;
-        std::string Text;
-    };
-    std::vector<Filled> fills = {
-        {Formats_Marker, mode == "man" ? Man_Page_List() : Completion_List()}};
-    if (mode == "man")
-        fills.push_back({Containers_Marker, Man_Page_Containers()});
-    for (const Filled& fill : fills) {
-        const std::size_t at = document.find(fill.Marker);
-        if (!in || at == std::string::npos) {
-            std::cerr << "format_docs: " << argv[2] << " holds no " << fill.Marker << "\n";
+    if (!in) {
+        std::cerr << "format_docs: cannot read " << argv[2] << "\n";
+        return 1;
+    }
+    // Every list goes where its marker stands, and a template that lacks one is wrong.
+    for (const Marker& marker : Markers) {
+        if (mode != "man" && marker.Completion == nullptr)
+            continue;
+        std::size_t at = document.find(marker.Name);
+        if (at == std::string::npos) {
+            std::cerr << "format_docs: " << argv[2] << " holds no " << marker.Name << "\n";
             return 1;
         }
-        document.replace(at, fill.Marker.size(), fill.Text);
+        const std::string list = mode == "man" ? marker.Man() : marker.Completion();
+        for (; at != std::string::npos; at = document.find(marker.Name, at + list.size()))
+            document.replace(at, marker.Name.size(), list);
     }
     std::ofstream out(argv[3], std::ios::binary);
     out << document;
