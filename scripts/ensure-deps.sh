@@ -13,7 +13,7 @@ case ${1:-} in
     test)
         packages=("${build[@]}" libgtest-dev tmux libdsk-utils clang libclang-rt-dev
                   groff-base man-db file dpkg-dev lintian devscripts python3-debian fuse3
-                  nlohmann-json3-dev) ;;
+                  librsvg2-bin libpng-dev gddrescue nlohmann-json3-dev) ;;
     bench) packages=("${build[@]}" libgtest-dev libbenchmark-dev valgrind time strace hyperfine) ;;
     *)
         echo "usage: scripts/ensure-deps.sh build|test|bench" >&2

@@ -41,6 +41,9 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
     Options o;
     o.Which = which;
     const bool writes = which == Command::Get || which == Command::Get_All;
+    // --force replaces what has the name of a file written: a conversion's, an image's, a
+    // picture's.
+    const bool replaces = writes || which == Command::Image || which == Command::Check;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -80,14 +83,18 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             if (!f)
                 throw Usage_Error{"unknown image format '" + v + "'"};
             o.Image.Format = *f;
-        } else if (arg == "--order" || arg == "--sides") {
+        } else if (arg == "--order" || arg == "--sides" ||
+                   (which == Command::Image && arg == "--read-order")) {
             auto v = value();
             auto order = image::Parse_Block_Order(v);
             if (!order) {
                 throw Usage_Error{"unknown block order '" + v +
                                   "' (known: " + image::Order_Names_Text() + ")"};
             }
-            o.Image.Order = *order;
+            // The image command writes an image: its --order is the written one's, and
+            // --read-order says how the one read lays out its blocks.
+            (which == Command::Image && arg != "--read-order" ? o.Output_Order : o.Image.Order) =
+                *order;
         } else if (arg == "--member") {
             if (o.Image.Member)
                 throw Usage_Error{"--member given twice"};
@@ -96,7 +103,7 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                 throw Usage_Error{"--member needs the name of a file in the archive"};
         } else if ((which == Command::List || which == Command::Check) && arg == "--json") {
             flag(o.Json);
-        } else if (writes && arg == "--force") {
+        } else if (replaces && arg == "--force") {
             flag(o.Force);
         } else if (writes && arg == "--skip-existing") {
             flag(o.Skip_Existing);
@@ -127,7 +134,20 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.Map);
         } else if (which == Command::Mount && (arg == "-f" || arg == "--foreground")) {
             flag(o.Foreground);
-        } else if (which == Command::Get && (arg == "-o" || arg == "--output")) {
+        } else if (which == Command::Image && arg == "--mapfile") {
+            if (o.Mapfile)
+                throw Usage_Error{"--mapfile given twice"};
+            o.Mapfile = value();
+            if (o.Mapfile->empty())
+                throw Usage_Error{"--mapfile needs a file name"};
+        } else if (which == Command::Check && arg == "--svg") {
+            if (o.Svg)
+                throw Usage_Error{"--svg given twice"};
+            o.Svg = value();
+            if (o.Svg->empty())
+                throw Usage_Error{"--svg needs a file name"};
+        } else if ((which == Command::Get || which == Command::Image) &&
+                   (arg == "-o" || arg == "--output")) {
             if (o.Output)
                 throw Usage_Error{"-o given twice"};
             o.Output = value();
@@ -180,6 +200,15 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             if (o.Blocks && o.Directory)
                 throw Usage_Error{"--blocks writes one file: give -o, not -C"};
             break;
+        case Command::Image:
+            if (o.Operands.size() != 1)
+                throw Usage_Error{"give one image"};
+            if (!o.Output)
+                throw Usage_Error{"give the image to write with -o OUT"};
+            if (!o.Output_Order && !image::Order_Of_Image_Name(*o.Output))
+                throw Usage_Error{"the name " + *o.Output + " gives no order (" +
+                                  image::Image_Names_Text() + "): give --order"};
+            break;
         case Command::Mount:
             if (o.Operands.size() != 2)
                 throw Usage_Error{"give one image and one mount point"};
@@ -187,6 +216,10 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
         case Command::Help:
             break;
     }
+    if (o.Which == Command::Check && o.Svg && o.Operands.size() != 1)
+        throw Usage_Error{"--svg draws one image: give one"};
+    if (o.Which == Command::Check && o.Force && !o.Svg)
+        throw Usage_Error{"--force replaces the picture of --svg; give --svg FILE"};
     return o;
 }
 

@@ -19,7 +19,7 @@ inline constexpr int Exit_Usage = 2;
 inline constexpr int Exit_Damaged = 3;
 
 // The commands (command_table.h has a row for each): help shows the others' help.
-enum class Command { List, Get, Get_All, Check, Mount, Help };
+enum class Command { List, Get, Get_All, Check, Image, Mount, Help };
 
 // The orders of a listing: as the directory holds the entries, or by one of its columns.
 enum class Sort_Key { Directory, Name, Block, Date, Size, Kind };
@@ -49,6 +49,9 @@ struct Options {
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;
     std::optional<std::string> Directory;
+    std::optional<std::string> Mapfile;  // image: the ddrescue mapfile of what did not read
+    std::optional<image::Block_Order> Output_Order;  // image: the order of the image written
+    std::optional<std::string> Svg;                  // check: the picture of the medium
     image::Image_Options Image;
 };
 

@@ -35,19 +35,6 @@ std::string Problems_Json(const volume::Volume& v, const volume::Health_Report& 
     return out + (r.Problems.empty() ? "]" : "\n  ]");
 }
 
-std::string Location_Kind(const volume::Health_Report& r, const volume::Unreadable_Sector& s) {
-    if (!s.Entries.empty())
-        return "file";
-    switch (r.Usage.Owner[s.Block]) {
-        case volume::Boot_Block:
-            return "boot";
-        case volume::Directory_Block:
-            return "directory";
-        default:
-            return "free";
-    }
-}
-
 // The place on the medium, as the fields of its kind.
 std::string Place_Json(const volume::Medium_Place& p) {
     switch (p.Kind) {
@@ -72,7 +59,7 @@ std::string Unreadable_Json(const volume::Health_Report& r) {
         out += "{\"block\": " + std::to_string(s.Block) + Place_Json(s.Place) +
                ", \"bios_status\": " + std::to_string(s.BIOS_Status) +
                (s.Beyond_Image ? ", \"beyond_image\": true" : "") +
-               ", \"in\": " + Quoted(Location_Kind(r, s)) + ", \"entries\": [";
+               ", \"in\": " + Quoted(Location_Key(r, s.Entries, s.Block)) + ", \"entries\": [";
         for (std::size_t k = 0; k < s.Entries.size(); ++k)
             out += (k ? ", " : "") + std::to_string(s.Entries[k]);
         out += "]}";
@@ -111,6 +98,7 @@ std::string Check_Json(const std::string& image, const volume::Volume& v,
         ", \"directory_bios_status\": " + std::to_string(r.Directory_Read ? 0 : r.Directory_Status);
     out += ",\n   \"problems\": " + Problems_Json(v, r);
     out += ",\n   \"unreadable\": " + Unreadable_Json(r);
+    out += Sector_Readings_Json(v, r);
     out += ",\n   \"directory_copies\": " + Copies_Json(r);
     out += ",\n   \"whole_volume_scanned\": " +
            std::string(r.Recovery.Whole_Volume ? "true" : "false") +

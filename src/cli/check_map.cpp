@@ -20,6 +20,10 @@ constexpr char Directory_Cell = '#';
 constexpr char Free_Cell = '.';
 constexpr char Unreadable_Cell = 'X';
 constexpr char Suspect_Cell = '?';
+// A block read whole, but a sector of it only on a later revolution, or from good copies
+// that disagree.
+constexpr char Recovered_Cell = '~';
+constexpr char Conflict_Cell = '!';
 
 // Keys of the files in directory order; X is left out, as it marks an unreadable block.
 constexpr std::string_view File_Keys =
@@ -42,6 +46,10 @@ std::string_view Style_Of(char cell) {
             return "\x1b[1;37;41m";
         case Suspect_Cell:
             return "\x1b[30;43m";
+        case Recovered_Cell:
+            return "\x1b[30;42m";
+        case Conflict_Cell:
+            return "\x1b[1;37;45m";
         default:
             return "\x1b[32m";
     }
@@ -147,22 +155,27 @@ Map_Grid Grid_Of(const volume::Volume_Layout& layout) {
 }
 
 void Write_Legend(std::ostream& out, const volume::Volume& v, const volume::Health_Report& r,
-                  bool colour) {
+                  const std::string& cells, bool colour) {
     Painter paint(out, colour);
     struct Symbol {
         char Cell;
         std::string_view Meaning;
     };
-    constexpr Symbol Symbols[] = {{Boot_Cell, "boot blocks"},
-                                  {Directory_Cell, "directory"},
-                                  {Free_Cell, "free"},
-                                  {Unreadable_Cell, "unreadable"},
-                                  {Suspect_Cell, "suspect file"}};
+    std::vector<Symbol> symbols = {{Boot_Cell, "boot blocks"},
+                                   {Directory_Cell, "directory"},
+                                   {Free_Cell, "free"},
+                                   {Unreadable_Cell, "unreadable"},
+                                   {Suspect_Cell, "suspect file"}};
+    // The marks of how sectors were read, only where the map shows them.
+    if (cells.find(Recovered_Cell) != std::string::npos)
+        symbols.push_back({Recovered_Cell, "recovered"});
+    if (cells.find(Conflict_Cell) != std::string::npos)
+        symbols.push_back({Conflict_Cell, "good copies disagree"});
     out << "  ";
-    for (std::size_t i = 0; i < std::size(Symbols); ++i) {
-        paint.Put(Symbols[i].Cell);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        paint.Put(symbols[i].Cell);
         paint.End();
-        out << ' ' << Symbols[i].Meaning << (i + 1 < std::size(Symbols) ? "   " : "\n");
+        out << ' ' << symbols[i].Meaning << (i + 1 < symbols.size() ? "   " : "\n");
     }
     constexpr std::size_t Columns = 4, Column_Width = 19;
     for (std::size_t i = 0; i < r.Files.size(); ++i) {
@@ -198,6 +211,15 @@ std::string Map_Cells(const volume::Health_Report& r) {
                 cells[b] = suspect ? Suspect_Cell : Key_Of(owner[b]);
             }
         }
+    }
+    for (const auto& sector : r.Sectors.Sectors) {
+        const int32_t b = sector.Of.Block;
+        if (b < 0 || static_cast<std::size_t>(b) >= cells.size() || cells[b] == Conflict_Cell)
+            continue;
+        if (sector.Record.State == image::Sector_State::Conflict)
+            cells[b] = Conflict_Cell;
+        else if (sector.Record.State == image::Sector_State::Recovered)
+            cells[b] = Recovered_Cell;
     }
     for (const auto& sector : r.Unreadable)
         cells[sector.Block] = Unreadable_Cell;
@@ -247,7 +269,7 @@ void Write_Check_Map(std::ostream& out, const volume::Volume& v,
         out << "  " << ranges << '\n';
     }
     out << '\n';
-    Write_Legend(out, v, report, colour);
+    Write_Legend(out, v, report, cells, colour);
 }
 
 }  // namespace cli

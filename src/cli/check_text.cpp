@@ -131,11 +131,12 @@ void Write_Check_Text(std::ostream& out, const std::string& image, const volume:
     Write_Problems(out, v, report);
     Write_Copies_Text(out, report);
     Write_Unreadable(out, v, report);
+    Write_Sector_Readings_Text(out, v, report);
     Write_Files(out, v, report);
     Write_Recoverable_Text(out, v, report);
     if (sectors != nullptr)
         Write_Tracks_Text(out, *sectors);
-    out << "  " << Summary_Text(report) << '\n';
+    out << "  " << Summary_Text(report) << Sector_Summary_Text(report) << '\n';
 }
 
 }  // namespace cli

@@ -122,6 +122,44 @@ std::string Location_Text(const volume::Volume& v, const volume::Health_Report& 
     }
 }
 
+std::vector<uint16_t> Entries_Holding(const volume::Volume& v, const volume::Health_Report& report,
+                                      int32_t block) {
+    std::vector<uint16_t> entries;
+    for (const volume::File_Health& file : report.Files) {
+        volume::Block_Range range;
+        if (volume::Claimed_Range(v, file.Entry, range) && block >= range.First &&
+            block <= range.Last)
+            entries.push_back(file.Entry);
+    }
+    return entries;
+}
+
+std::string_view Location_Key(const volume::Health_Report& report,
+                              const std::vector<uint16_t>& entries, int32_t block) {
+    if (!entries.empty())
+        return "file";
+    if (block < 0 || static_cast<std::size_t>(block) >= report.Usage.Owner.size())
+        return "outside";
+    switch (report.Usage.Owner[static_cast<std::size_t>(block)]) {
+        case volume::Boot_Block:
+            return "boot";
+        case volume::Directory_Block:
+            return "directory";
+        default:
+            return "free";
+    }
+}
+
+std::string Block_Location_Text(const volume::Volume& v, const volume::Health_Report& report,
+                                int32_t block) {
+    if (block < 0 || static_cast<std::size_t>(block) >= report.Usage.Owner.size())
+        return "no block of the volume";
+    volume::Unreadable_Sector sector;
+    sector.Block = static_cast<int16_t>(block);
+    sector.Entries = Entries_Holding(v, report, block);
+    return Location_Text(v, report, sector);
+}
+
 std::string Place_Text(const volume::Medium_Place& place) {
     char text[80];
     switch (place.Kind) {

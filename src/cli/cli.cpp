@@ -112,6 +112,9 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
             case Command::Check:
                 status = Run_Check(s, o);
                 break;
+            case Command::Image:
+                status = Run_Image(s, o);
+                break;
             case Command::Help:
                 break;
             case Command::Mount:

@@ -72,24 +72,52 @@ constexpr Command_Row Rows[] = {
      "  --skip-existing       leave existing output files alone and count them as done\n"
      "  --format F, --order ORDER   how to read the images\n"
      "  --member NAME   the file of each archive to read (default: its one disk image)\n"},
-    {Command::Check, "check", "check [--map | --json] IMAGE...",
-     "read every block of each volume and tell which files its damage touches",
+    {Command::Check, "check", "check [--map | --json] [--svg FILE [--force]] IMAGE...",
+     "read every block of each volume and tell which files its damage touches; how each "
+     "sector was read; with --svg a picture of the disk",
      "Reads every block of each volume once (three tries each) and its directory, and tells: "
      "the volume's name, date, size, files, free blocks and unused regions; the directory's "
      "problems (entries outside the volume, reversed or overlapping, out of order, duplicate "
      "names, impossible last-block counts or dates, too many files); every unreadable sector "
      "and the file it lies in; for each file: sound, damaged (blocks that did not read) or "
      "suspect (a directory problem); the differences of the directory's two copies, on a "
-     "volume that keeps a copy; and the files that get-all can recover, each with how sure "
-     "it is and why.\n"
+     "volume that keeps a copy; the files that get-all can recover, each with how sure it is "
+     "and why; and each sector that was not simply read on the first revolution: recovered "
+     "on a later one, good copies that disagree, bad in every revolution, missing.\n"
      "\n"
-     "  --map    draw the volume too, one cell a block as the blocks lie on the disk\n"
-     "  --json   one JSON array with an object per image\n"
+     "  --map        draw the volume too, one cell a block as the blocks lie on the disk\n"
+     "  --json       one JSON array with an object per image\n"
+     "  --svg FILE   draw the disk as rings of tracks and sectors, coloured by what was "
+     "found, into FILE (an SVG picture; one image only)\n"
+     "  --force      replace an existing FILE\n"
      "  --format F, --order ORDER   how to read the images\n"
      "  --member NAME   the file of each archive to read (default: its one disk image)\n"
      "\n"
      "Exit status: 0 every volume sound, 1 something damaged or suspect (or an image that "
      "cannot be opened), 2 unusable arguments.\n"},
+    {Command::Image, "image",
+     "image IMAGE -o OUT [--mapfile MAP] [--order ORDER] [--read-order ORDER] [--force]",
+     "write the sectors of any image as a sector image (.img, .po, .vol, .do, .dsk), those "
+     "that did not read as zeros, with a ddrescue mapfile of them",
+     "Writes the sectors of IMAGE (flux, a bitstream, the sectors of an archive, a raw image "
+     "in any order) as a sector image in the order that the name OUT ends in: .img the PC "
+     "floppy as dd dumps it (alternating), .po or .vol the volume's blocks (logical), .do or "
+     ".dsk an Apple disk in DOS 3.3 order (dos33). Every sector of the medium is written, in "
+     "the volume or not; one that does not read in three tries is written as zeros.\n"
+     "\n"
+     "  -o, --output OUT   the image to write\n"
+     "  --mapfile MAP      also write a GNU ddrescue mapfile of OUT: + read, - did not read, "
+     "positions and sizes in hex (ddrescuelog shows it; ddrescue merges a later capture into "
+     "OUT by it)\n"
+     "  --order ORDER      the order of OUT, whatever its name\n"
+     "  --read-order ORDER  how a raw IMAGE lays out its blocks (what --order says for the "
+     "other commands; without it, found from what IMAGE holds)\n"
+     "  --force            replace an existing OUT or MAP\n"
+     "  --format F         how to read IMAGE\n"
+     "  --member NAME      the file of an archive to read (default: its one disk image)\n"
+     "\n"
+     "Exit status: 0 every sector read, 1 a sector that did not read (or an image that "
+     "cannot be opened or written), 2 unusable arguments.\n"},
     {Command::Mount, "mount", "mount [-f] IMAGE MOUNTPOINT",
      "show a volume's files read-only in a directory (FUSE), as stored and converted; "
      "unmount with fusermount3 -u MOUNTPOINT",

@@ -28,7 +28,7 @@ struct Command_Row {
 std::span<const Command_Row> Command_Rows();
 const Command_Row& Row_Of(Command c);
 
-// "list, get, get-all, check, mount and help": the commands as messages name them.
+// "list, get, get-all, check, image, mount and help": the commands as messages name them.
 std::string Command_Names_Text();
 
 }  // namespace cli

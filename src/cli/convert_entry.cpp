@@ -64,8 +64,8 @@ void Run_Converter(Session& s, Conversion conversion, const units::LString<80>& 
     }
 }
 
-// Why an existing entry under the output name is never replaced, or empty when --force
-// may replace it (a file, or a link that leads nowhere or to a file).
+}  // namespace
+
 std::string Never_Replaced(Session& s, const std::string& path, const File_Status& entry) {
     if (entry.Type != platform::Host_Files::Kind::Link) {
         if (platform::Force_May_Replace(entry, nullptr))
@@ -80,6 +80,8 @@ std::string Never_Replaced(Session& s, const std::string& path, const File_Statu
         return "a symbolic link that cannot be followed (" + Host_Cause(look) + ")";
     return "a symbolic link to " + std::string(platform::Describe_Entry(target));
 }
+
+namespace {
 
 // The names of the earlier damaged copies of host_name that a sound one makes needless,
 // removed; a line says which.

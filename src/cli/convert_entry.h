@@ -19,6 +19,12 @@ namespace cli {
 enum class Existing { Fail, Force, Skip };
 Existing Existing_Policy(const Options& o);
 
+// Why an existing entry under an output name is never replaced, whatever the options ("a
+// directory", "a symbolic link to a device"), or empty when --force may replace it (a file,
+// read-only too, or a link that leads nowhere or to a file).
+std::string Never_Replaced(Session& s, const std::string& path,
+                           const platform::Host_Files::File_Status& entry);
+
 enum class Entry_Result { Done, Damaged, Skipped, Failed };
 void Count(Session& s, Entry_Result result);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/text_out.h"
+#include "image/mapfile.h"
 #include "platform/dos/dos_names.h"
 #include "psconv_version.h"
 
@@ -11,12 +12,6 @@ namespace cli {
 namespace {
 
 constexpr int Ranges_Named = 4;
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 std::string Blocks_Text(const volume::Damaged_Bytes& d) {
     if (d.First_Block == d.Last_Block)
@@ -28,14 +23,6 @@ std::string Status_Text(const volume::Damaged_Bytes& d) {
     char text[24];
     std::snprintf(text, sizeof text, "BIOS status %02Xh", d.BIOS_Status);
     return text;
-}
-
-// A data line of the map: position, size and status, and a comment.
-std::string Map_Line(uint32_t from, uint32_t to, char status, const std::string& comment) {
-    std::string line = Hex(from) + "  " + Hex(to - from) + "  " + status;
-    if (!comment.empty())
-        line += "  # " + comment;
-    return line + '\n';
 }
 
 }  // namespace
@@ -74,24 +61,22 @@ bool Is_Damaged_Copy_Of(std::string_view name, std::string_view host_name) {
 }
 
 std::string Damage_Map(const volume::Conversion_Outcome& o, const Map_Source& source) {
-    std::string map =
-        "# Mapfile of a damaged conversion, in the form of GNU ddrescue's: '+' marks the\n"
-        "# bytes converted from blocks that read, '-' those made from a block that did not\n"
-        "# read (its bytes read as zeros). In a data file, what follows a field that was\n"
-        "# read as zeros (a count, a length) is laid out by what that field held.\n";
-    map += "# Written by psconv " + std::string(build_info::Version) + " from " +
-           Shown(source.File) + " of " + Shown_Path(source.Image);
+    std::vector<std::string> comments = {
+        "Mapfile of a damaged conversion, in the form of GNU ddrescue's: '+' marks the",
+        "bytes converted from blocks that read, '-' those made from a block that did not",
+        "read (its bytes read as zeros). In a data file, what follows a field that was",
+        "read as zeros (a count, a length) is laid out by what that field held."};
+    std::string written = "Written by psconv " + std::string(build_info::Version) + " from " +
+                          Shown(source.File) + " of " + Shown_Path(source.Image);
     if (source.Entry != nullptr) {
-        map += " (blocks " + std::to_string(source.Entry->First_Block) + " to " +
-               std::to_string(source.Entry->End_Block - 1) + ")";
+        written += " (blocks " + std::to_string(source.Entry->First_Block) + " to " +
+                   std::to_string(source.Entry->End_Block - 1) + ")";
     }
-    map += '\n';
-    if (source.Text_Of_Zeros) {
-        map += "# Its text on the volume holds no character, only zeros: nothing came out of it.\n";
-    }
-    map += "# current_pos  current_status  current_pass\n";
-    map += Hex(0) + "     +               1\n";
-    map += "#      pos        size  status\n";
+    comments.push_back(written);
+    if (source.Text_Of_Zeros)
+        comments.push_back(
+            "Its text on the volume holds no character, only zeros: nothing came out of it.");
+    std::vector<image::Mapfile_Run> runs;
     const uint32_t size = o.Bytes_Out;
     uint32_t at = 0;
     for (int i = 0; i < o.Damaged_Count; ++i) {
@@ -103,17 +88,17 @@ std::string Damage_Map(const volume::Conversion_Outcome& o, const Map_Source& so
                       ": the rest of the unreadable blocks, and those that read among them";
         }
         if (d.End_Byte == d.First_Byte) {
-            map += "# " + comment + "; no byte of the output came from it\n";
+            runs.push_back({at, 0, '-', comment + "; no byte of the output came from it"});
             continue;
         }
         if (d.First_Byte > at)
-            map += Map_Line(at, d.First_Byte, '+', {});
-        map += Map_Line(d.First_Byte, d.End_Byte, '-', comment);
+            runs.push_back({at, d.First_Byte - at, '+'});
+        runs.push_back({d.First_Byte, d.End_Byte - d.First_Byte, '-', comment});
         at = d.End_Byte;
     }
     if (size > at)
-        map += Map_Line(at, size, '+', {});
-    return map;
+        runs.push_back({at, size - at, '+'});
+    return image::Mapfile_Text(comments, runs);
 }
 
 std::string Damaged_Bytes_Text(const volume::Conversion_Outcome& o) {

@@ -57,6 +57,18 @@ bool Session::Open(const std::string& image, const image::Image_Options& options
                    std::string& error, bool take_damaged) {
     Run.Insert(0, nullptr);
     Loaded_ = volume::Open_Volume(image, options, take_damaged);
+    return Insert_Loaded(image, error);
+}
+
+bool Session::Open(image::Opened_Image opened, std::optional<image::Block_Order> order,
+                   std::string& error, bool take_damaged) {
+    Run.Insert(0, nullptr);
+    const std::string image = opened.Path;
+    Loaded_ = volume::Open_Volume(std::move(opened), order, take_damaged);
+    return Insert_Loaded(image, error);
+}
+
+bool Session::Insert_Loaded(const std::string& image, std::string& error) {
     if (!Loaded_.Disk()) {
         if (Loaded_.Refusal == volume::Shape_Refusal::Ambiguous)
             ++Counts.Images_Ambiguous;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ class Session {
     // block order as it is (volume::Open_Volume).
     bool Open(const std::string& image, const image::Image_Options& options, std::string& error,
               bool take_damaged = false);
+    // The same of an image opened already (Raw_Image_Of, a test's sectors in memory), which
+    // its Path names.
+    bool Open(image::Opened_Image opened, std::optional<image::Block_Order> order,
+              std::string& error, bool take_damaged = false);
     // The volume loaded last: its image and its shape.
     const volume::Opened_Volume& Loaded() const { return Loaded_; }
 
@@ -98,6 +103,7 @@ class Session {
     std::map<std::string, std::string> Written;
 
   private:
+    bool Insert_Loaded(const std::string& image, std::string& error);
     std::string Start_Directory_;
     volume::Opened_Volume Loaded_;
     int Err_Columns_;

@@ -42,6 +42,26 @@ Block_Sectors Sectors_Of_Block(Block_Layout layout, int32_t block) {
     return sectors;
 }
 
+Block_Part Block_Of_Sector(Block_Layout layout, const Sector_Address& at) {
+    switch (layout) {
+        case Block_Layout::Pc_Floppy:
+            return {Block_On_Drive(platform::Floppy_Geometry, at.Cylinder, at.Head, at.Sector), 0};
+        case Block_Layout::Apple_16:
+            if (at.Cylinder < 0 || at.Head != 0)
+                break;
+            for (int slot = 0; slot < 16; ++slot) {
+                if (Apple_Block_Sector[slot] == at.Sector)
+                    return {at.Cylinder * Apple_Track_Blocks + slot / 2, slot % 2};
+            }
+            break;
+        case Block_Layout::Linear:
+            if (at.Cylinder == 0 && at.Head == 0 && at.Sector >= 0 && at.Sector < Max_Volume_Blocks)
+                return {at.Sector, 0};
+            break;
+    }
+    return {};
+}
+
 int32_t Medium_Blocks(const Medium_Geometry& g) {
     const int64_t bytes = int64_t{g.Cylinders} * g.Heads * g.Sectors * g.Sector_Bytes;
     return static_cast<int32_t>(std::clamp<int64_t>(bytes / Block_Bytes, 0, Max_Volume_Blocks));

@@ -21,6 +21,14 @@ struct Block_Sectors {
 // geometry (a PC floppy's block 640 is on cylinder -1), which no map answers to.
 Block_Sectors Sectors_Of_Block(Block_Layout layout, int32_t block);
 
+// The block of the layout that a sector is part of, and which part of it: 0, or 1 for the
+// second half of an Apple block. Block -1 for a sector that no block of the layout holds.
+struct Block_Part {
+    int32_t Block = -1;
+    int Part = 0;
+};
+Block_Part Block_Of_Sector(Block_Layout layout, const Sector_Address& at);
+
 // The blocks a medium of the geometry holds in its layout, at most Max_Volume_Blocks: 640
 // on the PC floppy, 8 a track on an Apple disk.
 int32_t Medium_Blocks(const Medium_Geometry& geometry);

@@ -28,6 +28,16 @@ constexpr Order_Name_Row Order_Names[] = {
      "an Apple 5.25\" disk in DOS 3.3 sector order"},
 };
 
+struct Image_Name_Entry {
+    std::string_view Ending;
+    Block_Order Order;
+};
+constexpr Image_Name_Entry Image_Names[] = {
+    {".img", Block_Order::Alternating}, {".po", Block_Order::Logical},
+    {".vol", Block_Order::Logical},     {".do", Block_Order::Dos_33},
+    {".dsk", Block_Order::Dos_33},
+};
+
 // The other names of the order whose first name row is, after it in the table.
 std::vector<std::string_view> Other_Names(std::size_t row) {
     std::vector<std::string_view> names;
@@ -136,6 +146,38 @@ std::string Order_Media_Text() {
             text += others[k];
         }
         text += ")";
+    }
+    return text;
+}
+
+std::optional<Block_Order> Order_Of_Image_Name(std::string_view path) {
+    const std::string name = Lower(path);
+    for (const Image_Name_Entry& entry : Image_Names) {
+        if (name.ends_with(entry.Ending) && name.size() > entry.Ending.size() &&
+            name[name.size() - entry.Ending.size() - 1] != '/')
+            return entry.Order;
+    }
+    return std::nullopt;
+}
+
+std::string Image_Names_Text() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(Image_Names); ++i) {
+        const bool same_as_next =
+            i + 1 < std::size(Image_Names) && Image_Names[i + 1].Order == Image_Names[i].Order;
+        text += Image_Names[i].Ending;
+        text += same_as_next ? " or " : " (" + std::string(Order_Name(Image_Names[i].Order)) + ")";
+        if (!same_as_next && i + 1 < std::size(Image_Names))
+            text += ", ";
+    }
+    return text;
+}
+
+std::string Image_Endings_Of(Block_Order order) {
+    std::string text;
+    for (const Image_Name_Entry& entry : Image_Names) {
+        if (entry.Order == order)
+            text.append(text.empty() ? "" : ", ").append(entry.Ending);
     }
     return text;
 }

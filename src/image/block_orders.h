@@ -54,6 +54,15 @@ std::string Order_Names_Text();
 // dos33 (Apple disks in DOS 3.3 order)": the orders with what they hold, for the help.
 std::string Order_Media_Text();
 
+// The order that an image file's name gives by its ending, as emulators and archives name
+// them: .img the PC floppy as dd dumps it (alternating), .po and .vol a volume's blocks
+// (logical), .do and .dsk an Apple disk in DOS 3.3 order; none for another ending.
+std::optional<Block_Order> Order_Of_Image_Name(std::string_view path);
+// Those endings and their orders, for help and messages: ".img (alternating), ...".
+std::string Image_Names_Text();
+// The endings of one order: ".po, .vol"; empty for an order that none names.
+std::string Image_Endings_Of(Block_Order order);
+
 inline constexpr int Block_Bytes = 512;
 // The most blocks a p-System directory can count (its block count is a signed word).
 inline constexpr int32_t Max_Volume_Blocks = 32767;

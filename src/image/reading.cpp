@@ -1,8 +1,10 @@
-// The blocks of a reading: through its layout, from the image's sectors or from its bytes.
+// The sectors and the blocks of a reading: through its layout, from the image's sectors or
+// from its bytes.
 #include <memory>
 
 #include "image/open_image.h"
 #include "image/raw_sectors.h"
+#include "image/reading_sectors.h"
 
 namespace image {
 
@@ -24,6 +26,16 @@ class Raw_Reading : public Block_Source {
 };
 
 }  // namespace
+
+Reading_Sectors::Reading_Sectors(const Opened_Image& image, const Reading& reading)
+    : Layout_(reading.Layout()) {
+    if (reading.Recorded) {
+        Map_ = image.Sectors.get();
+    } else if (image.Bytes) {
+        Raw_.emplace(*image.Bytes, reading.Order);
+        Map_ = &*Raw_;
+    }
+}
 
 std::unique_ptr<Block_Source> Open_Reading(Opened_Image& image, const Reading& reading) {
     if (reading.Recorded) {

@@ -270,7 +270,7 @@ const std::string& Mounted_Volume::Check_Text() {
     if (!Check_Text_) {
         // The check reads the directory again; what the mount shows stays as it was read.
         const volume::Directory_Buffer directory = S_.Volume.Directory;
-        const volume::Health_Report report = volume::Check_Volume(S_.Volume);
+        const volume::Health_Report report = volume::Check_Volume(S_.Volume, S_.Loaded());
         std::ostringstream text;
         cli::Write_Check_Text(text, Image_, S_.Volume, report, cli::Shape_Line(S_.Loaded()),
                               cli::Header_Line(S_.Loaded()), S_.Loaded().Image.Sectors.get());

@@ -5,6 +5,8 @@
 
 #include "volume/block_reader.h"
 #include "volume/directory.h"
+#include "volume/medium_health.h"
+#include "volume/open_volume.h"
 #include "volume/p_date.h"
 
 namespace volume {
@@ -147,6 +149,12 @@ Health_Report Check_Volume(Volume& v, bool directory_sound) {
         directory.Copy[0], directory.Status[0], directory.Copy[1], directory.Status[1],
         v.Directory_Copy[v.Disk.Source_Drive & 1], report.Usage.Layout.Blocks);
     report.Recovery = Find_Recoverable(v, directory_sound, &kept);
+    return report;
+}
+
+Health_Report Check_Volume(Volume& v, const Opened_Volume& opened) {
+    Health_Report report = Check_Volume(v, Directory_Sound(opened.Shape));
+    report.Sectors = Survey_Medium(opened, report.Unreadable);
     return report;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/sector_survey.h"
 #include "volume/directory_copies.h"
 #include "volume/layout.h"
 #include "volume/recovery.h"
@@ -63,6 +64,8 @@ struct Health_Report {
     Directory_Copies Copies;
     // What can be recovered of files no live entry holds.
     Recovery_Scan Recovery;
+    // How each sector of the medium was read (medium_health.h); none for a volume file.
+    image::Sector_Survey Sectors;
 
     bool Sound() const {
         return Directory_Read && Problems.empty() && Unreadable.empty() && Copies.Alike();
@@ -72,5 +75,10 @@ struct Health_Report {
 // Reads the directory, then every block of the volume in the drive once, then looks for
 // what can be recovered: past the live files of a sound directory, or in the whole volume.
 Health_Report Check_Volume(Volume& v, bool directory_sound = true);
+
+struct Opened_Volume;
+// The same of the volume the commands opened into the drive, with how each sector of its
+// medium was read.
+Health_Report Check_Volume(Volume& v, const Opened_Volume& opened);
 
 }  // namespace volume

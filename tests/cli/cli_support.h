@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/commands.h"
+#include "cli/session.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
 #include "support/test_run.h"
@@ -54,6 +56,29 @@ inline Result Psconv(std::vector<std::string> args, bool terminal = false,
     return r;
 }
 
+// psconv check of an image opened here (a medium in memory), as the command checks each of
+// its images: the text and messages, whether it is sound, and its JSON object with o.Json.
+struct Checked {
+    std::string Out, Err;
+    bool Sound = false;
+    std::vector<std::string> Json;
+};
+inline Checked Check_Opened(image::Opened_Image opened, const cli::Options& o) {
+    std::ostringstream out, err;
+    cli::Session s({out, err, false, nullptr, 0, false, nullptr});
+    std::string error;
+    Checked c;
+    if (!s.Open(std::move(opened), std::nullopt, error, true)) {
+        ADD_FAILURE() << error;
+        return c;
+    }
+    const std::string image = s.Loaded().Image.Path;
+    c.Sound = cli::Check_Loaded(s, o, image, c.Json);
+    c.Out = out.str();
+    c.Err = err.str();
+    return c;
+}
+
 inline std::vector<std::string> Listing(const std::string& directory) {
     std::vector<std::string> names;
     for (auto& e : fs::recursive_directory_iterator(directory))
@@ -77,6 +102,26 @@ inline builder::Volume_Builder Small_Volume() {
 inline constexpr std::pair<const char*, uint16_t> Demo_Outputs[] = {
     {"RUN1.SAS", 4}, {"RUN1.SAD", 5}, {"LAB.TAS", 6},
     {"LAB.TAD", 7},  {"EXP.STS", 8},  {"EXP.STD", 9}};
+
+// A PC floppy whose TEXT file A.TEXT reads as text in alternating and in sequential order,
+// but differently: its block order is ambiguous.
+inline builder::Volume_Builder Ambiguous_Volume() {
+    builder::Volume_Builder two("TWO");
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += "        X := X + " + std::to_string(i) + ";\n";
+    two.Add_Text_File("A.TEXT", text);
+    two.Add_File("PAD", builder::Kind::Untyped,
+                 std::vector<uint8_t>((632 - two.Entry_At(1).End_Block) * 512, 0));
+    std::vector<uint8_t> page(1024, 0);
+    for (int i = 0; i < 100; ++i)
+        page[i] = i % 10 == 9 ? 13 : 'Q';
+    std::vector<uint8_t> pages;
+    for (int k = 0; k < 4; ++k)
+        pages.insert(pages.end(), page.begin(), page.end());
+    two.Add_File("B.BIN", builder::Kind::Untyped, pages);
+    return two;
+}
 
 // What the converters write when called directly over the same volume.
 inline std::vector<uint8_t> Reference(const builder::Volume_Builder& volume, uint16_t index,

@@ -606,7 +606,8 @@ TEST_F(Cli, TheBinaryRunsTheCommands) {
     EXPECT_EQ(Shell(binary + " bogus a.img 2>&1", out), 2);
     EXPECT_EQ(out,
               "psconv: bogus is not a command; the commands are list, get, get-all, check, "
-              "mount and help (the menu program takes its images as options: psconv -a IMAGE)\n");
+              "image, mount and help (the menu program takes its images as options: psconv -a "
+              "IMAGE)\n");
 }
 
 // Failures of the real host, each told with the host's reason.

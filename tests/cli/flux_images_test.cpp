@@ -138,9 +138,19 @@ TEST_F(Flux_Images, Check_Tells_Each_Track_And_What_Did_Not_Read) {
     EXPECT_NE(lines.find("\n      oddities: an extra sector 9\n      deleted data: sector 2\n"),
               std::string::npos)
         << lines;
+    // Each sector as its revolutions read it, from the track's merge.
+    EXPECT_NE(out.find("  sectors not simply read on the first revolution (3 of 640):\n"
+                       "    cylinder  1 head 0 sector  2  block    9  read on the first of 3 "
+                       "revolutions, deleted data  in HELLO.TEXT\n"
+                       "    cylinder  1 head 0 sector  3  block   10  recovered on revolution 2 "
+                       "of 3  in SORT.TEXT\n"
+                       "    cylinder  1 head 0 sector  5  block   12  bad in all 3 revolutions  "
+                       "in SORT.TEXT\n"),
+              std::string::npos)
+        << out;
     EXPECT_TRUE(out.ends_with(
         "not sound: 1 unreadable sector, 0 directory problems; 1 file damaged, 0 files "
-        "suspect\n"))
+        "suspect; sectors: 1 recovered on a later revolution\n"))
         << out;
 
     const auto json = Psconv({"check", "--json", scp});

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "encoders/scp_writer.h"
 #include "packers/two_img_writer.h"
 #include "support/imd_writer.h"
+#include "support/memory_media.h"
 #include "support/test_run.h"
 #include "volume_builder.h"
 
@@ -180,7 +182,8 @@ class Json_Schema : public ::testing::Test {
 
 // Volumes that between them make every field of the table: sound, damaged on each medium,
 // with a directory that does not read, directory problems, two copies of the directory
-// that differ, removed files, an image that cannot be used.
+// that differ, removed files, an image that cannot be used, and media whose sectors a flux
+// reader records as read on a later revolution and the like (a PC floppy, an Apple disk).
 TEST_F(Json_Schema, ListAndCheckWriteWhatTheTableDescribes) {
     const Schema schema = Read_Schema();
     ASSERT_TRUE(schema.contains("volume") && schema.contains("check file")) << "no table read";
@@ -246,6 +249,28 @@ TEST_F(Json_Schema, ListAndCheckWriteWhatTheTableDescribes) {
         EXPECT_EQ(written.size(), images.size()) << r.Out;
         for (const json& object : written)
             checker.Image(object, check, args[0] + " " + object.value("image", "?"));
+    }
+    builder::Volume_Builder apple_disk("APPLE", 280);
+    apple_disk.Add_Text_File("A.TEXT", "a\n");
+    image::Memory_Sector_Map disk =
+        test_support::Apple_Disk_Of(apple_disk.Raw_Image(builder::Block_Order::Dos_33));
+    test_support::Record_Reading(disk, {3, 0, 6},
+                                 {.State = image::Sector_State::Recovered,
+                                  .Bytes = 256,
+                                  .Reads = 4,
+                                  .Seen = 4,
+                                  .Good_Read = 2});
+    cli::Options o;
+    o.Which = cli::Command::Check;
+    o.Json = true;
+    std::vector<image::Opened_Image> media;
+    media.push_back(test_support::Demo_Read_Over_Revolutions());
+    media.push_back(test_support::Recorded_Image(std::move(disk), "apple.woz"));
+    for (image::Opened_Image& medium : media) {
+        const std::string name = medium.Path;
+        const cli_test::Checked c = cli_test::Check_Opened(std::move(medium), o);
+        ASSERT_EQ(c.Json.size(), 1u) << c.Err;
+        checker.Image(json::parse(c.Json[0]), true, "check " + name);
     }
     EXPECT_EQ(checker.Never_Written(), std::vector<std::string>{});
 }

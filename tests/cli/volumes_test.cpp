@@ -149,19 +149,7 @@ TEST_F(Volumes, An_Order_Not_Verified_Is_Told_And_An_Ambiguous_One_Refused) {
     EXPECT_TRUE(r.Err.empty()) << r.Err;
     EXPECT_NE(r.Out.find("sequential order, as given, not verified"), std::string::npos) << r.Out;
 
-    // A TEXT file readable in two orders that read it differently.
-    builder::Volume_Builder two("TWO");
-    two.Add_Text_File("A.TEXT", Text_Of(5));
-    two.Add_File("PAD", builder::Kind::Untyped,
-                 std::vector<uint8_t>((632 - two.Entry_At(1).End_Block) * 512, 0));
-    std::vector<uint8_t> page(1024, 0);
-    for (int i = 0; i < 100; ++i)
-        page[i] = i % 10 == 9 ? 13 : 'Q';
-    std::vector<uint8_t> pages;
-    for (int k = 0; k < 4; ++k)
-        pages.insert(pages.end(), page.begin(), page.end());
-    two.Add_File("B.BIN", builder::Kind::Untyped, pages);
-    const std::string ambiguous = Image(two.Raw_Image(), "two.img");
+    const std::string ambiguous = Image(cli_test::Ambiguous_Volume().Raw_Image(), "two.img");
     const std::string demo = Image(builder::Demo_Volume().Raw_Image(), "demo.img");
     r = Psconv({"list", ambiguous, demo});
     EXPECT_EQ(r.Status, 2) << "the order must be given";

@@ -10,6 +10,7 @@
 
 #include "image/doubles/memory_sector_map.h"
 #include "image/open_image.h"
+#include "support/memory_media.h"
 #include "volume/layout.h"
 #include "volume/open_volume.h"
 #include "volume_builder.h"
@@ -19,55 +20,10 @@ namespace {
 using image::Block_Layout;
 using image::Memory_Sector_Map;
 using image::Sector_Address;
+using test_support::Apple_Disk_Of;
+using test_support::Numbered_Blocks;
+using test_support::Pc_Floppy_Of;
 namespace Status = platform::BIOS_Status;
-
-// The physical sector that each 256-byte slot of a track holds in a DOS 3.3 order image, as
-// the Apple disk tools publish it (CiderPress II, a2kit).
-constexpr int Dos_Slot_Sector[16] = {0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
-
-// The Apple disk that a DOS 3.3 order image holds, by physical sector.
-Memory_Sector_Map Apple_Disk_Of(const std::vector<uint8_t>& dos_order) {
-    image::Medium_Geometry g = image::Apple_525_Medium;
-    g.Cylinders = static_cast<int>(dos_order.size() / 4096);
-    Memory_Sector_Map disk(g);
-    for (int track = 0; track < g.Cylinders; ++track) {
-        for (int slot = 0; slot < 16; ++slot) {
-            std::memcpy(disk.Sector({track, 0, Dos_Slot_Sector[slot]}),
-                        dos_order.data() + track * 4096 + slot * 256, 256);
-        }
-    }
-    return disk;
-}
-
-// The PC floppy that a raw image in alternating order holds.
-Memory_Sector_Map Pc_Floppy_Of(const std::vector<uint8_t>& raw) {
-    Memory_Sector_Map disk(image::Pc_Floppy_Medium);
-    for (int c = 0; c < 40; ++c) {
-        for (int h = 0; h < 2; ++h) {
-            for (int s = 1; s <= 8; ++s) {
-                std::memcpy(
-                    disk.Sector({c, h, s}),
-                    raw.data() + builder::Raw_Offset(c, h, s, builder::Block_Order::Alternating),
-                    512);
-            }
-        }
-    }
-    return disk;
-}
-
-// Each half of every block names the block and the half, so that a block read whole names
-// where it came from.
-builder::Volume_Builder Numbered_Blocks(int blocks) {
-    builder::Volume_Builder v("NUMBERS", blocks);
-    for (int b = 0; b < blocks; ++b) {
-        for (int i = 0; i < 512; i += 4) {
-            v.Block(b)[i] = static_cast<uint8_t>(b);
-            v.Block(b)[i + 1] = static_cast<uint8_t>(b >> 8);
-            v.Block(b)[i + 2] = static_cast<uint8_t>(i / 256);
-        }
-    }
-    return v;
-}
 
 // The fault to catch is a wrong skew: each block of the layout must be the block the builder
 // put there, on the medium as the builder's own mapping lays it out.

@@ -111,9 +111,11 @@ help_usage=$(awk 'NR == 1 { next } /^$/ { exit } { print }' <<<"$overview")
 words() { tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 [ "$(words <<<"$cli_md_usage")" = "$(words <<<"$help_usage")" ] ||
     fail "docs/cli.md's usage is not psconv help's: $cli_md_usage"
-# The paragraph of an option in the rendered page, and its item in the README.
+# The paragraph of an option in the rendered page's OPTIONS (a command's section may have
+# an option of the same name), and its item in the README.
 man_entry() {
-    awk -v entry="^       $1( [a-z]+)?\$" '$0 ~ entry { on = 1; next } on && /^       -/ { exit } on' <<<"$rendered"
+    awk -v entry="^       $1( [a-z]+)?\$" '/^[A-Z]/ { options = $0 == "OPTIONS"; next }
+        options && $0 ~ entry { on = 1; next } on && /^       -/ { exit } on' <<<"$rendered"
 }
 readme_item=$(awk '/^- `--format`/ { on = 1 } on && /^- / && !/--format/ { exit } on' "$readme")
 man_formats=$(man_entry --format)
@@ -155,7 +157,7 @@ complete_line() {
 }
 
 cases=(
-    "psconv |check get get-all help list mount"
+    "psconv |check get get-all help image list mount"
     "psconv g|get get-all"
     "psconv --f|--format"
     "psconv -a |disk.img notes.txt out"
@@ -182,11 +184,18 @@ cases=(
     "psconv get --blocks 1-2 $demo_image |"
     "psconv get-all -C |out"
     "psconv get-all --t|--text"
-    "psconv check --|--format --help --json --map --member --order --sides"
+    "psconv check --|--force --format --help --json --map --member --order --sides --svg"
+    "psconv check --svg |disk.img notes.txt out"
+    "psconv image -|--force --format --help --mapfile --member --order --output --read-order --sides -o"
+    "psconv image disk.img --read-order s|sequential"
+    "psconv image d|disk.img"
+    "psconv image disk.img -o |disk.img notes.txt out"
+    "psconv image disk.img --mapfile = n|notes.txt"
+    "psconv image disk.img |"
     "psconv list --member |"
     "psconv get --member X d|disk.img"
     "psconv get-all disk.img |disk.img notes.txt out"
-    "psconv help |check get get-all list mount"
+    "psconv help |check get get-all image list mount"
     "psconv mount -|--foreground --format --help --member --order --sides -f"
     "psconv mount |disk.img notes.txt out"
     "psconv mount disk.img |out"
