@@ -171,6 +171,39 @@ TEST_F(Flux_Images, Check_Tells_Each_Track_And_What_Did_Not_Read) {
     EXPECT_EQ(Psconv({"check", raw}).Out.find("tracks"), std::string::npos);
 }
 
+// psconv image of a flux image: the sectors as the floppy's dd dump, a sector weak on every
+// revolution as zeros and marked bad in the ddrescue mapfile, one weak on the first alone
+// read from the next.
+TEST_F(Flux_Images, Image_Writes_The_Decoded_Sectors_And_A_Mapfile_Of_The_Weak_One) {
+    const auto damage = [](int cylinder, int head, encoders::Mfm_Track& track) {
+        if (cylinder == 1 && head == 0) {
+            track.Sectors[2].Weak_Revolutions = 0b001;  // sector 3, good from revolution 2
+            track.Sectors[4].Weak_Revolutions = 0b111;  // sector 5 (block 12): never good
+        }
+    };
+    const std::string scp = Scp("weak.scp", {.Revolutions = 3, .Damage = damage});
+    const auto r =
+        Psconv({"image", scp, "-o", Dir.File("disk.img"), "--mapfile", Dir.File("disk.map")});
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("1 of its 640 sectors did not read and is zeros"), std::string::npos)
+        << r.Err;
+    // Cylinder 1 head 0 sector 5 is the dump's sector 2 x 8 + 4, at byte 0x2800.
+    std::vector<uint8_t> expected = Pc().Raw_Image();
+    std::fill_n(expected.begin() + 0x2800, 512, 0);
+    EXPECT_TRUE(Read_Host_File(Dir.File("disk.img")) == expected);
+    const std::vector<uint8_t> map = Read_Host_File(Dir.File("disk.map"));
+    const std::string mapfile(map.begin(), map.end());
+    EXPECT_NE(mapfile.find("638 read on the first try, 1 recovered, 0 with good copies that "
+                           "disagree (the first kept), 1 did not read"),
+              std::string::npos)
+        << mapfile;
+    EXPECT_TRUE(
+        mapfile.ends_with("0x00000000  0x00002800  +\n"
+                          "0x00002800  0x00000200  -\n"
+                          "0x00002A00  0x0004D600  +\n"))
+        << mapfile;
+}
+
 // A real capture of a damaged disk that no one here wrote (../shared/flux): check tells each
 // track as it read, the 13-sector boot track among them, and what did not read.
 TEST_F(Flux_Images, Check_Tells_The_Tracks_Of_A_Real_Damaged_Capture) {
