@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Prints what psconv costs to read a whole PC floppy's flux (bench/README.md): the user-space
 # instructions per flux transition (callgrind: the whole process, and the decoding of the
-# tracks alone), the peak resident size, and the tracks decoded, of psconv check (which reads every block) and of psconv list
-# (which reads what the volume's opening needs) of an SCP file of 2 x 40 tracks of three
-# revolutions, captured in a 300 rpm drive, in a 360 rpm one, and worn.
+# tracks alone), the peak resident size, and the tracks decoded, of psconv image (which
+# writes every sector and the mapfile), of psconv check (which reads every block) and of
+# psconv list (which reads what the volume's opening needs) of an SCP file of 2 x 40 tracks
+# of three revolutions, captured in a 300 rpm drive, in a 360 rpm one, and worn.
 #   bench/measure_flux_image.sh [BUILD_DIR]      (default: build-measure)
 # It builds psconv and bench_flux_image (Release) in BUILD_DIR first.
 set -euo pipefail
@@ -27,17 +28,19 @@ echo "psconv over an SCP file of a PC floppy, 2 x 40 tracks of 3 revolutions"
 for scenario in clean 360 damaged; do
     image=$work/$scenario.scp
     transitions=$("$writer" "$scenario" "$image")
-    for command in check list; do
+    for command in image check list; do
         out=$work/$scenario-$command.out
-        # A damaged volume is not sound (check), and its directory may not read (list): the
-        # status says so, and is no failure of the run.
+        args=("$command" "$image")
+        [ "$command" = image ] && args+=(-o "$work/$scenario.img" --mapfile "$work/$scenario.map" --force)
+        # A damaged volume is not sound (check), its sectors do not all read (image), and its
+        # directory may not read (list): the status says so, and is no failure of the run.
         valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$out" \
-            "$psconv" "$command" "$image" >/dev/null 2>"$work/valgrind" || true
+            "$psconv" "${args[@]}" >/dev/null 2>"$work/valgrind" || true
         [ -s "$out" ] || {
             echo "measure_flux_image: psconv $command did not run: $(tail -3 "$work/valgrind")" >&2
             exit 1
         }
-        /usr/bin/time -v -o "$work/time" "$psconv" "$command" "$image" >/dev/null 2>&1 || true
+        /usr/bin/time -v -o "$work/time" "$psconv" "${args[@]}" >/dev/null 2>&1 || true
         total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out")
         # The calls of the map's Make_Track: the tracks decoded.
         tracks=$(awk '/^cfn=.*Capture_Map::Make_Track/ { on = 1; next }
