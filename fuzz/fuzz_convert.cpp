@@ -1,15 +1,16 @@
-// Every converter on every entry of any volume: the TEXT conversion and the data file
-// conversion of each entry, then, as the tail of the input says, entries given each class
-// by a name of that class written over theirs.
+// Every converter on the entries of any volume, once its directory is read with the input's
+// sectors that fail: the TEXT conversion and the data file conversion of each entry the
+// tail of the input names, given a class by a name of that class written over its own,
+// then of each entry of the directory as it is stored, as many as an input's budget of
+// conversions takes (fuzz_support.h): the tail's come first, so that any entry of any size
+// is converted when the tail names it first.
 //
-// Promises checked after each conversion: a fatal stop leaves no file behind; a converted
-// data file is a whole number of 512-byte blocks, the first of them the header.
+// Promises checked after each conversion: it leaves its file alone, no temporary; a fatal
+// stop leaves nothing; a converted data file is a whole number of 512-byte blocks, the
+// first of them the header.
 
-#include <filesystem>
 #include <string>
 
-#include "convert/data_file.h"
-#include "convert/text.h"
 #include "fuzz_support.h"
 #include "volume/directory.h"
 
@@ -20,40 +21,6 @@ constexpr int Max_Forced = 8;
 // Names of each class, File_Class order; the last is of no class.
 constexpr std::string_view Class_Names[] = {"F.TEXT", "F.SASU", "F.SADA", "F.TASU",
                                             "F.TADA", "F.STSU", "F.STDA", "F.CODE"};
-
-void Check_Output(const fuzz::Sandbox& sandbox, const std::string& name, bool is_data,
-                  bool stopped) {
-    bool exists = false;
-    for (const std::string& file : sandbox.Files())
-        exists = exists || file == name;
-    if (stopped && exists)
-        fuzz::Fail("the fatal stop left " + name);
-    if (is_data && exists) {
-        const std::size_t bytes = sandbox.Read(name).size();
-        if (bytes < 512 || bytes % 512 != 0)
-            fuzz::Fail(name + " is " + std::to_string(bytes) + " bytes");
-    }
-}
-
-void Convert(fuzz::Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
-    const std::string name = (is_data ? "D" : "T") + std::to_string(index);
-    const units::LString<80> dos_name(name);
-    bool stopped = false;
-    try {
-        if (is_data) {
-            convert::Convert_Data_File(v, dos_name, index);
-        } else {
-            convert::Convert_Text_File(v, dos_name, index);
-        }
-    } catch (const volume::Fatal_Stop& stop) {
-        if (stop.Exit_Status != 1)
-            fuzz::Fail("the fatal stop's status is not 1");
-        stopped = true;
-    }
-    Check_Output(sandbox, name, is_data, stopped);
-    std::error_code ignored;
-    std::filesystem::remove(sandbox.Run_Directory() + "/" + name, ignored);
-}
 
 // Writes name over entry index's stored name, length byte first.
 void Force_Name(volume::Volume& v, uint16_t index, std::string_view name) {
@@ -66,29 +33,33 @@ void Force_Name(volume::Volume& v, uint16_t index, std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Split_Input in = fuzz::Split(data, size);
-    fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image, sandbox);
+    fuzz::Memory_Sandbox sandbox;
+    fuzz::Run run(sandbox.Files());
+    const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
     volume::Volume& v = run.Volume;
     v.Disk.Source_Drive = 0;
     volume::Read_Directory(v);
     if (v.Io_Error != 0)
         fuzz::Fail("a disk in memory did not read");
+    fuzz::Fail_Sectors(in.Faults, run.Disk);
 
-    const uint16_t count = volume::File_Count(v);
-    for (uint16_t index = 1; index <= count; ++index) {
-        Convert(sandbox, v, index, false);
-        Convert(sandbox, v, index, true);
-    }
-
-    // Tail: pairs of bytes, the entry (any of 1 to 77, counted or not) and the class.
+    // Tail: pairs of bytes, the entry (any of 1 to 77, counted or not) and the class. The
+    // directory is as stored again after them.
+    fuzz::Conversion_Budget budget;
+    const volume::Directory_Buffer stored = v.Directory;
     for (std::size_t i = 0; i + 1 < in.Tail.size() && i / 2 < Max_Forced; i += 2) {
         const auto index = static_cast<uint16_t>(1 + static_cast<uint8_t>(in.Tail[i]) %
                                                          volume::Directory_Buffer::Max_Files);
-        const std::string_view name = Class_Names[static_cast<uint8_t>(in.Tail[i + 1]) % 8];
-        Force_Name(v, index, name);
-        Convert(sandbox, v, index, true);
-        Convert(sandbox, v, index, false);
+        Force_Name(v, index, Class_Names[static_cast<uint8_t>(in.Tail[i + 1]) % 8]);
+        if (budget.Take(v, index))
+            fuzz::Convert_Both_Ways(sandbox, v, index);
+    }
+    v.Directory = stored;
+
+    const uint16_t count = volume::File_Count(v);
+    for (uint16_t index = 1; index <= count; ++index) {
+        if (budget.Take(v, index))
+            fuzz::Convert_Both_Ways(sandbox, v, index);
     }
     return 0;
 }

@@ -1,17 +1,16 @@
 // The directory read, the listing of every mode and the name look-up of the single-file
-// dialogue, over any volume; then the health check of the same volume with a few sectors
-// that never read, and its text, map and JSON. The tail of the input gives names to look
-// up, one a line.
+// dialogue, over any volume with the input's sectors that fail. The tail of the input gives
+// names to look up, one a line.
 
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "cli/check_report.h"
 #include "dialogue/dialogue.h"
 #include "fuzz_support.h"
 #include "units/console_io.h"
 #include "volume/directory.h"
-#include "volume/health_check.h"
 
 namespace {
 
@@ -41,84 +40,89 @@ void Check_Listing(const platform::Screen_Model& screen) {
     }
 }
 
-// One whole single-file dialogue that looks name up. An empty DOS name is never created,
-// so nothing is converted and every answer after it is no.
-void Look_Up(fuzz::Run& run, dialogue::Dialogue& d, bool is_data, const std::string& name) {
-    using dialogue::Conversion_Kind;
-    run.Input = platform::Scripted_Input({"A", name, "", "", "", ""});
-    try {
-        dialogue::Convert_One_File(d, is_data ? Conversion_Kind::Data : Conversion_Kind::Text);
-    } catch (const platform::End_Of_Input&) {
+// Answers the dialogues as a user who reads each question: drive A; each name in turn to
+// convert, an empty DOS name for one found (an empty name is never created, so nothing is
+// converted), no to an overwrite; yes to another while names are left. So one single-file
+// dialogue looks up every name, as its loop does when the user goes on.
+class Name_Asker final : public platform::Line_Source {
+  public:
+    void Watch(const platform::Screen_Model& screen) { Screen_ = &screen; }
+    void Ask(std::vector<std::string> names) {
+        Names_ = std::move(names);
+        Next_ = 0;
     }
-}
+    bool Read_Line(std::string& line) override {
+        if (Asked(" UCSD p-System file to convert : ")) {
+            if (Next_ == Names_.size())
+                fuzz::Fail("a name asked for when none is left");
+            line = Names_[Next_++];
+        } else if (Asked(" Convert another file (Y or N) ? ") || Asked(" Try again (Y or N) ? ")) {
+            line = Next_ < Names_.size() ? "Y" : "N";
+        } else if (Asked("Which drive (A, B) is UCSD p-System disk in ? ")) {
+            line = "A";
+        } else {
+            line.clear();
+        }
+        return true;
+    }
 
-// The report names only blocks of the volume and entries of the directory, and its JSON is
-// pure ASCII.
-void Check_Health(fuzz::Run& run) {
-    volume::Volume& v = run.Volume;
-    // Four sectors that never read, chosen by the boot block's first bytes.
-    for (int k = 0; k < 4; ++k) {
-        const uint8_t* boot = run.Disk.Sector(0, 0, 1);
-        const int block = (boot[2 * k] | boot[2 * k + 1] << 8) % 640;
-        const volume::Medium_Place p = volume::Place_Of(v.Layout, block);
-        run.Disk.Fail(p.Cylinder, p.Head, p.Sector, platform::BIOS_Status::Crc_Error);
+  private:
+    // The text just before the cursor, where the question just written left it.
+    bool Asked(std::string_view question) const {
+        const int column = Screen_->Cursor_Column();
+        return Screen_->Row_View(Screen_->Cursor_Row()).substr(0, column).ends_with(question);
     }
-    const volume::Health_Report r = volume::Check_Volume(v);
-    const auto blocks = static_cast<std::size_t>(r.Usage.Layout.Blocks);
-    if (r.Usage.Owner.size() != blocks || r.Files.size() > volume::Directory_Buffer::Max_Files)
-        fuzz::Fail("a report of the wrong size");
-    for (const auto& s : r.Unreadable) {
-        if (s.Block < 0 || static_cast<std::size_t>(s.Block) >= blocks)
-            fuzz::Fail("an unreadable block outside the volume");
-    }
-    for (const auto& p : r.Problems) {
-        if (p.Entry > r.Files.size() || p.Other > r.Files.size())
-            fuzz::Fail("a problem of no entry");
-    }
-    std::ostringstream text;
-    cli::Write_Check_Text(text, "image", v, r, "");
-    cli::Write_Check_Map(text, v, r, true);
-    for (unsigned char c : cli::Check_Json("image", v, r, "")) {
-        if (c >= 0x80 || (c < 0x20 && c != '\n'))
-            fuzz::Fail("the JSON holds a byte that is not printable ASCII");
-    }
-}
+    const platform::Screen_Model* Screen_ = nullptr;
+    std::vector<std::string> Names_;
+    std::size_t Next_ = 0;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Split_Input in = fuzz::Split(data, size);
-    fuzz::Sandbox sandbox;
-    fuzz::Run run(in.Image, sandbox);
+    fuzz::Memory_Sandbox sandbox;
+    Name_Asker asker;
+    fuzz::Run run(sandbox.Files(), &asker);
+    asker.Watch(run.Machine.Screen);
+    const fuzz::Volume_Input in = fuzz::Load_Volume(data, size, run.Disk);
+    fuzz::Fail_Sectors(in.Faults, run.Disk);
     volume::Volume& v = run.Volume;
     dialogue::Dialogue d(v);
 
     try {
         using dialogue::Listing;
         for (Listing mode : {Listing::Text_Files, Listing::Data_Files, Listing::All_Files}) {
-            run.Input = platform::Scripted_Input({"A"});
             dialogue::List_Directory(d, mode);
-            Check_Directory(v);
             Check_Listing(run.Machine.Screen);
         }
+        Check_Directory(v);
 
-        // The names of the tail, one a line, then each stored name as it would be typed.
+        // The names of the tail, one a line, then each stored name as it would be typed;
+        // every other one in the data file dialogue, the rest in the TEXT one.
+        std::vector<std::string> names[2];
         std::string_view tail = in.Tail;
         for (int looked_up = 0; !tail.empty() && looked_up < 16; ++looked_up) {
             const std::size_t end = tail.find('\n');
-            Look_Up(run, d, looked_up % 2 == 0, std::string(tail.substr(0, end)));
+            names[looked_up % 2].emplace_back(tail.substr(0, end));
             tail = end == std::string_view::npos ? std::string_view() : tail.substr(end + 1);
         }
         const uint16_t count = volume::File_Count(v);
         for (uint16_t index = 1; index <= count; ++index)
-            Look_Up(run, d, index % 2 == 0, std::string(volume::Entry(v, index).File_Name.View()));
-        Check_Health(run);
+            names[index % 2].emplace_back(volume::Entry(v, index).File_Name.View());
+        using dialogue::Conversion_Kind;
+        for (const Conversion_Kind kind : {Conversion_Kind::Data, Conversion_Kind::Text}) {
+            std::vector<std::string>& asked = names[kind == Conversion_Kind::Data ? 0 : 1];
+            if (asked.empty())
+                continue;
+            asker.Ask(std::move(asked));
+            dialogue::Convert_One_File(d, kind);
+        }
     } catch (const platform::End_Of_Input&) {
         fuzz::Fail("input ended where lines were left");
     } catch (const volume::Fatal_Stop&) {
         fuzz::Fail("the fatal stop without a conversion");
     }
-    if (!sandbox.Files().empty())
+    if (!sandbox.File_Names().empty())
         fuzz::Fail("a file was written without a DOS name");
     return 0;
 }

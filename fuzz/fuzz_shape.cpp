@@ -1,5 +1,6 @@
 // The shape of any image: its block order found (or the one given), the drive that presents
-// the volume, then the directory read and every entry converted both ways through it.
+// the volume, then the directory read and its entries converted both ways through it, as
+// many as an input's budget of conversions takes (fuzz_support.h).
 //   byte 0      the order: 0 to 3 found from the image, 4 to 7 given (alternating,
 //               sequential, logical, dos33)
 //   byte 1      the image's name, whose ending hints at the usual order: .img .do .po .vol
@@ -8,21 +9,18 @@
 // Promises checked: a refusal, and a notice, is one line that names the image; an open
 // volume has 6 to 32767 blocks, on the floppy exactly when it has at most 640; a verdict of
 // verified comes from the contents or an order given; the drive gives no block past the
-// volume or the image's bytes; a fatal stop leaves no file, a data file is whole blocks.
+// volume or the image's bytes; a conversion leaves its file alone, a fatal stop nothing, a
+// data file is whole blocks.
 
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "convert/data_file.h"
-#include "convert/text.h"
 #include "fuzz_support.h"
 #include "volume/directory.h"
 #include "volume/open_volume.h"
 
 namespace {
-
-constexpr int Max_Entries = 16;
 
 void Check_Line(const std::string& line, const std::string& name, const char* what) {
     if (line.find('\n') != std::string::npos || !line.starts_with(name + ": "))
@@ -55,28 +53,6 @@ void Check_Shape(const volume::Opened_Volume& opened, std::size_t image_bytes) {
     }
 }
 
-void Convert(fuzz::Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
-    const std::string name = (is_data ? "D" : "T") + std::to_string(index);
-    bool stopped = false;
-    try {
-        if (is_data)
-            convert::Convert_Data_File(v, units::LString<80>(name), index);
-        else
-            convert::Convert_Text_File(v, units::LString<80>(name), index);
-    } catch (const volume::Fatal_Stop&) {
-        stopped = true;
-    }
-    bool exists = false;
-    for (const std::string& file : sandbox.Files())
-        exists = exists || file == name;
-    if (stopped && exists)
-        fuzz::Fail("the fatal stop left " + name);
-    if (is_data && exists && sandbox.Read(name).size() % 512 != 0)
-        fuzz::Fail(name + " is not whole blocks");
-    std::error_code ignored;
-    std::filesystem::remove(sandbox.Run_Directory() + "/" + name, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,28 +66,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] % 8 >= 4)
         order = Orders[data[0] % 4];
     const std::string name = Names[data[1] % 4];
-    const std::vector<uint8_t> bytes(data + 2, data + size);
+    std::vector<uint8_t> bytes(data + 2, data + size);
+    const std::size_t image_bytes = bytes.size();
 
-    volume::Opened_Volume opened = volume::Open_Volume(image::Raw_Image_Of(bytes, name), order);
+    volume::Opened_Volume opened =
+        volume::Open_Volume(image::Raw_Image_Of(std::move(bytes), name), order);
     if (!opened.Disk()) {
         Check_Line(opened.Error, name, "the refusal");
         return 0;
     }
     if (!opened.Notice.empty())
         Check_Line(opened.Notice, name, "the notice");
-    Check_Shape(opened, bytes.size());
+    Check_Shape(opened, image_bytes);
 
-    fuzz::Sandbox sandbox;
-    fuzz::Run_Doubles doubles({});
-    volume::Emulated_Run run(
-        {.Files = doubles.Files, .Input = doubles.Input, .Drive_A = opened.Disk()});
+    fuzz::Memory_Sandbox sandbox;
+    platform::Scripted_Input input;
+    volume::Emulated_Run run({.Files = sandbox.Files(), .Input = input, .Drive_A = opened.Disk()});
     volume::Volume& v = run.Volume;
     v.Disk.Source_Drive = 0;
     volume::Read_Directory(v);
-    const uint16_t count = std::min<uint16_t>(volume::File_Count(v), Max_Entries);
+    fuzz::Conversion_Budget budget;
+    const uint16_t count = volume::File_Count(v);
     for (uint16_t index = 1; index <= count; ++index) {
-        Convert(sandbox, v, index, false);
-        Convert(sandbox, v, index, true);
+        if (budget.Take(v, index))
+            fuzz::Convert_Both_Ways(sandbox, v, index);
     }
     return 0;
 }

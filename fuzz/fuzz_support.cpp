@@ -1,107 +1,99 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/data_file.h"
+#include "convert/text.h"
+#include "volume/directory.h"
+#include "volume_builder.h"
 
 namespace fuzz {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Never freed, so that the exit handler that removes it can still name it.
-const std::string& Parent() {
-    static const std::string* parent = [] {
-        std::string pattern = (fs::temp_directory_path() / "psconv-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            Fail("cannot make the fuzz directory");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Parent(), ignored);
-        });
-        return new std::string(pattern);
-    }();
-    return *parent;
-}
+// The volume's blocks where the p-System's mapping puts them on the floppy.
+class Disk_Blocks final : public Block_Sink {
+  public:
+    explicit Disk_Blocks(platform::Memory_Disk& disk) : Disk_(disk) {}
+    uint8_t* Block(int block) override {
+        const builder::Physical_Sector p = builder::Block_To_Sector(block);
+        return Disk_.Sector(p.Track, p.Head, p.Sector);
+    }
 
-std::vector<std::string> Names_In(const std::string& directory) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(directory, ignored))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+  private:
+    platform::Memory_Disk& Disk_;
+};
 
 }  // namespace
 
-Split_Input Split(const uint8_t* data, std::size_t size) {
-    Split_Input in;
-    const std::size_t disk = std::min(size, Image_Bytes);
-    in.Image.assign(data, data + disk);
-    in.Image.resize(Image_Bytes, 0);
-    if (size > Image_Bytes) {
-        in.Tail =
-            std::string_view(reinterpret_cast<const char*>(data) + Image_Bytes, size - Image_Bytes);
-    }
+platform::Memory_Disk& Process_Disk() {
+    static platform::Memory_Disk disk;
+    return disk;
+}
+
+Volume_Input Load_Volume(const uint8_t* data, std::size_t size, platform::Memory_Disk& disk) {
+    disk.Reset();
+    Volume_Input in;
+    Disk_Blocks blocks(disk);
+    in.Tail = Expand_Volume(std::string_view(reinterpret_cast<const char*>(data), size), blocks,
+                            in.Faults);
     return in;
 }
 
-Sandbox::Sandbox() {
-    Run_ = Parent() + "/run";
-    std::error_code error;
-    fs::remove_all(Run_, error);
-    if (!fs::create_directory(Run_, error))
-        Fail("cannot make " + Run_);
-    fs::current_path(Run_, error);
-    if (error)
-        Fail("cannot enter " + Run_);
-    // As the DOS services will spell it (from the current directory), links resolved.
-    Run_ = fs::current_path(error).string();
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ignored;
-    fs::current_path(Parent(), ignored);
-    const std::vector<std::string> parent = Names_In(Parent());
-    if (parent != std::vector<std::string>{"run"}) {
-        std::string extra;
-        for (const auto& name : parent)
-            extra += " [" + name + "]";
-        Fail("written outside the run's directory:" + extra);
+void Fail_Sectors(const Block_Faults& faults, platform::Memory_Disk& disk) {
+    for (int f = 0; f < faults.Count; ++f) {
+        const Block_Fault& fault = faults.Faults[static_cast<std::size_t>(f)];
+        const builder::Physical_Sector p = builder::Block_To_Sector(fault.Block);
+        disk.Fail(p.Track, p.Head, p.Sector, fault.Status, fault.Times);
     }
-    for (const std::string& path : Changes_) {
-        if (!path.starts_with(Run_ + "/") || path.find("/../") != std::string::npos)
-            Fail("written outside the run's directory: " + path);
+}
+
+void Convert_Entry(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index, bool is_data) {
+    const std::string name = (is_data ? "D" : "T") + std::to_string(index);
+    const units::LString<80> dos_name(name);
+    bool stopped = false;
+    try {
+        if (is_data)
+            convert::Convert_Data_File(v, dos_name, index);
+        else
+            convert::Convert_Text_File(v, dos_name, index);
+    } catch (const volume::Fatal_Stop& stop) {
+        if (stop.Exit_Status != 1)
+            Fail("the fatal stop's status is not 1");
+        stopped = true;
     }
-    fs::remove_all(Run_, ignored);
-}
-
-std::vector<std::string> Sandbox::Files() const {
-    std::vector<std::string> files;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(Run_, ignored)) {
-        if (entry.is_regular_file(ignored))
-            files.push_back(entry.path().filename().string());
+    for (const std::string& left : sandbox.File_Names()) {
+        if (left != name)
+            Fail("converting " + name + " left " + left);
     }
-    return files;
+    const std::optional<std::uintmax_t> bytes = sandbox.File_Size(name);
+    if (stopped && bytes)
+        Fail("the fatal stop left " + name);
+    if (is_data && bytes && (*bytes < 512 || *bytes % 512 != 0))
+        Fail(name + " is " + std::to_string(*bytes) + " bytes");
+    sandbox.Remove(name);
 }
 
-std::vector<uint8_t> Sandbox::Read(const std::string& name) const {
-    std::ifstream in(Run_ + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+void Convert_Both_Ways(Memory_Sandbox& sandbox, volume::Volume& v, uint16_t index) {
+    Convert_Entry(sandbox, v, index, false);
+    Convert_Entry(sandbox, v, index, true);
 }
 
-Run::Run(const std::vector<uint8_t>& image, Sandbox& sandbox)
-    : Run_Doubles(image), Emulated_Run({.Files = Files, .Input = Input, .Drive_A = &Disk}) {
-    Files.Note_Changes(&sandbox.Changes());
+bool Conversion_Budget::Take(const volume::Volume& v, uint16_t index) {
+    const volume::Directory_Entry e = volume::Entry(v, index);
+    const int claimed = std::max(0, e.End_Block - e.First_Block);
+    if (!First_ && (Entries_Left_ == 0 || claimed > Blocks_Left_))
+        return false;
+    First_ = false;
+    Entries_Left_ = std::max(0, Entries_Left_ - 1);
+    Blocks_Left_ -= std::min(claimed, Blocks_Left_);
+    return true;
 }
+
+Run::Run(platform::Host_Files& files, platform::Line_Source* input)
+    : Emulated_Run({.Files = files, .Input = input ? *input : Input, .Drive_A = &Disk}) {}
 
 }  // namespace fuzz

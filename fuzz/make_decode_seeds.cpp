@@ -1,7 +1,7 @@
 // Writes the seed corpus of the decoders' fuzz targets and of the flux and bitstream readers':
 // short tracks made by the test encoders, sound and with the faults the decoders report, as
 // bitstreams and as flux, and small images of them by the test encoders' writers.
-//   make_decode_seeds DIRECTORY   writes DIRECTORY/{mfm,gcr,flux,scp,kryoflux,hfe,woz}/NAME
+//   make_decode_seeds DIRECTORY   writes DIRECTORY/fuzz_{mfm,gcr,flux,scp,kryoflux,hfe,woz}/NAME
 
 #include <cstdio>
 #include <filesystem>
@@ -103,30 +103,31 @@ std::vector<encoders::Track_Flux> Short_Flux(double tick_ns, int revolutions) {
 
 void Write_Image_Seeds(const std::filesystem::path& root) {
     const auto scp = Short_Flux(25, 1);
-    Write_File(root / "scp", "sound", encoders::Write_Scp(scp, {.Table_Entries = 2}));
+    Write_File(root / "fuzz_scp", "sound", encoders::Write_Scp(scp, {.Table_Entries = 2}));
     Write_File(
-        root / "scp", "not-cued",
+        root / "fuzz_scp", "not-cued",
         encoders::Write_Scp({scp[1]}, {.Flags = 0, .Table_Entries = 2, .Partial_First = true}));
     Write_File(
-        root / "scp", "legacy",
+        root / "fuzz_scp", "legacy",
         encoders::Write_Scp({scp[0]}, {.Heads = 1, .Legacy_Numbers = true, .Table_Entries = 1}));
     const auto kf = Short_Flux(1e9 / encoders::Kryoflux_Sample_Hz, 1);
-    Write_File(root / "kryoflux", "sound", encoders::Write_Stream(kf[0], {.Leading_Flux = false}));
+    Write_File(root / "fuzz_kryoflux", "sound",
+               encoders::Write_Stream(kf[0], {.Leading_Flux = false}));
     Write_File(
-        root / "kryoflux", "lost",
+        root / "fuzz_kryoflux", "lost",
         encoders::Write_Stream(
             kf[0], {.Lost_After = 2000, .Lost_Bytes = 3, .End_Result = 1, .Leading_Flux = false}));
     const std::vector<std::array<encoders::Cells, 2>> cylinders = {
         {Short_Mfm(0, 0), Short_Mfm(0, 1)}};
-    Write_File(root / "hfe", "version-1", encoders::Write_Hfe(cylinders));
-    Write_File(root / "hfe", "version-3",
+    Write_File(root / "fuzz_hfe", "version-1", encoders::Write_Hfe(cylinders));
+    Write_File(root / "fuzz_hfe", "version-3",
                encoders::Write_Hfe(cylinders, {.Version = 3, .Weak = {{0, 0, 300, 2}}}));
     const std::vector<encoders::Cells> apple = {Short_Gcr(0), Short_Gcr(1)};
-    Write_File(root / "woz", "version-1", encoders::Write_Woz(apple, {.Version = 1}));
-    Write_File(root / "woz", "version-2", encoders::Write_Woz(apple));
+    Write_File(root / "fuzz_woz", "version-1", encoders::Write_Woz(apple, {.Version = 1}));
+    Write_File(root / "fuzz_woz", "version-2", encoders::Write_Woz(apple));
     const auto flux = encoders::Flux_Of(
         {apple[1]}, {.Cell_Ns = decode::Gcr_Cell_Ns, .Tick_Ns = 125, .Jitter = 0.04});
-    Write_File(root / "woz", "flux",
+    Write_File(root / "fuzz_woz", "flux",
                encoders::Write_Woz(apple, {.Flux_Tracks = {{}, encoders::Woz_Flux(flux[0])}}));
 }
 
@@ -153,20 +154,20 @@ int main(int argc, char** argv) {
     };
     for (const auto& m : mfm) {
         const encoders::Cells cells = encoders::Encode_Mfm_Track(Short_Mfm_Track(m.Damage));
-        Write(root / "mfm", std::string(m.Name) + "-revolution", 0x00, cells.Bytes);
-        Write(root / "mfm", std::string(m.Name) + "-circular-3", 0x05, cells.Bytes, 3);
+        Write(root / "fuzz_mfm", std::string(m.Name) + "-revolution", 0x00, cells.Bytes);
+        Write(root / "fuzz_mfm", std::string(m.Name) + "-circular-3", 0x05, cells.Bytes, 3);
         const auto flux = encoders::Flux_Of({cells}, {.Jitter = 0.05});
-        Write(root / "flux", std::string(m.Name) + "-mfm", 0x00, encoders::Big_Endian_16(flux[0]),
-              1, 0);
+        Write(root / "fuzz_flux", std::string(m.Name) + "-mfm", 0x00,
+              encoders::Big_Endian_16(flux[0]), 1, 0);
     }
     for (bool thirteen : {false, true}) {
         const std::string name = thirteen ? "thirteen-sector" : "sixteen-sector";
         const encoders::Cells cells = encoders::Encode_Gcr_Track(Short_Gcr_Track(thirteen));
-        Write(root / "gcr", name + "-circular", 0x01, cells.Bytes);
-        Write(root / "gcr", name + "-revolutions-2", 0x02, cells.Bytes, 2);
+        Write(root / "fuzz_gcr", name + "-circular", 0x01, cells.Bytes);
+        Write(root / "fuzz_gcr", name + "-revolutions-2", 0x02, cells.Bytes, 2);
         const auto flux = encoders::Flux_Of(
             {cells}, {.Cell_Ns = decode::Gcr_Cell_Ns, .Tick_Ns = 125, .Jitter = 0.05});
-        Write(root / "flux", name + "-gcr", 0x22, encoders::Big_Endian_16(flux[0]), 1, 0);
+        Write(root / "fuzz_flux", name + "-gcr", 0x22, encoders::Big_Endian_16(flux[0]), 1, 0);
     }
     Write_Image_Seeds(root);
     return 0;

@@ -1,7 +1,7 @@
 // Writes the seed corpus of fuzz_container: small volumes as users are given them,
 // compressed, in archives beside other files, in 2IMG and NIB images, each after the byte
 // that chooses the options (bit 0 --member DISK, bits 1-2 the format).
-//   make_packed_seeds DIRECTORY   writes DIRECTORY/container/NAME
+//   make_packed_seeds DIRECTORY   writes DIRECTORY/fuzz_container/NAME
 
 #include <filesystem>
 #include <fstream>
@@ -30,7 +30,7 @@ void Write(const std::filesystem::path& path, uint8_t options, const std::vector
 int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
-    const std::filesystem::path root = std::filesystem::path(argv[1]) / "container";
+    const std::filesystem::path root = std::filesystem::path(argv[1]) / "fuzz_container";
     std::filesystem::create_directories(root);
     // A small volume, so that the seeds are small: 280 blocks, an Apple disk's.
     builder::Volume_Builder volume("SEED", 280);

@@ -1,7 +1,10 @@
 // Writes the seed corpus of the fuzz targets: the demo volume, damaged and crafted
-// variants of it, each followed by what the target reads after the disk.
-//   make_seeds DIRECTORY   writes DIRECTORY/{directory,convert,dialogue,shape,recover}/NAME
+// variants of it in the compact form (compact_volume.h), with sectors that fail, each
+// followed by what the target reads after the volume; and raw images of each shape,
+// and small volume files for recovery.
+//   make_seeds DIRECTORY   writes DIRECTORY/TARGET/NAME, TARGET the name of a fuzz target
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "compact_volume.h"
 #include "volume_builder.h"
 
 namespace {
@@ -18,7 +22,7 @@ using builder::Volume_Builder;
 
 struct Variant {
     std::string Name;
-    std::vector<uint8_t> Image;
+    std::vector<uint8_t> Blocks;  // the volume in block order
 };
 
 Volume_Builder With(void (*damage)(Volume_Builder&)) {
@@ -30,7 +34,7 @@ Volume_Builder With(void (*damage)(Volume_Builder&)) {
 std::vector<Variant> Variants() {
     std::vector<Variant> all;
     auto add = [&](std::string name, const Volume_Builder& v) {
-        all.push_back({std::move(name), v.Raw_Image()});
+        all.push_back({std::move(name), v.Logical_Blocks()});
     };
     add("demo", builder::Demo_Volume());
     add("empty", Volume_Builder("EMPTY"));
@@ -72,9 +76,16 @@ std::vector<Variant> Variants() {
             v.Entry_At(6).File_Kind = -1;
             v.Entry_At(7).File_Kind = 9;
         }));
-    // A dump cut short: the rest of the disk reads as zeros.
-    std::vector<uint8_t> cut = builder::Demo_Volume().Raw_Image();
-    cut.resize(40000);
+    // A dump cut short after 40000 bytes: the rest of the disk reads as zeros.
+    std::vector<uint8_t> cut = builder::Demo_Volume().Logical_Blocks();
+    for (int block = 0; block < builder::Volume_Blocks; ++block) {
+        const builder::Physical_Sector p = builder::Block_To_Sector(block);
+        const long kept = std::clamp(40000 - builder::Raw_Offset(p.Track, p.Head, p.Sector,
+                                                                 builder::Block_Order::Alternating),
+                                     0L, long{builder::Block_Bytes});
+        std::fill(cut.begin() + long{block} * builder::Block_Bytes + kept,
+                  cut.begin() + long{block + 1} * builder::Block_Bytes, 0);
+    }
     all.push_back({"truncated", cut});
     return all;
 }
@@ -104,35 +115,54 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    for (const char* target : {"directory", "convert", "dialogue", "shape"})
+    for (const char* target : {"fuzz_directory", "fuzz_check", "fuzz_convert", "fuzz_dialogue",
+                               "fuzz_shape", "fuzz_recover"})
         std::filesystem::create_directories(root / target);
 
-    // Dialogue tails: host fault, its parameter, disk faults (none), then the lines.
-    const std::string no_faults("\0\0\0", 3);
-    const std::vector<std::pair<std::string, std::string>> scripts = {
-        {"list", no_faults + "4\nA\n\n5\n"},
-        {"batch", no_faults + "3\nA\n3\nB\nA\nY\nN\n5\n"},
-        {"single", no_faults + "1\nA\nhello.text\nhello.txt\nY\nsort.text\nhello.txt\nY\nY\nN\n"
-                               "2\nA\nrun1.sasu\nrun1.sas\nN\n5\n"},
-        {"full-disk", std::string("\x01\x08\0", 3) + "3\nA\n\n\n\n\n\n\n5\n"},
-        {"create-fails", std::string("\x02\x06\0", 3) + "3\nA\n\n\n\n\n\n\n5\n"},
-        {"bad-sector", std::string("\0\0\x02", 3) + std::string("\x02\0\x80\0\x20\0\x10\x02", 8) +
-                           "3\nA\n\n\n\n\n\n4\nA\n\n5\n"},
+    // Sectors that fail: for ever, or twice and then read, on the directory and in files.
+    using fuzz::Block_Fault;
+    const std::vector<Block_Fault> no_faults;
+    const std::vector<Block_Fault> file_faults = {{8, 0x10, -1}, {19, 0x02, 2}, {30, 0x40, -1}};
+    const std::vector<Block_Fault> directory_faults = {{2, 0x80, -1}, {32, 0x10, 2}};
+    const std::vector<Block_Fault> once_bad_directory = {{3, 0x10, 2}};
+
+    // Dialogue tails: host fault, its parameter, then the lines.
+    struct Script {
+        std::string Name;
+        std::vector<Block_Fault> Faults;
+        std::string Tail;
+    };
+    const std::string no_host_fault("\0\0", 2);
+    const std::vector<Script> scripts = {
+        {"list", no_faults, no_host_fault + "4\nA\n\n5\n"},
+        {"batch", no_faults, no_host_fault + "3\nA\n3\nB\nA\nY\nN\n5\n"},
+        {"single", no_faults,
+         no_host_fault + "1\nA\nhello.text\nhello.txt\nY\nsort.text\nhello.txt\nY\nY\nN\n"
+                         "2\nA\nrun1.sasu\nrun1.sas\nN\n5\n"},
+        {"full-disk", no_faults, std::string("\x01\x08", 2) + "3\nA\n\n\n\n\n\n\n5\n"},
+        {"create-fails", no_faults, std::string("\x02\x06", 2) + "3\nA\n\n\n\n\n\n\n5\n"},
+        {"bad-sector", directory_faults, no_host_fault + "3\nA\n\n\n\n\n\n4\nA\n\n5\n"},
+        {"bad-file-sectors", file_faults, no_host_fault + "3\nA\n\n\n\n\n\n\n5\n"},
     };
 
     int written = 0;
     for (const Variant& v : Variants()) {
-        const bool whole = v.Image.size() == 327680;
-        Write(root / "directory" / v.Name, v.Image,
-              whole ? Bytes("run1.sasu\nNOTHING\n") : std::vector<uint8_t>{});
-        Write(root / "convert" / v.Name, v.Image,
-              whole ? Bytes("\x03\x01\x05\x06\x09\x07") : std::vector<uint8_t>{});
-        ++written;
-        ++written;
-        if (!whole)
-            continue;
-        for (const auto& [name, tail] : scripts) {
-            Write(root / "dialogue" / (v.Name + "-" + name), v.Image, Bytes(tail));
+        const std::vector<uint8_t> sound = fuzz::Compact_Volume(v.Blocks, no_faults);
+        const std::vector<uint8_t> failing = fuzz::Compact_Volume(v.Blocks, file_faults);
+        Write(root / "fuzz_directory" / v.Name, sound, Bytes("run1.sasu\nNOTHING\n"));
+        Write(root / "fuzz_directory" / (v.Name + "-bad-sector"),
+              fuzz::Compact_Volume(v.Blocks, once_bad_directory), Bytes("hello.text\n"));
+        for (const auto& [form, tail] : {std::pair{"text", 0}, {"map", 1}, {"json", 2}}) {
+            const std::vector<uint8_t> which = {static_cast<uint8_t>(tail)};
+            Write(root / "fuzz_check" / (v.Name + "-" + form), sound, which);
+            Write(root / "fuzz_check" / (v.Name + "-bad-sectors-" + form), failing, which);
+        }
+        Write(root / "fuzz_convert" / v.Name, sound, Bytes("\x03\x01\x05\x06\x09\x07"));
+        Write(root / "fuzz_convert" / (v.Name + "-bad-sectors"), failing, {});
+        written += 10;
+        for (const Script& script : scripts) {
+            Write(root / "fuzz_dialogue" / (v.Name + "-" + script.Name),
+                  fuzz::Compact_Volume(v.Blocks, script.Faults), Bytes(script.Tail));
             ++written;
         }
     }
@@ -156,12 +186,11 @@ int main(int argc, char** argv) {
     };
     for (const Shape_Seed& s : shapes) {
         const std::vector<uint8_t> image = builder::Demo_Volume(s.Blocks).Raw_Image(s.Built);
-        Write(root / "shape" / s.Name, {s.Order, s.Name_Byte}, image);
+        Write(root / "fuzz_shape" / s.Name, {s.Order, s.Name_Byte}, image);
         ++written;
     }
     // Recovery: byte 0 the options, then a small volume file: files removed in the middle
     // and at the end, a directory copy kept, a directory of noise.
-    std::filesystem::create_directories(root / "recover");
     auto small = [](bool copy) {
         Volume_Builder v("SMALL", 48);
         if (copy)
@@ -181,8 +210,8 @@ int main(int argc, char** argv) {
         {"removed", small(false)}, {"copy-kept", small(true)}, {"noise", noise}};
     for (const auto& [name, image] : recover_seeds) {
         for (uint8_t flags = 0; flags < 2; ++flags) {
-            Write(root / "recover" / (std::string(name) + "-" + std::to_string(flags)), {flags},
-                  image);
+            Write(root / "fuzz_recover" / (std::string(name) + "-" + std::to_string(flags)),
+                  {flags}, image);
             ++written;
         }
     }

@@ -10,10 +10,16 @@ namespace cli {
 
 namespace {
 
+// \u and four hex digits, upper case: every code here is below 10000h.
 void Json_Escape_Code(std::string& out, uint32_t code) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(code));
-    out += hex;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const char escape[] = {'\\',
+                           'u',
+                           Digits[(code >> 12) & 0xF],
+                           Digits[(code >> 8) & 0xF],
+                           Digits[(code >> 4) & 0xF],
+                           Digits[code & 0xF]};
+    out.append(escape, sizeof escape);
 }
 
 }  // namespace

@@ -128,15 +128,18 @@ Surveyed::Kind Kind_Of(const std::vector<uint8_t>& start, uint64_t size) {
 }
 
 // Every file member of the archive, told by its first bytes and its size; a member whose
-// size the archive does not say is read through to be counted. False, with the refusal in
-// error, when the archive cannot be read to its end. expanded: whether any member gave a
-// byte.
+// size the archive does not say is read through to be counted. libarchive steps past such a
+// member only by expanding it to its end, so those members may expand to the bound in all:
+// the look ends at one that passes it alone, and an archive whose members pass it together
+// is refused. False, with the refusal in error, when the archive cannot be read to its end.
+// expanded: whether any member gave a byte.
 bool Survey(const Container& c, std::vector<Surveyed>& found, std::string& error, bool& expanded) {
     std::unique_ptr<Archive_Pass> pass = c.Open(Archive_Reading::Members, error);
     if (!pass) {
         error = Unloaded(c.Path, c.Row, error);
         return false;
     }
+    uint64_t unsized = 0;
     for (std::size_t index = 0;; ++index) {
         Archive_Member member;
         const Archive_Step step = pass->Next(member);
@@ -169,6 +172,15 @@ bool Survey(const Container& c, std::vector<Surveyed>& found, std::string& error
                      ? Surveyed::Kind::Too_Large
                      : Kind_Of(start, static_cast<uint64_t>(size));
         found.push_back(std::move(s));
+        if (!member.Size_Known) {
+            if (found.back().What == Surveyed::Kind::Too_Large)
+                return true;
+            unsized += static_cast<uint64_t>(size);
+            if (unsized > c.Limit) {
+                error = Too_Large(c.Path, c.Limit);
+                return false;
+            }
+        }
     }
 }
 

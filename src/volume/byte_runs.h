@@ -40,8 +40,18 @@ inline std::size_t Run_Not_Below(const uint8_t* p, std::size_t n, uint8_t floor)
     return i;
 }
 
+// Whether all n bytes at p are value: the first is, and each is its next's. One comparison of
+// the run with itself a byte on, not a test a word (free space is mostly zeros, and every
+// unused block of a volume is asked).
+inline bool All_Of(const uint8_t* p, std::size_t n, uint8_t value) {
+    return n == 0 || (p[0] == value && std::memcmp(p, p + 1, n - 1) == 0);
+}
+
 // How many of the n bytes at p come before the first that is not value; n when all are.
+// A run to the end (a page's fill to the block's end, mostly) is told by All_Of.
 inline std::size_t Run_Of(const uint8_t* p, std::size_t n, uint8_t value) {
+    if (All_Of(p, n, value))
+        return n;
     const uint64_t all = byte_runs::Ones * value;
     std::size_t i = 0;
     while (i + 8 <= n && byte_runs::Word_At(p + i) == all)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "volume/byte_runs.h"
 #include "volume/recovery_scan.h"
 #include "volume/shape_checks.h"
 
@@ -180,7 +181,7 @@ void Kept_Blocks::Keep(int32_t block, const uint8_t* bytes, bool read) {
         return;
     if (!read) {
         Where_[block] = Unread;
-    } else if (std::all_of(bytes, bytes + 512, [](uint8_t b) { return b == 0; })) {
+    } else if (All_Of(bytes, 512, 0)) {
         Where_[block] = Zeros;
     } else {
         Where_[block] = static_cast<int32_t>(Bytes_.size());

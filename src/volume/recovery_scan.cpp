@@ -2,12 +2,12 @@
 // CODE files by their segment dictionary, data and setup files by their header's version.
 #include "volume/recovery_scan.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "volume/block_reader.h"
+#include "volume/byte_runs.h"
 #include "volume/shape_checks.h"
 
 namespace volume::recovery {
@@ -109,8 +109,7 @@ bool Data_At(Block_Cache& cache, int32_t block, std::vector<Recoverable_File>& o
 
 bool Empty_Or_Unread(Block_Cache& cache, int32_t block) {
     const uint8_t* bytes = cache.Block(block);
-    return bytes == nullptr ||
-           std::all_of(bytes, bytes + Block_Bytes, [](uint8_t b) { return b == 0; });
+    return bytes == nullptr || All_Of(bytes, Block_Bytes, 0);
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ struct Page_Reader {
 // bytes from 32 up go in runs; only the control bytes among them are looked at one by one.
 Fit Check_Page(const uint8_t* page, int bytes) {
     const auto end = static_cast<std::size_t>(bytes);
+    // A page that begins with fill is fill to its end, or no page: each byte is its next's
+    // (the unused blocks a scan looks at are mostly zeros).
+    if (end > 0 && page[0] == NUL)
+        return std::memcmp(page, page + 1, end - 1) == 0 ? Fit::None : Fit::Misfit;
     bool line_start = true;
     std::size_t i = 0;
     while (i < end) {
@@ -116,7 +120,7 @@ Fit Check_Page(const uint8_t* page, int bytes) {
         }
     }
     const bool content = i > 0;
-    if (Run_Of(page + i, end - i, NUL) != end - i)
+    if (!All_Of(page + i, end - i, NUL))
         return Fit::Misfit;
     if (!content)
         return Fit::None;
@@ -252,6 +256,9 @@ std::string Plain(std::string_view name) {
 // The furthest segment's end: the dictionary's 16 (address, length) pairs give each
 // segment's first block in the file and its length in bytes.
 int Code_File_Blocks(const uint8_t* block) {
+    // No segment has a length: no file, whatever the names hold (an empty block, mostly).
+    if (All_Of(block, 4 * Segments, 0))
+        return 0;
     int blocks = 0;
     for (int i = 0; i < Segments; ++i) {
         const uint8_t* name = block + Segment_Names_Offset + i * Segment_Name_Bytes;

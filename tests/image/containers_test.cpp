@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,12 @@ TEST(Containers, Each_Refusal_Is_One_Line_That_Names_The_File) {
             lying[at + 2] = 0x04;
         }
     }
+    // The end of its central directory damaged: read as a stream, from member to member, each
+    // would be stepped past by expanding it to its end, however far that is.
+    std::vector<uint8_t> endless =
+        Packed(Packing::Zip, {{"README", Text_Of(5000)}, {"DEMO.IMG", raw}});
+    const uint8_t end[] = {'P', 'K', 5, 6};
+    std::search(endless.begin(), endless.end(), end, end + 4)[3] = 7;
     struct Case {
         const char* Name;
         std::vector<uint8_t> Bytes;
@@ -186,6 +193,10 @@ TEST(Containers, Each_Refusal_Is_One_Line_That_Names_The_File) {
          ":DEMO.ZIP: is itself a zip archive, and psconv opens no archive inside another: "
          "unpack it first"},
         {"empty.zip", Packed(Packing::Zip, {}), {}, ": holds no disk image (no files at all)"},
+        {"endless.zip",
+         endless,
+         {},
+         ": expected a zip archive, but this one is damaged or cut short (libarchive says: "},
         {"named.gz", gz, "DEMO.IMG",
          ": --member names a file in an archive, but a gzip file holds one image, not files"},
         {"plain.img", raw, "DEMO.IMG",
@@ -227,6 +238,44 @@ TEST(Containers, What_Expands_Past_The_Largest_Image_Is_Refused_Before_It_Is_Hel
     const uint64_t given = archives.Bytes_Given();
     EXPECT_EQ(Open(zip, "ZEROS", host).Error, zip + ":ZEROS" + says);
     EXPECT_EQ(archives.Bytes_Given(), given + 100);
+}
+
+// libarchive steps past a member whose size the archive does not say only by expanding it
+// to its end: such members cost the bound in all, wherever they lie.
+TEST(Containers, Members_Of_Unstated_Size_Expand_No_More_Than_The_Bound) {
+    Temp_Dir dir;
+    const std::string zip = dir.File("streamed.zip");
+    test_support::Write_Host_File(zip, Packed(Packing::Zip, {}));
+    constexpr uint64_t Limit = 1 << 20;
+    const std::string says = ": expands to more than " + std::to_string(Limit) +
+                             " bytes, more than a disk image of any format psconv reads "
+                             "holds; not read further";
+    const platform::Memory_Member image{.Name = "DEMO.IMG",
+                                        .Bytes = builder::Demo_Volume().Raw_Image()};
+    struct Case {
+        const char* Name;
+        std::vector<platform::Memory_Member> Members;
+        std::string Says;
+    };
+    const std::vector<Case> cases = {
+        {"a bomb before the image",
+         {{.Name = "ZEROS", .Size_Known = false, .Zeros_After = uint64_t{1} << 40}, image},
+         ":ZEROS" + says},
+        {"two texts that pass the bound together",
+         {{.Name = "A.TXT", .Bytes = Text_Of(600000), .Size_Known = false},
+          {.Name = "B.TXT", .Bytes = Text_Of(600000), .Size_Known = false},
+          image},
+         says},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        platform::Memory_Archives archives;
+        archives.Members = c.Members;
+        const Opened_Image opened =
+            Open(zip, std::nullopt, {.Archives = archives, .Expand_Limit = Limit});
+        EXPECT_EQ(opened.Error, zip + c.Says);
+        EXPECT_LE(archives.Bytes_Given(), 2 * (Limit + 1));
+    }
 }
 
 // A container's signature is a few bytes, which a raw image's first sector may begin with.

@@ -180,6 +180,19 @@ TEST(Memory_Disk, FailsOnDemandAndCountsRequests) {
     EXPECT_EQ(disk.Read_Sector(0, 0, 1, sector), 0);
 }
 
+TEST(Memory_Disk, A_Reset_Leaves_It_As_New) {
+    platform::Memory_Disk disk;
+    disk.Sector(39, 1, 8)[511] = 0x5A;
+    disk.Fail(0, 0, 1, Sector_Not_Found);
+    uint8_t sector[512] = {};
+    EXPECT_EQ(disk.Read_Sector(0, 0, 1, sector), Sector_Not_Found);
+    disk.Reset();
+    EXPECT_EQ(disk.Sector(39, 1, 8)[511], 0);
+    EXPECT_EQ(disk.Requests_Of(0, 0, 1), 0);
+    EXPECT_EQ(disk.Read_Sector(0, 0, 1, sector), 0);
+    EXPECT_EQ(disk.Requests(), 1);
+}
+
 TEST(Memory_Disk, LoadsARawImageInAlternatingOrder) {
     std::vector<uint8_t> raw(platform::Raw_Image_Bytes, 0);
     raw[((7 * 2 + 1) * 8 + 2) * 512] = 0x77;  // cylinder 7, head 1, sector 3

@@ -61,6 +61,13 @@ TEST(Screen_Model, Scrolls_A_Window_Up_And_Down_Inside_It_Only) {
               "789");
     EXPECT_EQ(down.At(2, 0).Attribute, 0x70);
     EXPECT_EQ(down.At(4, 0).Attribute, 0x07);
+
+    Screen_Model inner = Numbered();
+    inner.Scroll_Up(1, 0x07, 2, 1, 4, 1);  // column 1 only
+    std::string columns;
+    for (int row = 1; row <= 5; ++row)
+        columns += inner.Row_Bytes(row).substr(0, 2);
+    EXPECT_EQ(columns, "1b2d3e4 5f");
 }
 
 TEST(Screen_Model, A_Count_Of_Zero_Or_The_Height_Blanks_The_Window) {
@@ -73,6 +80,30 @@ TEST(Screen_Model, A_Count_Of_Zero_Or_The_Height_Blanks_The_Window) {
     Screen_Model screen = Numbered();
     screen.Scroll_Up(4, 0x07, 5, 0, 9, 79);  // one row short of the height
     EXPECT_EQ(Column0(screen, 0, 9), "012349    ");
+}
+
+// Runs of plain bytes go a row's part at a time; what they leave is what the bytes one at a
+// time leave: the wrap after column 79, the scroll below row 24 (with the attribute at the
+// cursor), the controls between them, the count of changes.
+TEST(Screen_Model, Text_Leaves_What_Its_Bytes_One_At_A_Time_Leave) {
+    std::string text = "ab\rc\n" + std::string(200, 'x') + "\b\b\a\byz";
+    for (int line = 0; line < 30; ++line)
+        text += "line " + std::to_string(line) + "\r\n";
+    text += std::string(85, 'w') + "\a" + std::string(79, 'v') + "\b\r\n\n";
+    Screen_Model at_once, one_by_one;
+    at_once.Scroll_Up(1, 0x1e, 24, 0, 24, 79);
+    one_by_one.Scroll_Up(1, 0x1e, 24, 0, 24, 79);
+    at_once.Put_Text(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (char ch : text)
+        one_by_one.Put_Char(static_cast<uint8_t>(ch));
+    for (int row = 0; row < Screen_Model::Rows; ++row) {
+        EXPECT_EQ(at_once.Row_Bytes(row), one_by_one.Row_Bytes(row)) << row;
+        for (int column = 0; column < Screen_Model::Columns; ++column)
+            ASSERT_EQ(at_once.At(row, column).Attribute, one_by_one.At(row, column).Attribute);
+    }
+    EXPECT_EQ(at_once.Cursor_Row(), one_by_one.Cursor_Row());
+    EXPECT_EQ(at_once.Cursor_Column(), one_by_one.Cursor_Column());
+    EXPECT_EQ(at_once.Changes(), one_by_one.Changes());
 }
 
 TEST(Screen_Model, Console_Bytes_Move_The_Cursor_As_DOS_Does) {

@@ -26,7 +26,7 @@ TEST(Byte_Runs, Run_Not_Below_Ends_At_The_First_Low_Byte) {
     }
 }
 
-TEST(Byte_Runs, Run_Of_Ends_At_The_First_Other_Byte) {
+TEST(Byte_Runs, Run_Of_Ends_At_The_First_Other_Byte_And_All_Of_Tells_None) {
     for (const uint8_t value : {uint8_t{0}, uint8_t{13}, uint8_t{0xFF}}) {
         for (std::size_t start = 0; start < 8; ++start) {
             for (std::size_t at = 0; at <= 40; ++at) {
@@ -36,6 +36,11 @@ TEST(Byte_Runs, Run_Of_Ends_At_The_First_Other_Byte) {
                 SCOPED_TRACE(testing::Message() << int{value} << " " << start << " " << at);
                 EXPECT_EQ(volume::Run_Of(bytes.data() + start, 40, value), at);
                 EXPECT_EQ(volume::Run_Of(bytes.data() + start, at / 2, value), at / 2);
+                EXPECT_EQ(volume::All_Of(bytes.data() + start, 40, value), at == 40);
+                EXPECT_TRUE(volume::All_Of(bytes.data() + start, at, value));
+                // A run of another byte, of which only the first differs.
+                std::vector<uint8_t> other(40, static_cast<uint8_t>(value ^ 0x80));
+                EXPECT_EQ(volume::All_Of(other.data(), at, value), at == 0);
             }
         }
     }

@@ -24,7 +24,12 @@ struct Libarchive {
     decltype(&archive_read_new) Read_New = nullptr;
     decltype(&archive_read_free) Read_Free = nullptr;
     decltype(&archive_read_support_filter_all) Support_Filter_All = nullptr;
-    decltype(&archive_read_support_format_all) Support_Format_All = nullptr;
+    decltype(&archive_read_support_format_tar) Support_Format_Tar = nullptr;
+    decltype(&archive_read_support_format_7zip) Support_Format_7zip = nullptr;
+    decltype(&archive_read_support_format_rar) Support_Format_Rar = nullptr;
+    decltype(&archive_read_support_format_rar5) Support_Format_Rar5 = nullptr;
+    decltype(&archive_read_support_format_zip_seekable) Support_Format_Zip_Seekable = nullptr;
+    decltype(&archive_read_support_format_zip_streamable) Support_Format_Zip_Streamable = nullptr;
     decltype(&archive_read_support_format_raw) Support_Format_Raw = nullptr;
     decltype(&archive_read_set_seek_callback) Set_Seek_Callback = nullptr;
     decltype(&archive_read_open2) Open2 = nullptr;
@@ -63,7 +68,12 @@ const Libarchive* Loaded(std::string& error) {
         bind(calls.Read_New, "archive_read_new");
         bind(calls.Read_Free, "archive_read_free");
         bind(calls.Support_Filter_All, "archive_read_support_filter_all");
-        bind(calls.Support_Format_All, "archive_read_support_format_all");
+        bind(calls.Support_Format_Tar, "archive_read_support_format_tar");
+        bind(calls.Support_Format_7zip, "archive_read_support_format_7zip");
+        bind(calls.Support_Format_Rar, "archive_read_support_format_rar");
+        bind(calls.Support_Format_Rar5, "archive_read_support_format_rar5");
+        bind(calls.Support_Format_Zip_Seekable, "archive_read_support_format_zip_seekable");
+        bind(calls.Support_Format_Zip_Streamable, "archive_read_support_format_zip_streamable");
         bind(calls.Support_Format_Raw, "archive_read_support_format_raw");
         bind(calls.Set_Seek_Callback, "archive_read_set_seek_callback");
         bind(calls.Open2, "archive_read_open2");
@@ -97,10 +107,23 @@ class Libarchive_Pass : public Archive_Pass {
             return;
         }
         Calls_.Support_Filter_All(Archive_);
-        if (how == Archive_Reading::Stream)
+        if (how == Archive_Reading::Stream) {
             Calls_.Support_Format_Raw(Archive_);
-        else
-            Calls_.Support_Format_All(Archive_);
+        } else {
+            // The archives of the containers' table. A zip is read by its central directory:
+            // read as a stream, a member whose lengths follow its data is stepped past only
+            // by expanding it to its end, which a bomb makes as long as it likes.
+            Calls_.Support_Format_Tar(Archive_);
+            Calls_.Support_Format_7zip(Archive_);
+            Calls_.Support_Format_Rar(Archive_);
+            Calls_.Support_Format_Rar5(Archive_);
+            // The reader by the central directory looks for its end past the first byte, so
+            // an empty zip, which is its end alone, is read as a stream: it has no member.
+            if (Begins_With_Its_End())
+                Calls_.Support_Format_Zip_Streamable(Archive_);
+            else
+                Calls_.Support_Format_Zip_Seekable(Archive_);
+        }
         Calls_.Set_Seek_Callback(Archive_, Seek);
         if (Calls_.Open2(Archive_, this, nullptr, Read, Skip, nullptr) != ARCHIVE_OK)
             Failure_ = Said();
@@ -156,6 +179,13 @@ class Libarchive_Pass : public Archive_Pass {
 
   private:
     static constexpr std::size_t Chunk_Bytes = 64 * 1024;
+
+    // Whether the file begins with a zip's end of central directory.
+    bool Begins_With_Its_End() const {
+        uint8_t start[4] = {};
+        return Reads_.Read_At(Fd_, start, sizeof start, 0) == sizeof start &&
+               std::memcmp(start, "PK\x05\x06", sizeof start) == 0;
+    }
 
     // libarchive's words on one line: some of its messages end in a line end, or hold one.
     std::string Said() const {

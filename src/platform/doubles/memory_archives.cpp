@@ -15,6 +15,11 @@ class Memory_Pass : public Archive_Pass {
             Error_ = Archives_.List_Error_;
             return Archive_Step::Failed;
         }
+        // libarchive finds the end of a member of unstated size by expanding what is left.
+        if (Met_ > 0 && !Archives_.Members[Met_ - 1].Size_Known) {
+            const Memory_Member& last = Archives_.Members[Met_ - 1];
+            Archives_.Bytes_Given_ += last.Bytes.size() + last.Zeros_After - At_;
+        }
         if (Met_ >= Archives_.Members.size())
             return Archive_Step::End;
         const Memory_Member& m = Archives_.Members[Met_++];

@@ -25,7 +25,8 @@ struct Memory_Member {
 
 // libarchive over members in memory, whatever the file's descriptor holds: each pass gives
 // them in turn. Opens fail on demand (libarchive cannot be loaded), and so does the listing
-// after a number of members; it counts the passes made and the bytes given.
+// after a number of members; it counts the passes made and the bytes expanded: those given,
+// and the rest of a member of unstated size that a pass steps past.
 class Memory_Archives : public Archives {
   public:
     std::vector<Memory_Member> Members;

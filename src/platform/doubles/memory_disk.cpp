@@ -6,16 +6,12 @@
 namespace platform {
 
 Memory_Disk::Memory_Disk()
-    : Sectors_(Sector_Total), Faults_(Sector_Total), Requests_Per_Sector_(Sector_Total, 0) {
-    for (auto& s : Sectors_)
-        s.fill(0);
-}
+    : Bytes_(Raw_Image_Bytes, 0), Faults_(Sector_Total), Requests_Per_Sector_(Sector_Total, 0) {}
 
 Memory_Disk::Memory_Disk(const std::vector<uint8_t>& raw_image) : Memory_Disk() {
     const std::size_t total = std::min<std::size_t>(raw_image.size(), Raw_Image_Bytes);
-    for (std::size_t i = 0; i < total; ++i) {
-        Sectors_[i / Sector_Bytes][i % Sector_Bytes] = raw_image[i];
-    }
+    if (total > 0)
+        std::memcpy(Bytes_.data(), raw_image.data(), total);
 }
 
 int Memory_Disk::Index(int cylinder, int head, int sector) {
@@ -39,13 +35,13 @@ uint8_t Memory_Disk::Read_Sector(int cylinder, int head, int sector, uint8_t* bu
             --fault.Remaining;
         return fault.Status;
     }
-    std::memcpy(buffer, Sectors_[index].data(), Sector_Bytes);
+    std::memcpy(buffer, Bytes_.data() + std::size_t{Sector_Bytes} * index, Sector_Bytes);
     return BIOS_Status::Success;
 }
 
 uint8_t* Memory_Disk::Sector(int cylinder, int head, int sector) {
     const int index = Index(cylinder, head, sector);
-    return index < 0 ? nullptr : Sectors_[index].data();
+    return index < 0 ? nullptr : Bytes_.data() + std::size_t{Sector_Bytes} * index;
 }
 
 void Memory_Disk::Fail(int cylinder, int head, int sector, uint8_t status, int times) {
@@ -56,6 +52,13 @@ void Memory_Disk::Fail(int cylinder, int head, int sector, uint8_t status, int t
 
 void Memory_Disk::Clear_Faults() {
     std::fill(Faults_.begin(), Faults_.end(), Fault{});
+}
+
+void Memory_Disk::Reset() {
+    std::memset(Bytes_.data(), 0, Bytes_.size());
+    Clear_Faults();
+    std::fill(Requests_Per_Sector_.begin(), Requests_Per_Sector_.end(), 0);
+    Requests_ = 0;
 }
 
 int Memory_Disk::Requests_Of(int cylinder, int head, int sector) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +22,9 @@ class Memory_Disk : public Disk_Source {
     // The sector fails `times` requests with status, then reads (times < 0: never reads).
     void Fail(int cylinder, int head, int sector, uint8_t status, int times = -1);
     void Clear_Faults();
+    // Blank as a new one: every byte zero, no fault, no request counted. A fuzz target keeps
+    // one disk for all its inputs this way.
+    void Reset();
 
     int Requests() const { return Requests_; }
     int Requests_Of(int cylinder, int head, int sector) const;
@@ -34,7 +36,9 @@ class Memory_Disk : public Disk_Source {
         uint8_t Status = 0;
         int Remaining = 0;  // < 0 for ever
     };
-    std::vector<std::array<uint8_t, Sector_Bytes>> Sectors_;
+    // The sectors in raw (alternating) order, one run of bytes, so that an image is taken
+    // with one copy.
+    std::vector<uint8_t> Bytes_;
     std::vector<Fault> Faults_;
     std::vector<int> Requests_Per_Sector_;
     int Requests_ = 0;

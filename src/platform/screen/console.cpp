@@ -3,8 +3,7 @@
 namespace platform {
 
 void Console::Write(const uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        Screen_.Put_Char(bytes[i]);
+    Screen_.Put_Text(bytes, count);
 }
 
 void Console::Write(std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -21,7 +23,7 @@ class Screen_Model {
 
     Screen_Model();
 
-    const Cell& At(int row, int column) const { return Cells_[row][column]; }
+    Cell At(int row, int column) const { return {Chars_[row][column], Attributes_[row][column]}; }
     int Cursor_Row() const { return Cursor_Row_; }
     int Cursor_Column() const { return Cursor_Column_; }
     uint8_t Video_Mode() const { return Video_Mode_; }
@@ -44,9 +46,15 @@ class Screen_Model {
     // 0, LF to the next row, BS one column back, BEL nothing; any other byte is stored and
     // the cursor advances, wrapping after column 79. Moving below row 24 scrolls the screen.
     void Put_Char(uint8_t byte);
+    // Console output of count bytes, as Put_Char of each in turn; the plain bytes between
+    // the control bytes are stored a row's part at a time.
+    void Put_Text(const uint8_t* bytes, std::size_t count);
 
-    // The bytes of one row, all 80 of them.
-    std::string Row_Bytes(int row) const;
+    // The bytes of one row, all 80 of them; as a view, good until the screen changes.
+    std::string Row_Bytes(int row) const { return std::string(Row_View(row)); }
+    std::string_view Row_View(int row) const {
+        return {reinterpret_cast<const char*>(Chars_[row]), Columns};
+    }
     // One row as UTF-8, code page 437 shown as Unicode, trailing blanks removed.
     std::string Row_Text(int row) const;
     // The whole screen as 25 lines of Row_Text, each ended by a line feed.
@@ -57,7 +65,13 @@ class Screen_Model {
 
   private:
     void New_Line();
-    Cell Cells_[Rows][Columns];
+    void Put_Plain(const uint8_t* bytes, std::size_t count);
+    void Move_Rows(int from_row, int to_row, int count, int left, int right);
+    void Blank_Rows(int first, int last, int left, int right, uint8_t attribute);
+    // The cells' characters and attributes apart, so that a row's run of either is one
+    // copy or one fill.
+    uint8_t Chars_[Rows][Columns];
+    uint8_t Attributes_[Rows][Columns];
     int Cursor_Row_ = 0;
     int Cursor_Column_ = 0;
     uint8_t Video_Mode_ = 3;  // 80 x 25 colour text
