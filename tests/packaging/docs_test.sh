@@ -163,7 +163,7 @@ cases=(
     "psconv -a |disk.img notes.txt out"
     "psconv -a disk.img --sides |alternating dos33 logical out-and-back prodos sequential"
     "psconv -a disk.img --order l|logical"
-    "psconv --format |2img apridisk auto copyqm dsk edsk floppy imd jv3 ldbs nanowasp nib qrst raw tele ydsk"
+    "psconv --format |2img apridisk auto copyqm dsk edsk floppy hfe imd jv3 kryoflux ldbs nanowasp nib qrst raw scp tele woz ydsk"
     "psconv --format = i|imd"
     "psconv list --format = imd d|disk.img"
     "psconv list --j|--json"
