@@ -145,8 +145,8 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
     }
     if (row.Format == Image_Format::Copyqm && file.Signed) {
         if (const std::string fault = Copyqm_Fault(file.Content); !fault.empty())
-            return Refused(name + ": expected " + what + ", but this one is damaged (" + fault +
-                           ")");
+            return No_Sectors(name + ": expected " + what + ", but this one is damaged (" + fault +
+                              ")");
     }
 
     platform::Captured_Complaints complaints;
