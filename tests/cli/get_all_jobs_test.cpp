@@ -229,9 +229,10 @@ TEST_F(Jobs, AWorkerThatDiesFailsItsImageAlone) {
     std::string expected;
     int failed = 0;
     for (int i = 0; i < 5; ++i) {
-        const std::string d = "d" + std::to_string(i);
-        if (r.Err.find("psconv: " + d + ".img" + ended) != std::string::npos) {
-            expected += "psconv: " + d + ".img" + ended;
+        const std::string d = Numbered("d", i, "");
+        const std::string line = Numbered("psconv: d", i, ".img") + ended;
+        if (r.Err.find(line) != std::string::npos) {
+            expected += line;
             ++failed;
             continue;
         }
