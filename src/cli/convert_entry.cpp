@@ -90,11 +90,7 @@ void Remove_Damaged_Copies(Session& s, const std::string& image, const std::stri
     const std::vector<std::string>* names = dos.Current_Names();
     if (names == nullptr)
         return;
-    std::vector<std::string> copies;
-    for (const std::string& name : *names) {
-        if (Is_Damaged_Copy_Of(name, host_name))
-            copies.push_back(name);
-    }
+    const std::vector<std::string> copies = Damaged_Copies_Of(*names, host_name);
     std::string removed, kept;
     for (const std::string& copy : copies) {
         std::string& list = dos.Remove_Current_Entry(copy) == 0 ? removed : kept;

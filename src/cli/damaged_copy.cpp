@@ -60,6 +60,19 @@ bool Is_Damaged_Copy_Of(std::string_view name, std::string_view host_name) {
     return true;
 }
 
+// Every name of the directory is looked at after every sound file: most are too short to
+// be a copy's, told so here without a call.
+std::vector<std::string> Damaged_Copies_Of(const std::vector<std::string>& names,
+                                           std::string_view host_name) {
+    std::vector<std::string> copies;
+    for (const std::string& name : names) {
+        if (name.size() >= host_name.size() + Damaged_Mark.size() &&
+            Is_Damaged_Copy_Of(name, host_name))
+            copies.push_back(name);
+    }
+    return copies;
+}
+
 std::string Damage_Map(const volume::Conversion_Outcome& o, const Map_Source& source) {
     std::vector<std::string> comments = {
         "Mapfile of a damaged conversion, in the form of GNU ddrescue's: '+' marks the",

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "volume/directory.h"
 #include "volume/outcome.h"
@@ -22,6 +23,9 @@ std::string Damaged_Name(std::string_view host_name, int n);
 
 // Whether name is a damaged copy of host_name, or the map of one, the case of a to z aside.
 bool Is_Damaged_Copy_Of(std::string_view name, std::string_view host_name);
+// The names, of those given, that Is_Damaged_Copy_Of tells are of host_name.
+std::vector<std::string> Damaged_Copies_Of(const std::vector<std::string>& names,
+                                           std::string_view host_name);
 
 // What the map says beside the blocks: where the copy came from.
 struct Map_Source {

@@ -106,16 +106,28 @@ std::string Cp437_To_Utf8(uint8_t byte) {
     return out;
 }
 
+namespace {
+
+// Where the run of ASCII from at ends: it is the same in both encodings, and the whole of
+// most names, so it goes across in one append.
+std::size_t Ascii_End(std::string_view text, std::size_t at) {
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+}  // namespace
+
 std::string Utf8_To_Cp437(std::string_view utf8, bool keep_stray_bytes) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t plain = Ascii_End(utf8, at);
+        out.append(utf8.substr(at, plain - at));
+        at = plain;
+        if (at == utf8.size())
+            break;
         const auto byte = static_cast<unsigned char>(utf8[at]);
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++at;
-            continue;
-        }
         char32_t code = 0;
         if (const std::size_t length = Decode(utf8, at, code)) {
             const uint8_t mapped = High_Byte_Of(code);
@@ -142,12 +154,13 @@ std::string Host_Name_To_DOS(std::string_view host_name) {
 std::string DOS_Name_To_Host(std::string_view dos_name) {
     std::string out;
     out.reserve(dos_name.size());
-    for (const char c : dos_name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            out += c;
-        else
-            Append_Utf8(out, High_Half[byte - 0x80]);
+    for (std::size_t at = 0; at < dos_name.size(); ++at) {
+        const std::size_t plain = Ascii_End(dos_name, at);
+        out.append(dos_name.substr(at, plain - at));
+        at = plain;
+        if (at == dos_name.size())
+            break;
+        Append_Utf8(out, High_Half[static_cast<unsigned char>(dos_name[at]) - 0x80]);
     }
     return out;
 }

@@ -278,8 +278,9 @@ void DOS::Gather_Or_Replay(New_File& file, const std::optional<New_File::Write_F
         if (other.Is_Open() && other.Is_Gathering())
             return;
     }
+    // Only the bytes gathered are ever read: the buffer needs no zeros first.
     if (!Gather_Buffer_)
-        Gather_Buffer_ = std::make_unique<uint8_t[]>(Gather_Bytes);
+        Gather_Buffer_ = std::make_unique_for_overwrite<uint8_t[]>(Gather_Bytes);
     file.Gather_Writes(Gather_Buffer_.get(), Gather_Bytes);
 }
 

@@ -1,6 +1,9 @@
 #include "platform/dos/dos_names.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "platform/code_page_437.h"
 #include "platform/dos/dos_errors.h"
@@ -78,37 +81,15 @@ Likeness Compare_Host_Name(const std::string& host_name, std::string_view typed)
 
 }  // namespace
 
+// Made in one allocation: every lookup and every change of a name makes one.
 std::string Host_Path_In(const std::string& directory, std::string_view name) {
-    std::string path = directory;
+    std::string path;
+    path.reserve(directory.size() + 1 + name.size());
+    path = directory;
     if (path.empty() || path.back() != '/')
         path += '/';
     path += name;
     return path;
-}
-
-bool Is_DOS_Wildcard(char c) {
-    return c == '*' || c == '?';
-}
-
-bool DOS_Refuses_Character(char c) {
-    if (Is_DOS_Control_Character(c))
-        return true;
-    switch (c) {
-        case '"':
-        case '+':
-        case ',':
-        case ';':
-        case '<':
-        case '=':
-        case '>':
-        case '[':
-        case ']':
-        case '|':
-        case ':':
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool DOS_Same_Name(std::string_view a, std::string_view b) {
@@ -121,17 +102,22 @@ bool DOS_Same_Name(std::string_view a, std::string_view b) {
     return true;
 }
 
-namespace {
-
 // A name's code page characters, a to z upper-cased: DOS's names compare equal so.
-std::string Folded(std::string_view dos_name) {
-    std::string folded(dos_name);
-    for (char& c : folded)
+Directory_Listing::Folded_Name Directory_Listing::Fold(std::string_view dos_name) {
+    Folded_Name folded{std::string(dos_name), 0};
+    for (char& c : folded.Text)
         c = Upper(c);
+    folded.Hash = std::hash<std::string>{}(folded.Text);
     return folded;
 }
 
-}  // namespace
+// A host name of printable ASCII, the usual kind, is its own code page characters.
+Directory_Listing::Folded_Name Directory_Listing::Fold_Host(std::string_view host_name) {
+    const bool plain = std::all_of(host_name.begin(), host_name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    return plain ? Fold(host_name) : Fold(Host_Name_To_DOS(host_name));
+}
 
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
@@ -154,11 +140,11 @@ int Match_DOS_Component(const std::vector<std::string>& names, std::string_view 
 int Directory_Listing::Match(std::string_view typed) const {
     if (Match_Kept_ && typed == Matched_Typed_)
         return Matched_;
-    std::string key = Folded(typed);
+    Folded_Name key = Fold(typed);
     int best = -1;
     std::string best_name;
     for (std::size_t i = 0; i < Folded_.size(); ++i) {
-        if (Folded_[i] != key)
+        if (Folded_[i].Hash != key.Hash || Folded_[i].Text != key.Text)
             continue;
         std::string name = Host_Name_To_DOS(Names_[i]);
         if (name == typed) {
@@ -181,7 +167,7 @@ void Directory_Listing::Fold_All() {
     Match_Kept_ = false;
     Folded_.resize(Names_.size());
     for (std::size_t i = 0; i < Names_.size(); ++i)
-        Folded_[i] = Folded(Host_Name_To_DOS(Names_[i]));
+        Folded_[i] = Fold_Host(Names_[i]);
 }
 
 int Directory_Listing::Names(Host_Files& files, const std::string& directory,
@@ -258,7 +244,7 @@ void Directory_Listing::Change(std::string_view gone, std::string_view made, boo
                     Matched_ = static_cast<int>(i);
                 Names_[i].swap(Names_.back());
                 Names_.pop_back();
-                Folded_[i].swap(Folded_.back());
+                std::swap(Folded_[i], Folded_.back());
                 Folded_.pop_back();
                 break;
             }
@@ -266,14 +252,16 @@ void Directory_Listing::Change(std::string_view gone, std::string_view made, boo
     }
     if (made.empty())
         return;
+    Folded_Name folded = Fold_Host(made);
     if (!made_new) {
-        for (const std::string& name : Names_) {
-            if (name == made)
+        // A name the same as made folds as made does.
+        for (std::size_t i = 0; i < Names_.size(); ++i) {
+            if (Folded_[i].Hash == folded.Hash && Names_[i] == made)
                 return;
         }
     }
     Names_.emplace_back(made);
-    Folded_.push_back(Folded(Host_Name_To_DOS(made)));
+    Folded_.push_back(std::move(folded));
     if (Folded_.back() == Matched_Key_)
         Match_Kept_ = false;
 }
@@ -291,9 +279,9 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
 
     // Every character is checked before anything is looked up, so that a refused name
     // never reaches the host.
-    const auto last_separator = rest.find_last_of("\\/");
-    const std::size_t last_start =
-        last_separator == std::string_view::npos ? 0 : last_separator + 1;
+    std::size_t last_start = rest.size();
+    while (last_start > 0 && !Is_Separator(rest[last_start - 1]))
+        --last_start;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (DOS_Refuses_Character(rest[i]))
             return Refused();
@@ -311,9 +299,11 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
 
     std::vector<std::string> own_names;
     while (true) {
-        const auto separator = rest.find_first_of("\\/");
+        std::size_t separator = 0;
+        while (separator < rest.size() && !Is_Separator(rest[separator]))
+            ++separator;
         const std::string_view component = rest.substr(0, separator);
-        const bool last = separator == std::string_view::npos;
+        const bool last = separator == rest.size();
         if (component.empty())
             return Refused();
 
@@ -339,7 +329,7 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
                                                  : files.List(directory, own_names)) {
             return Host_Failed(error);
         }
-        const bool has_wildcards = component.find_first_of("*?") != std::string_view::npos;
+        const bool has_wildcards = std::any_of(component.begin(), component.end(), Is_DOS_Wildcard);
         const int match = has_wildcards        ? -1
                           : listing != nullptr ? listing->Match(component)
                                                : Match_DOS_Component(*names, component);

@@ -94,12 +94,19 @@ class Directory_Listing {
     Host_Files::File_Status State_;  // the directory's when the names were last right
     std::vector<std::string> Names_;
     // Each name's code page characters with a to z upper-cased: the names that DOS takes for
-    // one compare equal.
-    std::vector<std::string> Folded_;
+    // one compare equal. Their hash tells most names apart without comparing their bytes.
+    struct Folded_Name {
+        std::string Text;
+        std::size_t Hash = 0;
+        bool operator==(const Folded_Name&) const = default;
+    };
+    std::vector<Folded_Name> Folded_;
+    static Folded_Name Fold(std::string_view dos_name);
+    static Folded_Name Fold_Host(std::string_view host_name);
     // The last match, kept while no name folded as its name comes or goes: a file's name is
     // looked up by the command, by DOS's create and where it takes its name.
     mutable std::string Matched_Typed_;
-    mutable std::string Matched_Key_;
+    mutable Folded_Name Matched_Key_;
     mutable int Matched_ = -1;
     mutable bool Match_Kept_ = false;
 };
@@ -111,8 +118,29 @@ inline bool Is_DOS_Control_Character(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
 }
-bool Is_DOS_Wildcard(char c);
-bool DOS_Refuses_Character(char c);
+inline bool Is_DOS_Wildcard(char c) {
+    return c == '*' || c == '?';
+}
+inline bool DOS_Refuses_Character(char c) {
+    if (Is_DOS_Control_Character(c))
+        return true;
+    switch (c) {
+        case '"':
+        case '+':
+        case ',':
+        case ';':
+        case '<':
+        case '=':
+        case '>':
+        case '[':
+        case ']':
+        case '|':
+        case ':':
+            return true;
+        default:
+            return false;
+    }
+}
 
 // The host name that a typed component names among the names of one directory, each taken
 // as its code page characters (Host_Name_To_DOS), as DOS compares names: the exact

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/code_page_437.h"
 #include "platform/dos/dos_entries.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr std::size_t Name_Part = 200;
 constexpr int Tries = 100;
 constexpr std::string_view Mark = ".psconv-";
+// The most digits a temporary's number has.
+constexpr std::size_t Number_Digits = std::numeric_limits<unsigned long>::digits10 + 1;
 
 // The process's id, asked of the host once, and again in a child that fork made.
 long Own_Id() {
@@ -52,6 +55,15 @@ bool All_Digits(std::string_view text) {
     return true;
 }
 
+// Where the last component of a path starts: memrchr, not a loop a byte at a time over
+// the whole path, for every create and every naming asks it.
+std::size_t Name_Start(const std::string& path) {
+    const void* slash = ::memrchr(path.data(), '/', path.size());
+    return slash == nullptr
+               ? 0
+               : static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1;
+}
+
 }  // namespace
 
 long Own_Process_Id() {
@@ -73,20 +85,26 @@ long Temporary_Maker(std::string_view host_name) {
 }
 
 std::string_view New_File::Name_Of(const std::string& path) {
-    return std::string_view(path).substr(path.rfind('/') + 1);
+    return std::string_view(path).substr(Name_Start(path));
 }
 
 int New_File::Open(Host_Files& files, const std::string& directory, const std::string& path,
                    unsigned mode, Directory_Listing* listing, std::optional<std::time_t> modified) {
     static unsigned long Made = 0;
-    const std::size_t slash = path.rfind('/');
+    const std::size_t name = Name_Start(path);
     // Appended piece by piece: "." + a string trips a GCC 12 -Wrestrict false positive.
-    std::string stem = path.substr(0, slash + 1);
-    stem.append(".").append(path, slash + 1, Name_Part);
+    // Room for it all, and for the number after it, is made once.
+    std::string stem;
+    stem.reserve(path.size() + 1 + Mark.size() + Process_Id().size() + 2 + Number_Digits);
+    stem.append(path, 0, name);
+    stem.append(".").append(path, name, Name_Part);
     stem.append(Mark).append(Process_Id()).append("-");
+    const std::size_t stem_size = stem.size();
     int error = EEXIST;
     for (int i = 0; i < Tries && error == EEXIST; ++i) {
-        std::string temporary = stem + std::to_string(++Made);
+        stem.resize(stem_size);
+        stem += std::to_string(++Made);
+        std::string temporary = stem;
         // In the table before it exists, so that no moment passes with the file there and
         // not in the table.
         const bool remembered = Remember_Unfinished(temporary);
@@ -283,7 +301,10 @@ int New_File::Name(Host_Files& files, std::string_view name, Replacing how) {
                 spelled = (*names)[static_cast<std::size_t>(match)];
         }
     }
-    const std::string to = Path_.substr(0, Path_.rfind('/') + 1).append(spelled);
+    const std::size_t start = Name_Start(Path_);
+    std::string to;
+    to.reserve(start + spelled.size());
+    to.append(Path_, 0, start).append(spelled);
     // The name free, as it mostly is, the file takes it in one step with no look first;
     // taken (or where the file system cannot tell), what has it now is looked at and
     // replaced only if `how` may replace it.
