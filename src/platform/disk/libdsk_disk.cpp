@@ -180,13 +180,45 @@ std::vector<int> Descriptors_On(dev_t device, ino_t inode, const std::vector<int
     return found;
 }
 
+#if defined(__GLIBC__)
+// glibc's list of every open stream and its lock: exported since glibc 2.2.5, though no
+// header declares them now. The list's FILEs are its own, chained by _chain.
+extern "C" {
+extern FILE* _IO_list_all;
+void _IO_list_lock();
+void _IO_list_unlock();
+}
+
+// The stream on the descriptor, found on glibc's list; nullptr when none is.
+FILE* Stream_On(int fd) {
+    FILE* found = nullptr;
+    _IO_list_lock();
+    for (FILE* stream = _IO_list_all; stream != nullptr && found == nullptr;
+         stream = stream->_chain) {
+        if (stream->_fileno == fd)
+            found = stream;
+    }
+    _IO_list_unlock();
+    return found;
+}
+#else
+FILE* Stream_On(int) {
+    return nullptr;
+}
+#endif
+
 // A failed open of libdsk's ImageDisk driver leaves the image's stream open, its FILE lost.
-// Its descriptor is closed here, lest every bad image cost one: nothing can reach the
-// stream again but the C library's flush at exit, which for a stream that was only read at
-// most moves the offset of whatever descriptor has the number then.
+// The descriptor is one on psconv's own copy that was not open before the open, so the
+// stream on it is that lost one, which nothing can reach again: it is closed, its FILE and
+// buffer freed, lest every bad image cost them (and the fuzzer a scan of the heap for a
+// leak). Where the C library's streams cannot be found, the descriptor alone is closed.
 void Close_Left_Open(dev_t device, ino_t inode, const std::vector<int>& before) {
-    for (const int fd : Descriptors_On(device, inode, before))
-        ::close(fd);
+    for (const int fd : Descriptors_On(device, inode, before)) {
+        if (FILE* lost = Stream_On(fd))
+            std::fclose(lost);
+        else
+            ::close(fd);
+    }
 }
 
 }  // namespace
