@@ -3,10 +3,11 @@
 #   1. user-space instructions per source byte, by callgrind: of a menu batch (item 3), of
 #      get-all over a volume of data and setup files, of get-all --text over a volume of
 #      TEXT files, and the shape finder's share of that run;
-#   2. get-all over COUNT demo images against cp -r of the tree it writes and against the
-#      floor writer over that tree, in ROUNDS rounds taking the three in turn (min, median
-#      and max), and get-all's peak resident size over COUNT and over BIG images;
-#   3. system calls per output file of get-all over the COUNT images, by strace;
+#   2. get-all over COUNT demo images, with the default jobs and with --jobs 1, against cp -r
+#      of the tree it writes and against the floor writer over that tree, in ROUNDS rounds
+#      taking the four in turn (min, median and max), and get-all's peak resident size over
+#      COUNT and over BIG images;
+#   3. system calls per output file of get-all --jobs 1 over the COUNT images, by strace;
 #   4. psconv list of one image against cat of it, as whole processes, in ROUNDS rounds.
 #   bench/measure.sh [BUILD_DIR] [COUNT] [BIG] [ROUNDS]
 #                    (defaults: build-measure, 1000, 10000, 5)
@@ -88,8 +89,8 @@ awk -v b="$batch" -v q="$quit" -v bs="$batch_bytes" -v d="$data" -v dl="$data_li
            shape, 100 * shape / t
 }'
 
-# 2. get-all into an empty directory, then cp -r and the floor writer of the tree it wrote,
-# round after round. The COUNT images are copies of the demo image; the BIG ones are names
+# 2. get-all into an empty directory, with the default jobs and with one, then cp -r and the
+# floor writer of the tree it wrote, round after round. The COUNT images are copies of the demo image; the BIG ones are names
 # (hard links) of those copies.
 mkdir "$work/images" "$work/many" "$work/logs"
 "$mkpsys" demo "$work/images/disk00001.img"
@@ -116,9 +117,11 @@ field() {  # LOG FIELD: a value of /usr/bin/time -v
     awk -F': ' -v f="$2" '$1 ~ f { print $2; exit }' "$1"
 }
 for ((r = 1; r <= rounds; r++)); do
-    rm -rf "$work/out" "$work/copy" "$work/floor"
+    rm -rf "$work/out" "$work/out-1" "$work/copy" "$work/floor"
     sync
     (cd "$work/images" && timed get-all "$psconv" get-all -C "$work/out" ./*.img)
+    sync
+    (cd "$work/images" && timed get-all-1 "$psconv" get-all --jobs 1 -C "$work/out-1" ./*.img)
     sync
     timed cp cp -r "$work/out" "$work/copy"
     sync
@@ -126,6 +129,7 @@ for ((r = 1; r <= rounds; r++)); do
     sync
 done
 diff -r "$work/out" "$work/floor" >/dev/null || fail "the floor writer's tree differs from get-all's"
+diff -r "$work/out" "$work/out-1" >/dev/null || fail "get-all --jobs 1 wrote another tree"
 (cd "$work/many" && timed get-all-big "$psconv" get-all -C "$work/out-big" ./*.img)
 out_files=$(find "$work/out" -type f ! -name .psconv-image | wc -l)
 out_bytes=$(du -sb "$work/out" | cut -f1)
@@ -133,13 +137,14 @@ big_files=$(find "$work/out-big" -type f ! -name .psconv-image | wc -l)
 [ "$big_files" -eq $((out_files * big / count)) ] ||
     fail "get-all over $big images wrote $big_files files"
 echo "2. get-all over $count demo images: $out_files files, $out_bytes bytes in the tree;" \
-    "$rounds rounds, each of the three in turn"
+    "$rounds rounds, each of the four in turn; default jobs: $(nproc)"
 echo "                  wall (s): min  median     max     user (s)  sys (s): medians"
-for log in get-all cp floor; do
+for log in get-all get-all-1 cp floor; do
     wall=$(awk '{ print $1 / 1000 }' "$work/logs/$log.times" | spread '%8.3f %7.3f %7.3f')
     user=$(awk '{ print $2 }' "$work/logs/$log.times" | spread '%.2f %.2f %.2f' | cut -d' ' -f2)
     sys=$(awk '{ print $3 }' "$work/logs/$log.times" | spread '%.2f %.2f %.2f' | cut -d' ' -f2)
     name=$log
+    [ "$log" = get-all-1 ] && name='--jobs 1'
     [ "$log" = cp ] && name='cp -r'
     [ "$log" = floor ] && name='floor writer'
     printf '   %-12s %s %12s %9s\n' "$name" "$wall" "$user" "$sys"
@@ -147,8 +152,10 @@ done
 ratios() {  # A B: get-all's wall time over the other's, round by round
     paste -d' ' "$work/logs/$1.times" "$work/logs/$2.times" | awk '{ print ($5 > 0 ? $1 / $5 : 0) }'
 }
-echo "   get-all / cp -r:        wall min, median, max $(ratios get-all cp | spread '%.2f %.2f %.2f')"
-echo "   get-all / floor writer: wall min, median, max $(ratios get-all floor | spread '%.2f %.2f %.2f')"
+echo "   get-all / cp -r:           wall min, median, max $(ratios get-all cp | spread '%.2f %.2f %.2f')"
+echo "   get-all / floor writer:    wall min, median, max $(ratios get-all floor | spread '%.2f %.2f %.2f')"
+echo "   --jobs 1 / cp -r:          wall min, median, max $(ratios get-all-1 cp | spread '%.2f %.2f %.2f')"
+echo "   --jobs 1 / floor writer:   wall min, median, max $(ratios get-all-1 floor | spread '%.2f %.2f %.2f')"
 peak=$(awk '{ print $4 }' "$work/logs/get-all.times" | sort -n | tail -1)
 read -r big_wall _ _ big_peak <"$work/logs/get-all-big.times"
 awk -v big="$big" -v w="$big_wall" -v p="$big_peak" -v peak="$peak" -v n="$count" 'BEGIN {
@@ -156,13 +163,14 @@ awk -v big="$big" -v w="$big_wall" -v p="$big_peak" -v peak="$peak" -v n="$count
            big, w / 1000, p, peak, n
 }'
 
-# 3. The system calls of get-all (of every thread and child, all of them counted) over the
-# COUNT images into an empty directory, for each file it wrote (the marks not counted).
-(cd "$work/images" && strace -c -f -o "$work/strace.txt" "$psconv" get-all -C "$work/out-strace" \
-    ./*.img >/dev/null 2>&1) || fail "get-all under strace failed"
+# 3. The system calls of get-all --jobs 1 (of every thread and child, all of them counted)
+# over the COUNT images into an empty directory, for each file it wrote (the marks not
+# counted).
+(cd "$work/images" && strace -c -f -o "$work/strace.txt" "$psconv" get-all --jobs 1 \
+    -C "$work/out-strace" ./*.img >/dev/null 2>&1) || fail "get-all under strace failed"
 strace_files=$(find "$work/out-strace" -type f ! -name .psconv-image | wc -l)
 awk -v f="$strace_files" '$NF == "total" {
-    printf "3. get-all over the images under strace: %d system calls for %d files: %.1f a file\n",
+    printf "3. get-all --jobs 1 over the images under strace: %d system calls for %d files: %.1f a file\n",
            $4, f, $4 / f
 }' "$work/strace.txt"
 # The calls made most, a file each.

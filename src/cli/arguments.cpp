@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "platform/host_signals.h"
+
 namespace cli {
 
 std::optional<Sort_Key> Parse_Sort_Key(std::string_view name) {
@@ -165,6 +167,18 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
                                   "(get -o - writes one file there)"};
         } else if (which == Command::Get_All && arg == "--text") {
             flag(o.Text);
+        } else if (which == Command::Get_All && (arg == "-j" || arg == "--jobs")) {
+            const std::string v = value();
+            int jobs = v.empty() ? -1 : 0;
+            for (std::size_t k = 0; k < v.size() && jobs >= 0; ++k) {
+                const bool digit = v[k] >= '0' && v[k] <= '9';
+                jobs = digit && jobs <= platform::Most_Workers ? jobs * 10 + (v[k] - '0') : -1;
+            }
+            if (jobs < 1 || jobs > platform::Most_Workers) {
+                throw Usage_Error{"--jobs takes how many images are converted side by side, 1 to " +
+                                  std::to_string(platform::Most_Workers) + ", not '" + v + "'"};
+            }
+            o.Jobs = jobs;
         } else {
             throw Usage_Error{"unknown option " + arg};
         }

@@ -45,6 +45,7 @@ struct Options {
     bool Map = false;                  // check: the volume drawn block by block
     bool Recover = false;              // get-all: what the volume holds outside its directory too
     bool Foreground = false;           // mount: the command serves the mount until it is unmounted
+    int Jobs = 0;                      // get-all: images converted side by side; 0 when not given
     std::optional<Block_Span> Blocks;  // get: these blocks as they are, not a file
     std::optional<Sort_Key> Sort;
     std::optional<std::string> Output;

@@ -33,9 +33,10 @@ int Dispatch(int argc, char** argv, const Command_Io& io);
 int Run_Command(int argc, char** argv, Command_Runner mount) {
     int columns = 0, rows = 0;
     platform::Terminal_Size(2, columns, rows);
-    int status = Run_Command(
-        argc, argv,
-        {std::cout, std::cerr, ::isatty(2) == 1, nullptr, columns, ::isatty(1) == 1, mount});
+    Command_Io io{std::cout,        std::cerr, ::isatty(2) == 1, nullptr, columns,
+                  ::isatty(1) == 1, mount};
+    io.Default_Jobs = 0;
+    int status = Run_Command(argc, argv, io);
     // Flushed already; the close can still fail (a file system over the network).
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
         std::cerr << "psconv: cannot write to standard output: " << std::strerror(errno) << '\n';

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dos/host_files.h"
+#include "platform/workers/worker_processes.h"
 
 namespace cli {
 
@@ -38,6 +39,11 @@ struct Command_Io {
     // check --map draws in colour only on a terminal.
     bool Out_Is_Terminal = false;
     Command_Runner Mount = nullptr;
+    // The worker processes get-all converts images side by side in (the real ones when none
+    // are given), and how many it runs without --jobs: 0 for as many as the processors,
+    // which the program itself asks for; one for a caller that says nothing.
+    platform::Worker_Processes* Workers = nullptr;
+    int Default_Jobs = 1;
 };
 
 int Run_Command(int argc, char** argv, const Command_Io& io);

@@ -55,7 +55,7 @@ constexpr Command_Row Rows[] = {
      "NOTES.TXT, SYSTEM.SYNTAX (a TEXT file) gives SYSTEMSYNTAX.TXT.\n"},
     {Command::Get_All, "get-all",
      "get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates] [--force | "
-     "--skip-existing]",
+     "--skip-existing] [-j N]",
      "convert every data and setup file (and with --text every TEXT file), or with --raw "
      "copy every file as stored; with --recover removed files too",
      "Converts every data and setup file of each image under its derived name. With several "
@@ -70,6 +70,7 @@ constexpr Command_Row Rows[] = {
      "  --no-dates            leave the files the time they were written\n"
      "  --force               overwrite existing output files\n"
      "  --skip-existing       leave existing output files alone and count them as done\n"
+     "  -j, --jobs N          convert N images side by side (default: one a processor)\n"
      "  --format F, --order ORDER   how to read the images\n"
      "  --member NAME   the file of each archive to read (default: its one disk image)\n"},
     {Command::Check, "check", "check [--map | --json] [--svg FILE [--force]] IMAGE...",

@@ -1,7 +1,6 @@
 #include "cli/convert_entry.h"
 
 #include <cerrno>
-#include <filesystem>
 
 #include "cli/damaged_copy.h"
 #include "cli/dates.h"
@@ -26,7 +25,7 @@ constexpr int Most_Copies = 1000;
 
 // The host's spelling of the file a DOS name resolves to.
 std::string Host_Name(const platform::Resolved_Name& resolved) {
-    return std::filesystem::path(resolved.Host_Path).filename().string();
+    return resolved.Host_Path.substr(resolved.Host_Path.rfind('/') + 1);
 }
 
 // While it lives, the file that the DOS services create is held at its close for the
@@ -145,7 +144,7 @@ Entry_Result Name_Sound(Session& s, const std::string& image, const std::string&
         return Entry_Result::Failed;
     }
     s.Written.emplace(path, file);
-    named = std::filesystem::path(path).filename().string();
+    named = path.substr(path.rfind('/') + 1);
     Remove_Damaged_Copies(s, image, file, host_name);
     return Entry_Result::Done;
 }
@@ -275,6 +274,13 @@ Entry_Result Convert_Entry(Session& s, const std::string& image, uint16_t index,
     // A file kept takes its p-System date before it takes its name.
     Dating dating(dos, s.Set_Dates ? s.Dates.Time_Of(entry.Date) : std::nullopt);
     Run_Converter(s, conversion, dos_name, index);
+    // Its writes, gathered, failed on the host: converted again, the host's answer given to
+    // each block's write, it fails at the write, and with the outcome, that a conversion
+    // writing block by block meets.
+    if (const auto failure = dos.Gathered_Write_Failure()) {
+        dos.Replay_Next_File(*failure);
+        Run_Converter(s, conversion, dos_name, index);
+    }
     const volume::Conversion_Outcome& outcome = s.Volume.Conversion.Outcome;
     if (outcome.Result != volume::Conversion_Result::Converted) {
         s.Say(image, file,

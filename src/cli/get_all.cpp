@@ -1,72 +1,53 @@
 // psconv get-all: every data and setup file (and with --text every TEXT file) of each
-// image under its derived name.
-#include <set>
+// image under its derived name; over several images, side by side in worker processes.
+#include <algorithm>
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/convert_entry.h"
-#include "cli/entry_facts.h"
-#include "cli/image_directory.h"
+#include "cli/get_all_image.h"
+#include "cli/get_all_jobs.h"
+#include "cli/outcome_text.h"
 #include "cli/text_out.h"
-#include "names/names.h"
-#include "volume/directory.h"
 
 namespace cli {
 
 namespace {
 
-// Why get-all --text passes over a file it takes neither as text nor as data.
-std::string Passed_Over_Text(const volume::Directory_Entry& e) {
-    return "passed over: its kind is " + Kind_Name(e.File_Kind) +
-           " and its name ends in none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA "
-           "(--raw copies it)";
+// How many images are converted side by side: as asked, or as many as the processors
+// (where the caller lets the default be that), and never more than the images.
+std::size_t Jobs_Of(Session& s, const Options& o) {
+    std::size_t jobs = o.Jobs > 0              ? static_cast<std::size_t>(o.Jobs)
+                       : s.Io.Default_Jobs > 0 ? static_cast<std::size_t>(s.Io.Default_Jobs)
+                                               : static_cast<std::size_t>(s.Workers.Processors());
+    return std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(o.Operands.size(), 1));
 }
 
-void Convert_Volume(Session& s, const std::string& image, const Options& o) {
-    const uint16_t count = volume::File_Count(s.Volume);
-    int taken = 0;
-    for (uint16_t i = 1; i <= count; ++i) {
-        const auto entry = volume::Entry(s.Volume, i);
-        const auto file_class = names::Command_Class(entry);
-        const bool as_text = names::Is_Text_Class(file_class);
-        Conversion conversion = Conversion::Raw;
-        if (!o.Raw) {
-            if (!names::Is_Data_Class(file_class) && !(as_text && o.Text)) {
-                if (o.Text)
-                    s.Say(image, entry.File_Name.View(), Passed_Over_Text(entry));
-                continue;
-            }
-            conversion = as_text ? Conversion::Text : Conversion::Data;
-        }
-        ++taken;
-        const units::LString<80> name =
-            o.Raw ? names::Raw_Copy_Name(entry.File_Name) : names::Derived_Command_Name(entry);
-        if (auto problem = names::Check_Plain_Name(name.View(), names::Name_Source::From_Disk);
-            problem != names::Name_Problem::None) {
-            s.Say(image, entry.File_Name.View(),
-                  std::string(o.Raw ? "the stored name, " : "the name derived from the disk, ") +
-                      Shown(name.View()) +
-                      ", is not used: " + std::string(names::Describe(problem)));
-            Count(s, Entry_Result::Failed);
-            continue;
-        }
-        Count(s, Convert_Entry(s, image, i, conversion, name, Existing_Policy(o)));
+// The last line: the counts, which a terminal always gets and a log when something failed
+// or is damaged.
+std::string Counts_Line(const Outcome_Counts& c, const Options& o) {
+    const std::size_t images = o.Operands.size();
+    if (c.Failed || c.Images_Failed || c.Images_Not_Written || c.Damaged) {
+        std::string line = std::to_string(c.Done) + " converted, ";
+        if (c.Damaged)
+            line += std::to_string(c.Damaged) + " damaged, ";
+        line += std::to_string(c.Skipped) + " skipped, " + std::to_string(c.Failed) + " failed";
+        if (c.Images_Failed)
+            line += ", " + std::to_string(c.Images_Failed) + " image(s) unusable";
+        if (c.Images_Not_Written)
+            line += ", " + std::to_string(c.Images_Not_Written) + " image(s) without a directory";
+        if (images > 1)
+            line += " (" + std::to_string(images) + " images)";
+        return line;
     }
-    if (taken == 0) {
-        s.Say(image, "",
-              o.Raw    ? "no files"
-              : o.Text ? "no TEXT, setup or data files"
-                       : "no setup or data files");
-    }
-}
-
-// Images done of all, the files so far, and the image now being read.
-std::string Progress_Text(const Session& s, std::size_t done, std::size_t total,
-                          const std::string& image) {
-    const auto& c = s.Counts;
-    return "psconv: " + std::to_string(done) + " of " + std::to_string(total) + " images done, " +
-           std::to_string(c.Done + c.Damaged + c.Skipped + c.Failed) + " files so far; now " +
-           Shown_Path(image);
+    // Everything asked for is there: how much, from where, and where to.
+    const int files = c.Done + c.Skipped;
+    std::string line;
+    if (c.Skipped)
+        line = std::to_string(c.Done) + " converted, " + std::to_string(c.Skipped) + " skipped: ";
+    line += std::to_string(files) + (files == 1 ? " file from " : " files from ") +
+            (images == 1 ? Shown_Path(o.Operands[0]) : std::to_string(images) + " images") +
+            " into " + (o.Directory ? Shown_Path(*o.Directory) : "the current directory");
+    return line;
 }
 
 }  // namespace
@@ -87,61 +68,23 @@ int Run_Get_All(Session& s, const Options& o) {
             return Exit_Failed;
         }
     }
-    std::set<std::string> used;
     const std::size_t total = o.Operands.size();
-    for (std::size_t n = 0; n < total; ++n) {
-        const std::string& image = o.Operands[n];
+    const std::size_t jobs = Jobs_Of(s, o);
+    std::size_t done = 0;
+    Local_Places places(s.Files, o, base);
+    if (jobs > 1)
+        done = Convert_Side_By_Side(s, o, base, jobs, places);
+    // One job, or the images that no worker could take: one after the other, here.
+    for (std::size_t n = done; n < total; ++n) {
         if (several)
-            s.Progress.Show(Progress_Text(s, n, total, image));
-        std::string error;
-        bool sound = true;
-        if (!(o.Recover ? Load_For_Recovery(s, image, o, error, sound)
-                        : s.Load(image, o.Image, error))) {
-            s.Say_Image_Error(image, error);
-            ++s.Counts.Images_Failed;
-            continue;
-        }
-        std::string directory = base;
-        if (several) {
-            std::string why;
-            directory = Image_Directory(s, base, image, o.Image, used, why);
-            if (directory.empty()) {
-                s.Say(image, "", why);
-                ++s.Counts.Images_Not_Written;
-                continue;
-            }
-        }
-        if (auto why = s.Write_Into(directory); !why.empty()) {
-            s.Say(image, "", "cannot write into " + Shown_Path(directory) + ": " + why);
-            ++s.Counts.Images_Not_Written;
-            continue;
-        }
-        // Each image has a directory of its own: no file of an earlier one can be met again,
-        // so what they wrote need not be kept (and memory stays as it is over any number).
-        if (several)
-            s.Written.clear();
-        if (sound)
-            Convert_Volume(s, image, o);
-        if (o.Recover)
-            Recover_Volume(s, image, directory, o, sound);
+            s.Progress.Show(Progress_Text(s.Counts, n, total, o.Operands[n]));
+        Convert_Image(s, o, base, n, several ? &places : nullptr);
     }
     s.Progress.End();
     const auto& c = s.Counts;
     const bool failed = c.Failed || c.Images_Failed || c.Images_Not_Written;
-    // A log gets the counts when something failed or is damaged; a terminal always.
-    if (failed || c.Damaged || s.Err_Is_Terminal) {
-        std::string line = std::to_string(c.Done) + " converted, ";
-        if (c.Damaged)
-            line += std::to_string(c.Damaged) + " damaged, ";
-        line += std::to_string(c.Skipped) + " skipped, " + std::to_string(c.Failed) + " failed";
-        if (c.Images_Failed)
-            line += ", " + std::to_string(c.Images_Failed) + " image(s) unusable";
-        if (c.Images_Not_Written)
-            line += ", " + std::to_string(c.Images_Not_Written) + " image(s) without a directory";
-        if (several)
-            line += " (" + std::to_string(total) + " images)";
-        s.Say("", "", line);
-    }
+    if (failed || c.Damaged || s.Err_Is_Terminal)
+        s.Say("", "", Counts_Line(c, o));
     if (failed)
         return Exit_Failed;
     return c.Damaged ? Exit_Damaged : Exit_Done;

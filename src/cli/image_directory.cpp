@@ -90,11 +90,14 @@ bool Add_Image_Bytes(Hash& hash, image::Image_Bytes& bytes) {
     return true;
 }
 
+}  // namespace
+
 // The mark of what an image holds: the hash of the image file (of an image a container held,
 // the image expanded, as the conversion reads it) and of how it is read; of a drive (or a
 // file too big to read at once), of every sector in order, each as the status it read with
 // and, when it read, its bytes.
-std::string Mark_Of(Session& s, const std::string& image, const image::Image_Options& options) {
+std::string Image_Mark_Of(Session& s, const std::string& image,
+                          const image::Image_Options& options) {
     constexpr std::size_t Most_Bytes = std::size_t{64} << 20;
     std::string what = "file";
     Hash hash;
@@ -128,6 +131,8 @@ std::string Mark_Of(Session& s, const std::string& image, const image::Image_Opt
            (options.Order ? std::string(image::Order_Name(*options.Order)) : "found") + "\n";
 }
 
+namespace {
+
 // 0 or the host errno.
 int Write_Mark(platform::Host_Files& files, const std::string& directory, const std::string& mark) {
     int fd = -1;
@@ -148,49 +153,52 @@ std::string Error_Text(int error) {
 
 }  // namespace
 
-std::string Image_Directory(Session& s, const std::string& base, const std::string& image,
-                            const image::Image_Options& options, std::set<std::string>& taken,
-                            std::string& why) {
-    const std::string mark = Mark_Of(s, image, options);
+std::string Image_Directory(platform::Host_Files& files, const std::string& base,
+                            const std::string& image, const std::string& mark,
+                            std::set<std::string>& taken, std::string& why, bool& made) {
+    made = false;
     const std::string name = Image_Directory_Name(image);
     for (int k = 1; k <= Most_Names; ++k) {
         const std::string candidate = k == 1 ? name : name + "-" + std::to_string(k);
         if (taken.count(Lower(candidate)))
             continue;
         const std::string path = (std::filesystem::path(base) / candidate).string();
-        platform::Host_Files::File_Status status;
-        const int look = s.Files.Entry_Status(path, status);
-        bool mark_it = false;
-        if (look == ENOENT) {
-            if (const int error = s.Files.Make_Directory(path)) {
-                why = "cannot make the directory " + Shown_Path(path) + ": " + Error_Text(error);
+        // Made first, as it mostly is new: what has the name is looked at only when the
+        // making fails.
+        const int making = files.Make_Directory(path);
+        bool mark_it = making == 0;
+        if (making != 0 && making != EEXIST) {
+            why = "cannot make the directory " + Shown_Path(path) + ": " + Error_Text(making);
+            return {};
+        }
+        if (making == EEXIST) {
+            platform::Host_Files::File_Status status;
+            if (const int look = files.Entry_Status(path, status)) {
+                why = "cannot use the directory " + Shown_Path(path) + ": " + Error_Text(look);
                 return {};
             }
-            mark_it = true;
-        } else if (look != 0) {
-            why = "cannot use the directory " + Shown_Path(path) + ": " + Error_Text(look);
-            return {};
-        } else if (!status.Is_Directory()) {
-            why = Shown_Path(path) + " is " + std::string(platform::Describe_Entry(status)) +
-                  ", not a directory; nothing of this image is written";
-            return {};
-        } else {
+            if (!status.Is_Directory()) {
+                why = Shown_Path(path) + " is " + std::string(platform::Describe_Entry(status)) +
+                      ", not a directory; nothing of this image is written";
+                return {};
+            }
             std::string held;
-            const int read = s.Files.Read_File(path + "/" + std::string(Image_Mark), 200, held);
+            const int read = files.Read_File(path + "/" + std::string(Image_Mark), 200, held);
             std::vector<std::string> names;
-            if (read == ENOENT && s.Files.List(path, names) == 0 && names.empty()) {
+            if (read == ENOENT && files.List(path, names) == 0 && names.empty()) {
                 mark_it = true;  // made, say, by the user for it
             } else if (read != 0 || held != mark) {
                 continue;  // another image's, or not made by psconv
             }
         }
         if (mark_it) {
-            if (const int error = Write_Mark(s.Files, path, mark)) {
+            if (const int error = Write_Mark(files, path, mark)) {
                 why = "cannot mark the directory " + Shown_Path(path) +
                       " as this image's: " + Error_Text(error);
                 return {};
             }
         }
+        made = making == 0;
         taken.insert(Lower(candidate));
         return path;
     }

@@ -17,10 +17,28 @@ Progress_Line::Progress_Line(std::ostream& err, bool on_terminal, int columns)
       On_(on_terminal),
       Width_(columns > 1 ? static_cast<std::size_t>(columns) - 1 : 79) {}
 
+namespace {
+
+// Back to the start of the line, the text, and the rest of the line blanked.
+std::string Line_Of(const std::string& text, std::size_t width) {
+    return '\r' + Cut_To_Width(text, width) + "\x1b[K";
+}
+
+}  // namespace
+
 void Progress_Line::Write(const std::string& text) {
-    // Back to the start of the line, the text, and the rest of the line blanked.
-    Err_ << '\r' << Cut_To_Width(text, Width_) << "\x1b[K";
+    Err_ << Line_Of(text, Width_);
     Err_.flush();
+}
+
+std::string Progress_Line::Around(std::string_view message) const {
+    std::string text;
+    if (Shown_)
+        text = Line_Of("", Width_);
+    text.append(message).append(1, '\n');
+    if (Shown_)
+        text += Line_Of(Text_, Width_);
+    return text;
 }
 
 void Progress_Line::Show(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -17,6 +18,9 @@ class Progress_Line {
 
     // Replaces the line with text.
     void Show(const std::string& text);
+    // What writes a message line above it: the line taken away, the message and its line
+    // end, the line put back; the message and its line end alone when none is shown.
+    std::string Around(std::string_view message) const;
     // Takes the line away (before a message, and for good at the end); Restore brings it
     // back after a message.
     void Hide();

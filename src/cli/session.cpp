@@ -13,12 +13,14 @@
 namespace cli {
 
 Session::Session(const Command_Io& io)
-    : Out(io.Out),
+    : Io(io),
+      Out(io.Out),
       Err(io.Err),
       Err_Is_Terminal(io.Err_Is_Terminal),
       Out_Is_Terminal(io.Out_Is_Terminal),
       Progress(io.Err, io.Err_Is_Terminal, io.Err_Columns),
       Files(io.Files != nullptr ? *io.Files : Own_Files),
+      Workers(io.Workers != nullptr ? *io.Workers : Own_Workers),
       Run({.Files = Files, .Input = Input}),
       Volume(Run.Volume),
       Err_Columns_(io.Err_Columns) {
@@ -40,9 +42,15 @@ void Session::Say(std::string_view image, std::string_view file, std::string_vie
     if (!file.empty())
         line += Shown(file) + ": ";
     line += text;
-    Progress.Hide();
-    Err << Message_Lines(line, Err_Is_Terminal, Err_Columns_);
-    Progress.Restore();
+    Say_Line(line);
+}
+
+void Session::Say_Line(std::string_view line) {
+    // One write for the message's lines, and for the progress line taken away and put back
+    // around them.
+    std::string lines = Message_Lines(line, Err_Is_Terminal, Err_Columns_);
+    lines.pop_back();
+    Err << Progress.Around(lines);
     Err.flush();
 }
 
@@ -117,13 +125,16 @@ std::string Some_Names(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string Session::Write_Into(const std::string& absolute_directory) {
+std::string Session::Write_Into(const std::string& absolute_directory,
+                                const std::vector<std::string>* made_holding) {
     // Without a descriptor to hold it by, it is reached by its path: no file can be made
     // then anyway, and the creates say why.
     if (const int error = Files.Set_Current_Directory(absolute_directory);
         error != 0 && error != EMFILE && error != ENFILE) {
         return std::generic_category().message(error);
     }
+    if (made_holding != nullptr)
+        Run.Machine.DOS_Services.Know_Current_Names(*made_holding);
     const auto stale = Run.Machine.DOS_Services.Remove_Stale_Temporaries();
     std::string line;
     if (!stale.Removed.empty()) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/dates.h"
@@ -36,6 +37,16 @@ struct Outcome_Counts {
     int Images_Not_Written = 0;  // no output directory could be had for them
     // Images refused because their block order is ambiguous: the command needs --order.
     int Images_Ambiguous = 0;
+
+    void Add(const Outcome_Counts& other) {
+        Done += other.Done;
+        Damaged += other.Damaged;
+        Skipped += other.Skipped;
+        Failed += other.Failed;
+        Images_Failed += other.Images_Failed;
+        Images_Not_Written += other.Images_Not_Written;
+        Images_Ambiguous += other.Images_Ambiguous;
+    }
 };
 
 // A message as standard error gets it: one line in a log or a pipe; on a terminal of known
@@ -51,6 +62,8 @@ class Session {
 
     // One message line on standard error: psconv: IMAGE: FILE: text.
     void Say(std::string_view image, std::string_view file, std::string_view text);
+    // A message line made already (without its line end), written as Say writes one.
+    void Say_Line(std::string_view line);
     // An image's own error line, which may name the image already.
     void Say_Image_Error(const std::string& image, const std::string& error);
 
@@ -72,9 +85,11 @@ class Session {
 
     // The host directory DOS takes as current, so that the converters' DOS names are
     // plain file names in it; held open from now on (host_files.h). The temporaries that
-    // runs killed outright left there are removed first, and a line says so. Empty, or why
-    // the directory cannot be written into.
-    std::string Write_Into(const std::string& absolute_directory);
+    // runs killed outright left there are removed first, and a line says so. made_holding:
+    // the names of a directory this run has just made, which need not be read then. Empty,
+    // or why the directory cannot be written into.
+    std::string Write_Into(const std::string& absolute_directory,
+                           const std::vector<std::string>* made_holding = nullptr);
 
     // path as an absolute host path: relative ones are taken from where psconv started.
     std::string Absolute(const std::string& path) const;
@@ -83,6 +98,8 @@ class Session {
     // Empty when the path is a directory; otherwise why it cannot be written into.
     std::string Usable_Directory(const std::string& absolute_path);
 
+    // What the command was given to run with.
+    const Command_Io Io;
     std::ostream& Out;
     std::ostream& Err;
     const bool Err_Is_Terminal;
@@ -92,6 +109,8 @@ class Session {
     // The real host files, used when the caller gave none.
     platform::Posix_Host_Files Own_Files;
     platform::Posix_Host_Files& Files;
+    platform::Posix_Worker_Processes Own_Workers;
+    platform::Worker_Processes& Workers;
     No_Input Input;
     volume::Emulated_Run Run;
     volume::Volume& Volume;

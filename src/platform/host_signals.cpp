@@ -1,8 +1,10 @@
 #include "platform/host_signals.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -24,6 +26,8 @@ struct Slot {
 Slot Table[Slots];
 std::atomic<void (*)()> Restore{nullptr};
 
+std::atomic<long> Workers[Most_Workers];
+
 // Every signal whose default ends the process and that can be caught. SIGPIPE too: a
 // reader that goes away (psconv get-all ... | head) ends the run as cleanly. SIGTRAP is
 // the debugger's; SIGXFSZ is ignored instead, so that a file grown to the size limit is a
@@ -44,7 +48,24 @@ void Remove_Unfinished() {
         restore();
 }
 
+// Each worker gets the signal and is waited for: it removes its own unfinished files, and
+// none is left running when this process has ended. A worker that took it already (Ctrl-C
+// reaches the whole process group) has ended or soon ends.
+void End_Workers(int number) {
+    for (std::atomic<long>& worker : Workers) {
+        if (const long id = worker.load(std::memory_order_acquire); id > 0)
+            ::kill(static_cast<pid_t>(id), number);
+    }
+    for (std::atomic<long>& worker : Workers) {
+        if (const long id = worker.load(std::memory_order_acquire); id > 0) {
+            while (::waitpid(static_cast<pid_t>(id), nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+}
+
 extern "C" void End_On_Signal(int number) {
+    End_Workers(number);
     Remove_Unfinished();
     ::_exit(128 + number);
 }
@@ -102,6 +123,28 @@ bool Is_Unfinished(const std::string& path) {
             return true;
     }
     return false;
+}
+
+bool Remember_Worker(long id) {
+    for (std::atomic<long>& worker : Workers) {
+        long free = 0;
+        if (worker.compare_exchange_strong(free, id, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+void Forget_Worker(long id) {
+    for (std::atomic<long>& worker : Workers) {
+        long held = id;
+        if (worker.compare_exchange_strong(held, 0, std::memory_order_acq_rel))
+            return;
+    }
+}
+
+void Forget_Workers() {
+    for (std::atomic<long>& worker : Workers)
+        worker.store(0, std::memory_order_release);
 }
 
 void On_Signal_Restore_Terminal(void (*restore)()) {

@@ -21,6 +21,16 @@ void Forget_Unfinished(const std::string& path);
 // Whether the path is in the table: a file of this process not finished yet.
 bool Is_Unfinished(const std::string& path);
 
+// The processes that work for this one (worker_processes.h): a signal that ends this
+// process is passed on to each of them, and the handler waits until they have ended (and
+// removed their own unfinished files) before it ends this one. At most Most_Workers of them;
+// false when the table is full.
+inline constexpr int Most_Workers = 256;
+bool Remember_Worker(long id);
+void Forget_Worker(long id);
+// In a worker just started: the table it was given is its starter's.
+void Forget_Workers();
+
 // Called by the handler before the process ends; only async-signal-safe calls in it.
 // nullptr for none.
 void On_Signal_Restore_Terminal(void (*restore)());

@@ -272,8 +272,9 @@ TEST_F(Archivist, NamesMatchWithoutRegardToCaseAndKindTextIsText) {
     EXPECT_EQ(cli_test::Listing(Dir.File("all")),
               (std::vector<std::string>{"RUN1.SAS", "Sort.TXT", "hello.txt"}));
     EXPECT_EQ(r.Err,
-              "psconv: cases.img: notes.data: passed over: its kind is DATA and its name ends in "
-              "none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it)\n");
+              "psconv: cases.img: passed over 1 file whose kind is not TEXT and whose name ends "
+              "in none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it): "
+              "notes.data (DATA)\n");
 }
 
 std::time_t Modified(const std::string& path) {

@@ -163,14 +163,15 @@ TEST_F(Cli, GetAllMakesOneDirectoryPerImage) {
               "\rpsconv: 0 of 3 images done, 0 files so far; now disk1.img\x1b[K"
               "\rpsconv: 1 of 3 images done, 2 files so far; now other/disk1.img\x1b[K"
               "\rpsconv: 2 of 3 images done, 4 files so far; now demo.img\x1b[K"
-              "\r\x1b[Kpsconv: 10 converted, 0 skipped, 0 failed (3 images)\n");
+              "\r\x1b[Kpsconv: 10 files from 3 images into out\n");
 
     r = Psconv({"get-all", "--text", "disk1.img"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // The one file it does not take is named, with the reason.
     EXPECT_EQ(r.Err,
-              "psconv: disk1.img: PROG.CODE: passed over: its kind is CODE and its name ends in "
-              "none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it)\n");
+              "psconv: disk1.img: passed over 1 file whose kind is not TEXT and whose name ends "
+              "in none of .TEXT, .SASU, .SADA, .TASU, .TADA, .STSU, .STDA (--raw copies it): "
+              "PROG.CODE (CODE)\n");
     EXPECT_EQ(Read_Host_File(Dir.File("HELLO.TXT")), Reference(v, 1, true));
     EXPECT_TRUE(Host_File_Exists(Dir.File("RUN1.SAS")));
 }
@@ -411,6 +412,51 @@ TEST_F(Cli, EachFailureIsOneTrueLine) {
                                     std::string("psconv: small.img: A.B.SADA: ") + fault.Line});
     }
     EXPECT_FALSE(Host_File_Exists(Dir.File("AB.SAD")));
+}
+
+// A file reaches the host in one write, or as few as its size needs; a disk that fills in
+// a later one fails the file where writing it block by block would have.
+TEST_F(Cli, AFileIsWrittenAtOnce) {
+    auto v = Small_Volume();
+    std::string text;
+    while (text.size() < 90000)
+        text += std::string(59, 'x') + "\n";
+    v.Add_Text_File("BIG.TEXT", text);
+    Image(v, "small.img");
+
+    platform::Faulty_Host_Files counted;
+    auto r = Psconv({"get", "small.img", "RUN1.SASU"}, false, &counted);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(counted.Writes(), 1u);
+    EXPECT_EQ(Read_Host_File(Dir.File("RUN1.SAS")), Reference(v, 2, false));
+
+    platform::Faulty_Host_Files full;
+    full.Fill_After(70000);
+    r = Psconv({"get", "small.img", "BIG.TEXT"}, false, &full);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), std::vector<std::string>{
+                                "psconv: small.img: BIG.TEXT: writing BIG.TXT failed after 69632 "
+                                "bytes: the disk is full (368 of 512 bytes taken); BIG.TXT "
+                                "removed"});
+    EXPECT_FALSE(Host_File_Exists(Dir.File("BIG.TXT")));
+    const auto names = fs::directory_iterator(Dir.Path());
+    EXPECT_EQ(std::distance(fs::begin(names), fs::end(names)), 2) << "RUN1.SAS and the image";
+}
+
+// The subdirectory get-all has just made for an image holds only its mark: it is written
+// into without being read.
+TEST_F(Cli, AnImageDirectoryJustMadeIsNotRead) {
+    Image(Small_Volume(), "a.img");
+    Image(Small_Volume(), "b.img");
+    platform::Faulty_Host_Files files;
+    const auto r = Psconv({"get-all", "--jobs", "1", "a.img", "b.img", "-C", "out"}, false, &files);
+    EXPECT_EQ(r.Status, 0);
+    for (const char* image : {"a", "b"}) {
+        const std::string made = Dir.File("out/") + image;
+        EXPECT_TRUE(Host_File_Exists(made + "/RUN1.SAS"));
+        for (const std::string& listed : files.Listed())
+            EXPECT_FALSE(listed.starts_with(made)) << listed;
+    }
 }
 
 // The data lines of a ddrescue mapfile: position, size, status and the comment.

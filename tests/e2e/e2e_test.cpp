@@ -253,7 +253,7 @@ TEST_F(End_To_End, GetAllProgressOnATerminal) {
         std::string(PSCONV_BINARY) + " get-all " + Image + " " + Dir.File("b.img") + " -C " + Out,
         Out);
     EXPECT_EQ(s.Wait_Exit(), 0);
-    EXPECT_EQ(s.Screen_Text(), "psconv: 12 converted, 0 skipped, 0 failed (2 images)\n");
+    EXPECT_EQ(s.Screen_Text(), "psconv: 12 files from 2 images into " + Out + "\n");
     EXPECT_TRUE(test_support::Host_File_Exists(Out + "/b/LAB.TAD"));
 }
 

@@ -29,6 +29,12 @@ const std::vector<std::string>* DOS::Current_Names() {
     return names;
 }
 
+void DOS::Know_Current_Names(std::vector<std::string> names) {
+    std::string directory;
+    if (Files_.Current_Directory(directory) == 0)
+        Listing_.Know(directory, std::move(names));
+}
+
 int DOS::Remove_Current_Entry(std::string_view host_name) {
     std::string directory;
     if (const int error = Host(Files_.Current_Directory(directory)))

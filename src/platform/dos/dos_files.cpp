@@ -217,6 +217,8 @@ New_File* DOS::Open_Handle(uint16_t handle) {
 }
 
 void DOS::Create_File(Cpu_Registers& regs) {
+    // A replay is for the create that follows, whatever becomes of it.
+    const std::optional<New_File::Write_Failure> replay = std::exchange(Replay_Next_, std::nullopt);
     int slot = -1;
     for (int i = 0; i < Handle_Count; ++i) {
         if (!Open_[i].Is_Open()) {
@@ -255,6 +257,9 @@ void DOS::Create_File(Cpu_Registers& regs) {
     if (host_error == 0)
         host_error = Host(Open_[slot].Open(Files_, resolved.Directory, resolved.Host_Path, mode,
                                            &Listing_, Modified_));
+    Gather_Failure_.reset();
+    if (host_error == 0 && Hold_)
+        Gather_Or_Replay(Open_[slot], replay);
     if (host_error != 0) {
         // A create that finds no file is missing a directory on the way: DOS says path.
         return Fail(regs, host_error == ENOENT ? DOS_Error::Path_Not_Found
@@ -264,6 +269,20 @@ void DOS::Create_File(Cpu_Registers& regs) {
     Succeed(regs);
 }
 
+void DOS::Gather_Or_Replay(New_File& file, const std::optional<New_File::Write_Failure>& replay) {
+    if (replay) {
+        file.Replay(*replay);
+        return;
+    }
+    for (const New_File& other : Open_) {
+        if (other.Is_Open() && other.Is_Gathering())
+            return;
+    }
+    if (!Gather_Buffer_)
+        Gather_Buffer_ = std::make_unique<uint8_t[]>(Gather_Bytes);
+    file.Gather_Writes(Gather_Buffer_.get(), Gather_Bytes);
+}
+
 void DOS::Close_File(Cpu_Registers& regs) {
     New_File* file = Open_Handle(regs.BX);
     if (file == nullptr)
@@ -271,6 +290,8 @@ void DOS::Close_File(Cpu_Registers& regs) {
     // The handle is free again whatever the host says; the host descriptor is gone too.
     const int host_error = Host(file->Close(Files_, Hold_));
     Date_Error_ = file->Date_Error();
+    if (file->Gather_Failure())
+        Gather_Failure_ = file->Gather_Failure();
     if (file->Is_Held()) {
         Held_.Discard(Files_);
         Held_ = std::move(*file);
@@ -293,7 +314,7 @@ void DOS::Write_File(Cpu_Registers& regs) {
     if (bytes == nullptr)
         return Fail(regs, DOS_Error::Invalid_Memory_Address);
     std::size_t written = 0;
-    const int host_error = Host(Files_.Write(file->Fd(), bytes, regs.CX, written));
+    const int host_error = Host(file->Write(Files_, bytes, regs.CX, written));
     // DOS tells a full disk only by a short count, and so does any write that got part of
     // the way; a file grown to the process's size limit (EFBIG) is as a full disk.
     if (host_error != 0 && written == 0 && host_error != ENOSPC && host_error != EDQUOT &&
@@ -325,6 +346,8 @@ void DOS::Delete_File(Cpu_Registers& regs) {
     for (New_File& file : Open_) {
         if (file.Takes(resolved.Directory, resolved.Last)) {
             abandoned = true;
+            if (file.Gather_Failure())
+                Gather_Failure_ = file.Gather_Failure();
             if (const int error = Host(file.Abandon(Files_)))
                 host_error = error;
         }

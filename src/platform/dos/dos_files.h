@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,8 +89,19 @@ class DOS {
     // came to (new-files-notes.md). While holding, a create does not look at what has the
     // name (the command has decided that), and a file that a close finishes is held under
     // its temporary name for Name_Held_File or Discard_Held_File. The menu program's files
-    // take their names at their close, as under DOS.
+    // take their names at their close, as under DOS. While holding, a file's writes are
+    // gathered and reach the host in as few writes as its size needs.
     void Hold_New_Files(bool hold) { Hold_ = hold; }
+    // What the host took of the gathered writes of the file created last, when it did not
+    // take them all; the file is gone then (its close failed).
+    const std::optional<New_File::Write_Failure>& Gathered_Write_Failure() const {
+        return Gather_Failure_;
+    }
+    // The next file created is not written to the host: its writes take what failure says
+    // the host took and then fail as the host did, so that a conversion made again meets the
+    // failure at the write, and with the outcome, that a conversion not gathered meets it;
+    // its close fails. The next create takes it, whether it makes a file or fails.
+    void Replay_Next_File(const New_File::Write_Failure& failure) { Replay_Next_ = failure; }
     // The file held last, nullptr when none is.
     const New_File* Held_File() const { return Held_.Is_Held() ? &Held_ : nullptr; }
     // 0, or the host errno (EEXIST: the name is taken; the file is held still). path, when
@@ -104,6 +116,9 @@ class DOS {
     // The host names of the current directory as the functions know them (read now when
     // they know none); nullptr when it cannot be read.
     const std::vector<std::string>* Current_Names();
+    // The names of the current directory known without reading it (one just made), so that
+    // they need not be read.
+    void Know_Current_Names(std::vector<std::string> names);
     // Removes the entry of that host name in the current directory (a file, or a link
     // itself); 0 or the host errno.
     int Remove_Current_Entry(std::string_view host_name);
@@ -124,6 +139,8 @@ class DOS {
 
   private:
     void Create_File(Cpu_Registers& regs);
+    // A held file's writes gathered (one file at a time), or the failure to replay given.
+    void Gather_Or_Replay(New_File& file, const std::optional<New_File::Write_Failure>& replay);
     void Close_File(Cpu_Registers& regs);
     void Write_File(Cpu_Registers& regs);
     void Delete_File(Cpu_Registers& regs);
@@ -154,6 +171,11 @@ class DOS {
     bool Hold_ = false;
     New_File Held_;
     int Stream_Fd_ = -1;
+    // Where a held file's writes are gathered: one at a time, so many bytes at most.
+    static constexpr std::size_t Gather_Bytes = 64 * 1024;
+    std::unique_ptr<uint8_t[]> Gather_Buffer_;
+    std::optional<New_File::Write_Failure> Gather_Failure_;
+    std::optional<New_File::Write_Failure> Replay_Next_;
 };
 
 // The directory as 47h gives it: the host directory (absolute) as code page 437 with

@@ -51,6 +51,12 @@ Likeness Compare_DOS_Name(std::string_view name, std::string_view typed) {
 // typed DOS name. Plain ASCII, the usual kind, is compared where it stands, each byte one
 // character (a control byte shows as '?'); a name with other bytes is converted first.
 Likeness Compare_Host_Name(const std::string& host_name, std::string_view typed) {
+    // Most names differ in their first character: told so without a look at the rest.
+    if (!host_name.empty() && !typed.empty()) {
+        const auto first = static_cast<unsigned char>(host_name[0]);
+        if (first >= 0x20 && first < 0x7F && Upper(host_name[0]) != Upper(typed[0]))
+            return Likeness::Different;
+    }
     bool exact = true;
     for (std::size_t i = 0; i < host_name.size(); ++i) {
         const char c = host_name[i];
@@ -78,11 +84,6 @@ std::string Host_Path_In(const std::string& directory, std::string_view name) {
         path += '/';
     path += name;
     return path;
-}
-
-bool Is_DOS_Control_Character(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
 }
 
 bool Is_DOS_Wildcard(char c) {
@@ -120,6 +121,18 @@ bool DOS_Same_Name(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+
+// A name's code page characters, a to z upper-cased: DOS's names compare equal so.
+std::string Folded(std::string_view dos_name) {
+    std::string folded(dos_name);
+    for (char& c : folded)
+        c = Upper(c);
+    return folded;
+}
+
+}  // namespace
+
 int Match_DOS_Component(const std::vector<std::string>& names, std::string_view typed) {
     int best = -1;
     std::string best_name;
@@ -138,56 +151,131 @@ int Match_DOS_Component(const std::vector<std::string>& names, std::string_view 
     return best;
 }
 
+int Directory_Listing::Match(std::string_view typed) const {
+    if (Match_Kept_ && typed == Matched_Typed_)
+        return Matched_;
+    std::string key = Folded(typed);
+    int best = -1;
+    std::string best_name;
+    for (std::size_t i = 0; i < Folded_.size(); ++i) {
+        if (Folded_[i] != key)
+            continue;
+        std::string name = Host_Name_To_DOS(Names_[i]);
+        if (name == typed) {
+            best = static_cast<int>(i);
+            break;
+        }
+        if (best < 0 || name < best_name) {
+            best = static_cast<int>(i);
+            best_name = std::move(name);
+        }
+    }
+    Matched_Typed_ = typed;
+    Matched_Key_ = std::move(key);
+    Matched_ = best;
+    Match_Kept_ = true;
+    return best;
+}
+
+void Directory_Listing::Fold_All() {
+    Match_Kept_ = false;
+    Folded_.resize(Names_.size());
+    for (std::size_t i = 0; i < Names_.size(); ++i)
+        Folded_[i] = Folded(Host_Name_To_DOS(Names_[i]));
+}
+
 int Directory_Listing::Names(Host_Files& files, const std::string& directory,
                              const std::vector<std::string>*& names) {
     names = &Names_;
-    // Its state before it is read: a change while it is read shows next time.
-    Host_Files::File_Status state;
-    const bool stated = files.Status(directory, state) == 0;
-    if (stated && !Directory_.empty() && directory == Directory_ && state.Same_State(State_))
+    if (!Directory_.empty() && directory == Directory_ && Still_Right(files))
         return 0;
+    return Read(files, directory);
+}
+
+int Directory_Listing::Read(Host_Files& files, const std::string& directory) {
     Directory_.clear();
-    if (const int error = files.List(directory, Names_))
+    Known_ = false;
+    // Its state before it is read: a change while it is read shows next time.
+    const bool stated = files.Status(directory, State_) == 0;
+    const int error = files.List(directory, Names_);
+    Fold_All();
+    if (error != 0)
         return error;
-    if (stated) {
+    if (stated)
         Directory_ = directory;
-        State_ = state;
-    }
     return 0;
 }
 
-void Directory_Listing::Check(Host_Files& files, const std::string& directory) {
-    if (Directory_.empty() || directory != Directory_)
-        return;
+bool Directory_Listing::Still_Right(Host_Files& files) {
+    if (Known_)
+        return true;
     Host_Files::File_Status state;
-    if (files.Status(directory, state) != 0 || !state.Same_State(State_))
-        Forget();
+    if (files.Status(Directory_, state) == 0 && state.Same_State(State_))
+        return true;
+    Forget();
+    return false;
+}
+
+void Directory_Listing::Check(Host_Files& files, const std::string& directory) {
+    if (!Directory_.empty() && directory == Directory_)
+        Still_Right(files);
 }
 
 void Directory_Listing::Follow(Host_Files& files, const std::string& directory,
-                               std::string_view gone, std::string_view made) {
+                               std::string_view gone, std::string_view made, bool made_new) {
     if (Directory_.empty() || directory != Directory_)
         return;
-    // The state just after the change; the same directory, or nothing is kept.
-    Host_Files::File_Status state;
-    if (files.Status(directory, state) != 0 || state.Device != State_.Device ||
-        state.Inode != State_.Inode) {
-        Forget();
-        return;
-    }
-    State_ = state;
-    bool made_there = made.empty();
-    for (std::size_t i = 0; i < Names_.size();) {
-        if (!gone.empty() && Names_[i] == gone) {
-            Names_[i].swap(Names_.back());
-            Names_.pop_back();
-            continue;
+    if (!Known_) {
+        // The state just after the change; the same directory, or nothing is kept.
+        Host_Files::File_Status state;
+        if (files.Status(directory, state) != 0 || state.Device != State_.Device ||
+            state.Inode != State_.Inode) {
+            Forget();
+            return;
         }
-        made_there = made_there || Names_[i] == made;
-        ++i;
+        State_ = state;
     }
-    if (!made_there)
-        Names_.emplace_back(made);
+    Change(gone, made, made_new);
+}
+
+void Directory_Listing::Know(const std::string& directory, std::vector<std::string> names) {
+    Known_ = true;
+    Names_ = std::move(names);
+    Fold_All();
+    Directory_ = directory;
+}
+
+// The name gone is looked for from the end, where DOS's own temporary, made last, stands.
+void Directory_Listing::Change(std::string_view gone, std::string_view made, bool made_new) {
+    if (!gone.empty()) {
+        for (std::size_t i = Names_.size(); i-- > 0;) {
+            if (Names_[i] == gone) {
+                // The last match stands unless the name gone is one it may have matched; the
+                // last name takes the place of the one gone.
+                if (Folded_[i] == Matched_Key_)
+                    Match_Kept_ = false;
+                else if (Matched_ == static_cast<int>(Names_.size()) - 1)
+                    Matched_ = static_cast<int>(i);
+                Names_[i].swap(Names_.back());
+                Names_.pop_back();
+                Folded_[i].swap(Folded_.back());
+                Folded_.pop_back();
+                break;
+            }
+        }
+    }
+    if (made.empty())
+        return;
+    if (!made_new) {
+        for (const std::string& name : Names_) {
+            if (name == made)
+                return;
+        }
+    }
+    Names_.emplace_back(made);
+    Folded_.push_back(Folded(Host_Name_To_DOS(made)));
+    if (Folded_.back() == Matched_Key_)
+        Match_Kept_ = false;
 }
 
 Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, bool allow_wildcards,
@@ -252,7 +340,9 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
             return Host_Failed(error);
         }
         const bool has_wildcards = component.find_first_of("*?") != std::string_view::npos;
-        const int match = has_wildcards ? -1 : Match_DOS_Component(*names, component);
+        const int match = has_wildcards        ? -1
+                          : listing != nullptr ? listing->Match(component)
+                                               : Match_DOS_Component(*names, component);
         const std::string host_name =
             match >= 0 ? (*names)[static_cast<std::size_t>(match)] : DOS_Name_To_Host(component);
 

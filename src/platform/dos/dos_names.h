@@ -41,11 +41,12 @@ Resolved_Name Resolve_DOS_Name(Host_Files& files, std::string_view dos_name, boo
 
 // The names of the host directory read last, used again while the directory shows no change
 // (its device and inode, and its modification and change times, are as they were when the
-// names were last known to be right). The DOS services change names themselves (a create
-// makes its temporary, a close renames it, a delete removes one): the names kept follow
-// each such change, and the directory's state just after it becomes theirs, so that one
-// listing serves every lookup while only DOS changes the directory. A change by another
-// process shows in the directory's times; what can be missed, and why that is harmless:
+// names were last known to be right), or, for a directory this process has just made, as
+// long as it is the one in use. The DOS services change names themselves (a create makes
+// its temporary, a close renames it, a delete removes one): the names kept follow each such
+// change, and the directory's state just after it becomes theirs, so that one listing
+// serves every lookup while only DOS changes the directory. A change by another process
+// shows in the directory's times; what can be missed, and why that is harmless:
 // dos-names-notes.md.
 class Directory_Listing {
   public:
@@ -57,27 +58,59 @@ class Directory_Listing {
     // the names are kept only if the directory shows no change since they were known.
     void Check(Host_Files& files, const std::string& directory);
     // After DOS has changed the names of directory: the host name gone is no longer there
-    // and made is (either may be empty). A change that failed, or left it unknown what is
-    // there, is a Forget.
+    // and made is (either may be empty); made_new: made was no name there before (a create
+    // that replaces nothing). A change that failed, or left it unknown what is there, is a
+    // Forget.
     void Follow(Host_Files& files, const std::string& directory, std::string_view gone,
-                std::string_view made);
-    void Forget() { Directory_.clear(); }
+                std::string_view made, bool made_new = false);
+    // The names of a directory known without reading it, one just made by this process and
+    // named to no other: kept from now on without a look at it, following only the changes
+    // DOS makes (dos-names-notes.md says what that misses).
+    void Know(const std::string& directory, std::vector<std::string> names);
+    void Forget() {
+        Directory_.clear();
+        Match_Kept_ = false;
+    }
     // The names of directory as last known, without a look at the directory; nullptr when
     // none are kept for it.
     const std::vector<std::string>* Kept(const std::string& directory) const {
         return !Directory_.empty() && directory == Directory_ ? &Names_ : nullptr;
     }
+    // Match_DOS_Component over the names kept, each compared by a form of it made once, as
+    // it is read or made, not at every lookup.
+    int Match(std::string_view typed) const;
 
   private:
-    std::string Directory_;  // empty when nothing is kept
-    Host_Files::File_Status State_;
+    // Reads the names of directory, and its state before them.
+    int Read(Host_Files& files, const std::string& directory);
+    // Whether the names kept are still right: a directory just made, or one whose state is
+    // unchanged. Forgets them when not.
+    bool Still_Right(Host_Files& files);
+    void Change(std::string_view gone, std::string_view made, bool made_new = false);
+    // Folded_ made again for every name.
+    void Fold_All();
+    std::string Directory_;          // empty when nothing is kept
+    bool Known_ = false;             // a directory just made: only DOS changes its names
+    Host_Files::File_Status State_;  // the directory's when the names were last right
     std::vector<std::string> Names_;
+    // Each name's code page characters with a to z upper-cased: the names that DOS takes for
+    // one compare equal.
+    std::vector<std::string> Folded_;
+    // The last match, kept while no name folded as its name comes or goes: a file's name is
+    // looked up by the command, by DOS's create and where it takes its name.
+    mutable std::string Matched_Typed_;
+    mutable std::string Matched_Key_;
+    mutable int Matched_ = -1;
+    mutable bool Match_Kept_ = false;
 };
 
 // The characters of a DOS name: the control characters (below 20h, and DEL), the
 // wildcards, and every character DOS refuses in a name, the control characters and the
 // colon among them (a colon is taken only after the drive letter).
-bool Is_DOS_Control_Character(char c);
+inline bool Is_DOS_Control_Character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
 bool Is_DOS_Wildcard(char c);
 bool DOS_Refuses_Character(char c);
 

@@ -3,8 +3,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/code_page_437.h"
 #include "platform/dos/dos_entries.h"
@@ -98,8 +100,13 @@ int New_File::Open(Host_Files& files, const std::string& directory, const std::s
             Temporary_ = std::move(temporary);
             Listing_ = listing;
             Modified_ = modified;
+            Gather_ = nullptr;
+            Gathered_ = 0;
+            Taken_ = 0;
+            Gather_Failure_.reset();
+            Replay_.reset();
             if (Listing_ != nullptr)
-                Listing_->Follow(files, Directory_, {}, Name_Of(Temporary_));
+                Listing_->Follow(files, Directory_, {}, Name_Of(Temporary_), true);
         } else if (remembered) {
             Forget_Unfinished(temporary);
         }
@@ -116,6 +123,56 @@ void New_File::Open_Stream(int fd, std::string_view dos_name) {
     Temporary_.clear();
     Listing_ = nullptr;
     Modified_.reset();
+    Gather_ = nullptr;
+    Gather_Failure_.reset();
+    Replay_.reset();
+}
+
+void New_File::Gather_Writes(uint8_t* buffer, std::size_t size) {
+    Gather_ = buffer;
+    Gather_Size_ = size;
+    Gathered_ = 0;
+}
+
+void New_File::Replay(const Write_Failure& failure) {
+    Replay_ = failure;
+}
+
+int New_File::Write(Host_Files& files, const uint8_t* bytes, std::size_t count,
+                    std::size_t& written) {
+    if (Replay_) {
+        // As the host did: what it took, and then its error.
+        written = static_cast<std::size_t>(std::min<uint64_t>(count, Replay_->Taken));
+        Replay_->Taken -= written;
+        return written < count ? Replay_->Error : 0;
+    }
+    if (Gather_ == nullptr)
+        return files.Write(Fd_, bytes, count, written);
+    // Taken whole; a failure of the host's fails the file at its close, and what comes after
+    // it goes nowhere.
+    written = count;
+    while (count > 0 && !Gather_Failure_) {
+        const std::size_t take = std::min(count, Gather_Size_ - Gathered_);
+        std::memcpy(Gather_ + Gathered_, bytes, take);
+        Gathered_ += take;
+        bytes += take;
+        count -= take;
+        if (Gathered_ == Gather_Size_)
+            Flush(files);
+    }
+    return 0;
+}
+
+int New_File::Flush(Host_Files& files) {
+    if (!Gather_Failure_ && Gathered_ > 0) {
+        std::size_t written = 0;
+        const int error = files.Write(Fd_, Gather_, Gathered_, written);
+        Taken_ += written;
+        if (error != 0 || written < Gathered_)
+            Gather_Failure_ = Write_Failure{Taken_, error != 0 ? error : ENOSPC};
+    }
+    Gathered_ = 0;
+    return Gather_Failure_ ? Gather_Failure_->Error : 0;
 }
 
 bool New_File::Takes(std::string_view directory, std::string_view name) const {
@@ -143,7 +200,10 @@ int New_File::Remove_Temporary(Host_Files& files) {
 }
 
 int New_File::Abandon(Host_Files& files) {
-    // A stream's bytes are out; there is nothing to take back.
+    // A stream's bytes are out; there is nothing to take back. What is gathered goes with
+    // the file.
+    Gathered_ = 0;
+    Gather_ = nullptr;
     return Remove_Temporary(files);
 }
 
@@ -153,12 +213,21 @@ int New_File::Close(Host_Files& files, bool hold) {
         Stream_ = false;
         return 0;
     }
-    // Dated after its last write, which would date it anew; a file not kept needs none.
+    // The last of what is gathered, then the date after it, which a later write would
+    // change; a file not kept needs neither. A replayed file is never kept.
     Date_Error_ = 0;
-    if (Modified_ && !Temporary_.empty())
+    int error = 0;
+    if (!Temporary_.empty() && Gather_ != nullptr)
+        error = Flush(files);
+    Gather_ = nullptr;
+    if (Replay_)
+        error = Replay_->Error;
+    if (error == 0 && Modified_ && !Temporary_.empty())
         Date_Error_ = files.Set_Modified(Fd_, *Modified_);
-    const int error = files.Close(Fd_);
+    const int closed = files.Close(Fd_);
     Fd_ = -1;
+    if (error == 0)
+        error = closed;
     if (Temporary_.empty())
         return error;
     if (error != 0) {
@@ -206,8 +275,7 @@ int New_File::Name(Host_Files& files, std::string_view name, Replacing how) {
             const std::vector<std::string>* names = Listing_->Kept(Directory_);
             if (names == nullptr && Listing_->Names(files, Directory_, names) != 0)
                 names = nullptr;
-            const int match =
-                names != nullptr ? Match_DOS_Component(*names, Host_Name_To_DOS(name)) : -1;
+            const int match = names != nullptr ? Listing_->Match(Host_Name_To_DOS(name)) : -1;
             if (match >= 0 && how == Replacing::Never)
                 return EEXIST;
             // Forced, it takes the place of what has the name, in that one's spelling.
@@ -220,6 +288,7 @@ int New_File::Name(Host_Files& files, std::string_view name, Replacing how) {
     // taken (or where the file system cannot tell), what has it now is looked at and
     // replaced only if `how` may replace it.
     int error = files.Rename_New(Temporary_, to);
+    const bool replaced_nothing = error == 0;
     if (error == EEXIST && how == Replacing::Never)
         return EEXIST;
     if (error == EEXIST || error == EINVAL || error == ENOSYS) {
@@ -234,7 +303,7 @@ int New_File::Name(Host_Files& files, std::string_view name, Replacing how) {
         return error;
     }
     if (Listing_ != nullptr)
-        Listing_->Follow(files, Directory_, Name_Of(Temporary_), spelled);
+        Listing_->Follow(files, Directory_, Name_Of(Temporary_), spelled, replaced_nothing);
     Forget_Unfinished(Temporary_);
     Temporary_.clear();
     Path_ = to;
@@ -246,6 +315,7 @@ void New_File::Discard(Host_Files& files) {
         files.Close(Fd_);
     Fd_ = -1;
     Stream_ = false;
+    Gather_ = nullptr;
     Remove_Temporary(files);
 }
 

@@ -30,6 +30,11 @@ namespace platform {
 // listing, when given, is the DOS functions' kept listing, which follows each name the
 // file makes or removes. A file given a modification time takes it at its close, after its
 // last write and before it takes its name.
+//
+// A file given a buffer to gather its writes in writes them to the host when the buffer is
+// full and at its close, as few writes as its size needs. A gathered write that the host
+// does not take whole fails the file at its close; what the host took is kept
+// (Gather_Failure), for a later file to replay (new-files-notes.md).
 class New_File {
   public:
     // What a name may be taken from, when something has it by the time the file is named.
@@ -45,6 +50,24 @@ class New_File {
              unsigned mode, Directory_Listing* listing, std::optional<std::time_t> modified);
     // Writes to fd, which stays the caller's, for the DOS name dos_name.
     void Open_Stream(int fd, std::string_view dos_name);
+
+    // What the host made of a file's writes, when it did not take them all: the bytes it
+    // took, in all, and its errno (ENOSPC for a write it cut short).
+    struct Write_Failure {
+        uint64_t Taken = 0;
+        int Error = 0;
+    };
+    // From now on, until the close, the writes are gathered in the size bytes at buffer.
+    void Gather_Writes(uint8_t* buffer, std::size_t size);
+    // From now on the writes do not reach the host: each takes what failure says the host
+    // took of the file so far, and past it fails with its error; the close fails too, so that
+    // a replayed file never has a name.
+    void Replay(const Write_Failure& failure);
+    // Writes count bytes (gathered, replayed, or to the host); written is what was taken.
+    int Write(Host_Files& files, const uint8_t* bytes, std::size_t count, std::size_t& written);
+    bool Is_Gathering() const { return Gather_ != nullptr; }
+    // The failure of a gathered write, once the file is closed or removed.
+    const std::optional<Write_Failure>& Gather_Failure() const { return Gather_Failure_; }
     bool Is_Open() const { return Fd_ >= 0; }
     bool Is_Stream() const { return Stream_; }
     // Closed whole and waiting for its name.
@@ -78,6 +101,8 @@ class New_File {
 
   private:
     int Remove_Temporary(Host_Files& files);
+    // The gathered bytes to the host; 0, or the error that fails the file.
+    int Flush(Host_Files& files);
     // Whether what has the name to may give way to the file.
     bool May_Take_From(Host_Files& files, const std::string& to,
                        const Host_Files::File_Status& there, Replacing how) const;
@@ -92,6 +117,12 @@ class New_File {
     Directory_Listing* Listing_ = nullptr;
     std::optional<std::time_t> Modified_;
     int Date_Error_ = 0;
+    uint8_t* Gather_ = nullptr;
+    std::size_t Gather_Size_ = 0;
+    std::size_t Gathered_ = 0;
+    uint64_t Taken_ = 0;  // by the host, of the gathered bytes
+    std::optional<Write_Failure> Gather_Failure_;
+    std::optional<Write_Failure> Replay_;
 };
 
 // The id of this process, as the names of its temporaries hold it.

@@ -51,6 +51,7 @@ int Faulty_Host_Files::Create_New(const std::string& path, unsigned mode, int& f
 
 int Faulty_Host_Files::Write(int fd, const uint8_t* bytes, std::size_t count,
                              std::size_t& written) {
+    ++Writes_;
     written = 0;
     if (Write_Error_ != 0)
         return Write_Error_;
@@ -96,6 +97,7 @@ int Faulty_Host_Files::Set_Modified(int fd, std::time_t modified) {
 }
 
 int Faulty_Host_Files::List(const std::string& directory, std::vector<std::string>& names) {
+    Listed_.push_back(directory);
     if (List_Error_ != 0) {
         names.clear();
         return List_Error_;

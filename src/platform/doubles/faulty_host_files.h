@@ -58,6 +58,10 @@ class Faulty_Host_Files : public Posix_Host_Files {
         Action_ = std::move(action);
     }
     void Clear_Faults();
+    // The calls of Write so far, failed ones too.
+    std::size_t Writes() const { return Writes_; }
+    // The directories List was asked for so far, in order.
+    const std::vector<std::string>& Listed() const { return Listed_; }
     // Every path that a create, rename, removal, change of attributes or new directory
     // named, appended to paths (nullptr: none noted).
     void Note_Changes(std::vector<std::string>* paths) { Changes_ = paths; }
@@ -91,6 +95,8 @@ class Faulty_Host_Files : public Posix_Host_Files {
     std::size_t Act_Left_ = 0;
     std::function<void()> Action_;
     std::vector<std::string>* Changes_ = nullptr;
+    std::size_t Writes_ = 0;
+    std::vector<std::string> Listed_;
 };
 
 }  // namespace platform
