@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,8 @@
 #endif
 #endif
 #ifdef PSCONV_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtime has it; GCC installs no header of it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
