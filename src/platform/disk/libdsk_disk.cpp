@@ -4,6 +4,7 @@
 #include "platform/disk/libdsk_disk.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libdsk.h>
 #include <sys/mman.h>
@@ -181,20 +182,24 @@ std::vector<int> Descriptors_On(dev_t device, ino_t inode, const std::vector<int
 }
 
 #if defined(__GLIBC__)
-// glibc's list of every open stream and its lock: exported since glibc 2.2.5, though no
-// header declares them now. The list's FILEs are its own, chained by _chain.
+// glibc's lock of its list of every open stream: exported since glibc 2.2.5, though no header
+// declares it now. The list's FILEs are chained by _chain.
 extern "C" {
-extern FILE* _IO_list_all;
 void _IO_list_lock();
 void _IO_list_unlock();
 }
 
 // The stream on the descriptor, found on glibc's list; nullptr when none is.
 FILE* Stream_On(int fd) {
+    // The list's head is looked up, not linked: a program's reference to glibc's variable
+    // may be a copy made at start (a copy relocation, as GCC makes them), which glibc's own
+    // code never updates.
+    static FILE** const head = static_cast<FILE**>(::dlsym(RTLD_DEFAULT, "_IO_list_all"));
+    if (head == nullptr)
+        return nullptr;
     FILE* found = nullptr;
     _IO_list_lock();
-    for (FILE* stream = _IO_list_all; stream != nullptr && found == nullptr;
-         stream = stream->_chain) {
+    for (FILE* stream = *head; stream != nullptr && found == nullptr; stream = stream->_chain) {
         if (stream->_fileno == fd)
             found = stream;
     }
