@@ -52,9 +52,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time dependencies (libdsk4, the C library; the C++ runtime unless it is linked in)
-# are read from the binary. libarchive is loaded when first wanted, which dpkg-shlibdeps
-# cannot see: the package of its shared library (libarchive.so.13: libarchive13) is named.
+# The run-time dependencies (libdsk4, zlib1g, the C library; the C++ runtime unless it is
+# linked in) are read from the binary. libarchive is loaded when first wanted, which
+# dpkg-shlibdeps cannot see: the package of its shared library (libarchive.so.13:
+# libarchive13) is named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(REGEX REPLACE "^(lib.*)\\.so\\.([0-9]+)$" "\\1\\2" CPACK_DEBIAN_PACKAGE_DEPENDS
        "${PSCONV_LIBARCHIVE_SONAME}")

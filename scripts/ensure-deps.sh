@@ -6,7 +6,8 @@
 #   scripts/ensure-deps.sh bench   the benchmarks
 # README.md lists the same packages.
 set -euo pipefail
-build=(cmake make g++ pkg-config libdsk4-dev libxxhash-dev libarchive-dev libarchive13 libfuse3-dev)
+build=(cmake make g++ pkg-config libdsk4-dev libxxhash-dev libarchive-dev libarchive13 libfuse3-dev
+       zlib1g-dev)
 case ${1:-} in
     build) packages=("${build[@]}") ;;
     test)

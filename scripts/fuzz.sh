@@ -35,12 +35,12 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 status=0
 for target in "${targets[@]}"; do
-    # The longest input is the corpus's longest, but for the decoders' targets, which take
-    # a few tracks' worth: a longer one is no more use to them.
+    # The longest input is the corpus's longest, but for the decoders' and the flux readers'
+    # targets, which take a few tracks' worth: a longer one is no more use to them.
     limit=()
     case $target in
-        fuzz_mfm | fuzz_gcr) limit=(-max_len=16384) ;;
-        fuzz_flux) limit=(-max_len=8192) ;;
+        fuzz_mfm | fuzz_gcr | fuzz_scp | fuzz_hfe | fuzz_woz) limit=(-max_len=16384) ;;
+        fuzz_flux | fuzz_kryoflux) limit=(-max_len=8192) ;;
     esac
     mkdir -p "$corpus/$target"
     inputs=("$corpus/$target")

@@ -113,6 +113,11 @@ Options Parse_Arguments(Command which, const std::vector<std::string>& args) {
             flag(o.Raw);
         } else if (writes && arg == "--no-dates") {
             flag(o.No_Dates);
+        } else if ((writes || which == Command::Mount) && arg == "--eol") {
+            const std::string v = value();
+            if (v != "crlf" && v != "lf")
+                throw Usage_Error{"unknown line end '" + v + "' (crlf, lf)"};
+            o.Lf_Line_Ends = v == "lf";
         } else if (which == Command::List && (arg == "-l" || arg == "--long")) {
             flag(o.Long);
         } else if (which == Command::List && arg == "--names") {

@@ -40,6 +40,7 @@ struct Options {
     bool Skip_Existing = false;
     bool Raw = false;                  // get, get-all: every file's bytes as stored
     bool No_Dates = false;             // get, get-all: files keep the time they were written
+    bool Lf_Line_Ends = false;         // get, get-all, mount: --eol lf
     bool Long = false;                 // list -l: the volume's size, free blocks and unused regions
     bool Names = false;                // list --names: the stored names alone, as get takes them
     bool Map = false;                  // check: the volume drawn block by block

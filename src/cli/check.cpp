@@ -40,10 +40,11 @@ bool Check_Loaded(Session& s, const Options& o, const std::string& image,
                   std::vector<std::string>& json) {
     const volume::Health_Report report = volume::Check_Volume(s.Volume, s.Loaded());
     if (o.Json)
-        json.push_back(Check_Json(image, s.Volume, report, Shape_Json(s.Loaded())));
+        json.push_back(
+            Check_Json(image, s.Volume, report, Shape_Json(s.Loaded()), &s.Loaded().Image));
     else
         Write_Check_Text(s.Out, image, s.Volume, report, Shape_Line(s.Loaded()),
-                         Header_Line(s.Loaded()));
+                         Header_Line(s.Loaded()), s.Loaded().Image.Sectors.get());
     if (o.Map && !o.Json)
         Write_Check_Map(s.Out, s.Volume, report, s.Out_Is_Terminal);
     const bool drawn = !o.Svg || Write_Picture(s, o, image, report);

@@ -87,7 +87,8 @@ std::string Files_Json(const volume::Volume& v, const volume::Health_Report& r) 
 }  // namespace
 
 std::string Check_Json(const std::string& image, const volume::Volume& v,
-                       const volume::Health_Report& r, std::string_view shape_json) {
+                       const volume::Health_Report& r, std::string_view shape_json,
+                       const image::Opened_Image* opened) {
     std::string out = "  " + Json_Image_Start(image);
     out += ",\n   \"volume\": " + Volume_Json(v, r.Directory_Read, shape_json, r.Usage);
     out += ",\n   \"files\": " + Files_Json(v, r);
@@ -102,6 +103,13 @@ std::string Check_Json(const std::string& image, const volume::Volume& v,
     out += ",\n   \"whole_volume_scanned\": " +
            std::string(r.Recovery.Whole_Volume ? "true" : "false") +
            ", \"recoverable\": " + Recoverable_Json(v, r);
+    if (const std::string tracks = opened && opened->Sectors ? Tracks_Json(*opened->Sectors) : "";
+        !tracks.empty()) {
+        out += ",\n   \"image_notes\": [";
+        for (std::size_t i = 0; i < opened->Notes.size(); ++i)
+            out += (i ? ", " : "") + Json_Host_String(opened->Notes[i]);
+        out += "],\n   \"tracks\": " + tracks;
+    }
     out += ",\n   \"map\": " + Quoted(Map_Cells(r)) + "}";
     return out;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/open_image.h"
+#include "image/sector_map.h"
 #include "volume/health_check.h"
 #include "volume/volume.h"
 
@@ -50,10 +52,17 @@ std::string Extent_Text(const volume::Volume& v, uint16_t entry);
 std::string Summary_Text(const volume::Health_Report& report);
 
 // shape_line: how the volume was read (Shape_Line), shown under the first line, and
-// header_line what the image's header says (Header_Line), under it when there is one.
+// header_line what the image's header says (Header_Line), under it when there is one;
+// sectors: the image's, whose tracks are told when it has any to tell of (Write_Tracks_Text).
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
                       const volume::Health_Report& report, std::string_view shape_line,
-                      std::string_view header_line = {});
+                      std::string_view header_line = {},
+                      const image::Sector_Map* sectors = nullptr);
+
+// What each track of a flux or bitstream image told beyond its sectors, as the report's
+// lines and as a JSON array; nothing (and the empty string) for a map of no tracks.
+void Write_Tracks_Text(std::ostream& out, const image::Sector_Map& map);
+std::string Tracks_Json(const image::Sector_Map& map);
 
 // One difference of the directory's two copies: "entry 5, name: OLD.TEXT in blocks 2 to 5,
 // NEW.TEXT in blocks 6 to 9".
@@ -109,8 +118,10 @@ struct Svg_Point {
 Svg_Point Svg_Sector_Centre(const image::Sector_Survey& survey, const image::Sector_Address& at);
 
 // The JSON object of one image's report, indented for the array of images; shape_json the
-// fields of how the volume was read (Shape_Json).
+// fields of how the volume was read (Shape_Json). An image of tracks (opened) adds what its
+// reader found amiss ("image_notes") and its "tracks".
 std::string Check_Json(const std::string& image, const volume::Volume& v,
-                       const volume::Health_Report& report, std::string_view shape_json);
+                       const volume::Health_Report& report, std::string_view shape_json,
+                       const image::Opened_Image* opened = nullptr);
 
 }  // namespace cli

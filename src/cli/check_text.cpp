@@ -126,7 +126,7 @@ void Write_Files(std::ostream& out, const volume::Volume& v, const volume::Healt
 
 void Write_Check_Text(std::ostream& out, const std::string& image, const volume::Volume& v,
                       const volume::Health_Report& report, std::string_view shape_line,
-                      std::string_view header_line) {
+                      std::string_view header_line, const image::Sector_Map* sectors) {
     Write_Header(out, image, v, report, shape_line, header_line);
     Write_Problems(out, v, report);
     Write_Copies_Text(out, report);
@@ -134,6 +134,8 @@ void Write_Check_Text(std::ostream& out, const std::string& image, const volume:
     Write_Sector_Readings_Text(out, v, report);
     Write_Files(out, v, report);
     Write_Recoverable_Text(out, v, report);
+    if (sectors != nullptr)
+        Write_Tracks_Text(out, *sectors);
     out << "  " << Summary_Text(report) << Sector_Summary_Text(report) << '\n';
 }
 

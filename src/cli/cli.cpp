@@ -99,6 +99,7 @@ int Dispatch(int argc, char** argv, const Command_Io& io) {
         }
         Session s(io);
         s.Set_Dates = !o.No_Dates;
+        s.Volume.Lf_Line_Ends = o.Lf_Line_Ends;
         int status = Exit_Usage;
         switch (*which) {
             case Command::List:

@@ -23,7 +23,8 @@ constexpr Command_Row Rows[] = {
      "  --format F, --order ORDER   how to read the images\n"
      "  --member NAME   the file of each archive to read (default: its one disk image)\n"},
     {Command::Get, "get",
-     "get IMAGE NAME... [-C DIR | -o OUT] [--raw] [--no-dates] [--force | --skip-existing]\n"
+     "get IMAGE NAME... [-C DIR | -o OUT] [--raw] [--no-dates] [--eol lf] [--force | "
+     "--skip-existing]\n"
      "get --blocks FIRST-LAST IMAGE [-o OUT] [--force | --skip-existing]",
      "convert files of a volume into DOS files, or copy them (or any run of blocks) as "
      "stored",
@@ -45,6 +46,8 @@ constexpr Command_Row Rows[] = {
      "10-13)\n"
      "  --no-dates         leave the file the time it was written (default: the p-System date "
      "of the file)\n"
+     "  --eol lf           end a TEXT file's lines in LF alone, as Unix does (default: crlf, "
+     "the DOS's CR LF)\n"
      "  --force            overwrite an existing output file (a damaged conversion never "
      "does: it is kept apart as NAME.damaged)\n"
      "  --skip-existing    leave an existing output file alone and count it as done\n"
@@ -54,7 +57,7 @@ constexpr Command_Row Rows[] = {
      "Derived names: RUN1.SASU gives RUN1.SAS, A.B.SADA gives AB.SAD, NOTES.TEXT gives "
      "NOTES.TXT, SYSTEM.SYNTAX (a TEXT file) gives SYSTEMSYNTAX.TXT.\n"},
     {Command::Get_All, "get-all",
-     "get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates] [--force | "
+     "get-all IMAGE... [-C DIR] [--text | --raw] [--recover] [--no-dates] [--eol lf] [--force | "
      "--skip-existing] [-j N]",
      "convert every data and setup file (and with --text every TEXT file), or with --raw "
      "copy every file as stored; with --recover removed files too",
@@ -68,6 +71,7 @@ constexpr Command_Row Rows[] = {
      "  --recover             also write what can be recovered of removed files (and, "
      "without a sound directory, of every file) into DIR/recovered\n"
      "  --no-dates            leave the files the time they were written\n"
+     "  --eol lf              end the TEXT files' lines in LF alone (default: crlf, CR LF)\n"
      "  --force               overwrite existing output files\n"
      "  --skip-existing       leave existing output files alone and count them as done\n"
      "  -j, --jobs N          convert N images side by side (default: one a processor)\n"
@@ -119,7 +123,7 @@ constexpr Command_Row Rows[] = {
      "\n"
      "Exit status: 0 every sector read, 1 a sector that did not read (or an image that "
      "cannot be opened or written), 2 unusable arguments.\n"},
-    {Command::Mount, "mount", "mount [-f] IMAGE MOUNTPOINT",
+    {Command::Mount, "mount", "mount [-f] [--eol lf] IMAGE MOUNTPOINT",
      "show a volume's files read-only in a directory (FUSE), as stored and converted; "
      "unmount with fusermount3 -u MOUNTPOINT",
      "Mounts the volume of IMAGE read-only (FUSE) on MOUNTPOINT, an empty directory:\n"
@@ -133,6 +137,8 @@ constexpr Command_Row Rows[] = {
      "\n"
      "  -f, --foreground   serve the mount until it is unmounted or Ctrl-C (default: in the "
      "background, once it is mounted)\n"
+     "  --eol lf           end the lines of dos/'s TEXT files in LF alone (default: crlf, "
+     "CR LF)\n"
      "  --format F, --order ORDER   how to read the image\n"
      "  --member NAME   the file of an archive to read (default: its one disk image)\n"
      "\n"

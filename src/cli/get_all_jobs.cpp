@@ -98,6 +98,7 @@ int Work(int channel, Session& starter, const Options& o, const std::string& bas
     io.Files = &starter.Files;
     Session s(io);
     s.Set_Dates = starter.Set_Dates;
+    s.Volume.Lf_Line_Ends = starter.Volume.Lf_Line_Ends;
     Asked_Places places(starter.Workers, channel);
     Frame_Head head;
     std::string bytes;

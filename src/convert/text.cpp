@@ -115,7 +115,8 @@ void Expand_Text(volume::Volume& v) {
                 if (s.Bytes_Left > 0)
                     Expand_Indent(v, Take(v));
             } else if (c == CR) {
-                volume::Put_Byte(v, CR);
+                if (!v.Lf_Line_Ends)
+                    volume::Put_Byte(v, CR);
                 volume::Put_Byte(v, LF);
                 // The LF of a CR LF pair is already written; anything else is converted
                 // as the next current byte.

@@ -44,6 +44,11 @@ enum class Image_Format {
     Floppy,
     Two_Img,
     Nib,
+    Scp,
+    Kryoflux,
+    Hfe,
+    Woz,
+    A2r,
 };
 
 // What a format's file holds, and so how it is read.
@@ -91,7 +96,8 @@ struct Image_Host {
 // host services to read it through.
 struct Format_File {
     const std::string& Name;
-    const std::vector<uint8_t>& Content;
+    // An opener of a format that is never a raw image as well may take it.
+    std::vector<uint8_t>& Content;
     uint64_t Size = 0;
     bool Signed = false;
     const Image_Host& Host;
@@ -104,6 +110,9 @@ struct Sectors_Result {
     // What the library that read the image wrote to standard error as it opened an image that
     // did open, line by line (libdsk's complaints), for the program to tell as its own.
     std::vector<std::string> Said;
+    // What the reader found amiss that does not stop the reading (a checksum that does not
+    // agree, a set of files that lacks some), a line each, to be told after the image's name.
+    std::vector<std::string> Notes;
 };
 using Opener = Sectors_Result (*)(const Format_Row& row, const Format_File& file);
 

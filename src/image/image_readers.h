@@ -86,6 +86,27 @@ struct Expanded {
 // one member of an archive that is a disk image.
 Expanded Expand_Container(const Container_Row& row, int fd, uint64_t size, const std::string& path,
                           const std::optional<std::string>& member, const Image_Host& host);
+// No sectors, and the line that says why.
+inline Sectors_Result No_Sectors(std::string line) {
+    Sectors_Result result;
+    result.Error = std::move(line);
+    return result;
+}
+
+// The flux and bitstream images, read from their content (all of it, which an opener
+// takes): flux-formats-notes.md. Each gives a Capture_Map of its tracks.
+inline constexpr uint64_t Largest_Flux_Bytes = uint64_t{256} << 20;
+bool Scp_Header_Fits(const uint8_t* content, std::size_t length, uint64_t size);
+Sectors_Result Open_Scp(const Format_Row& row, const Format_File& file);
+Sectors_Result Open_Woz(const Format_Row& row, const Format_File& file);
+Sectors_Result Open_Hfe(const Format_Row& row, const Format_File& file);
+// A KryoFlux stream file, read with the rest of its set (the files beside it named alike);
+// or the set in a directory, which is "not a disk image" when it holds none unless asked
+// for by --format.
+bool Is_Kryoflux_File(const uint8_t* content, std::size_t length, uint64_t size);
+Sectors_Result Open_Kryoflux(const Format_Row& row, const Format_File& file);
+Sectors_Result Open_Kryoflux_Directory(const Format_Row& row, const std::string& directory,
+                                       const Image_Host& host, bool asked);
 
 // An image file that libdsk reads, through the row's driver, from its content (the whole
 // file, or its first 16 MiB when larger: such a file is refused): the opener of the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/copyqm_header.h"
 #include "image/image_readers.h"
 
 namespace image::images {
@@ -95,12 +96,6 @@ std::string Check_Geometry(platform::Libdsk_Disk& disk, int cylinders) {
     return {};
 }
 
-Sectors_Result Refused(std::string line) {
-    Sectors_Result result;
-    result.Error = std::move(line);
-    return result;
-}
-
 const std::string Expected = "expected 2 sides of 40 tracks of 8 sectors of 512 bytes, but ";
 
 // "; libdsk says: ...", each line, to end a refusal's parentheses.
@@ -130,40 +125,45 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
     const std::string& name = file.Name;
     const std::string what = row.Description;
     if (row.Libdsk_Driver == nullptr)
-        return Refused(name + ": " + what + " is not read through libdsk");
+        return No_Sectors(name + ": " + what + " is not read through libdsk");
     if (file.Size > Max_Image_Bytes) {
-        return Refused(name + ": expected " + what + " of a 320K disk, but the file has " +
-                       std::to_string(file.Size) + " bytes");
+        return No_Sectors(name + ": expected " + what + " of a 320K disk, but the file has " +
+                          std::to_string(file.Size) + " bytes");
     }
     // A format with no track records to check has its size for its geometry.
     if (row.Fixed_Bytes != 0 && file.Size != row.Fixed_Bytes) {
-        return Refused(name + ": expected " + what + " of " + std::to_string(row.Fixed_Bytes) +
-                       " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
-                       "but the file has " +
-                       std::to_string(file.Size));
+        return No_Sectors(name + ": expected " + what + " of " + std::to_string(row.Fixed_Bytes) +
+                          " bytes (2 sides of 40 tracks of 8 sectors of 512 bytes), "
+                          "but the file has " +
+                          std::to_string(file.Size));
     }
     if (row.Format == Image_Format::Imd && !Imd_Header_Ends(file.Content)) {
         if (!file.Signed)
-            return Refused(name + ": expected " + what + ", but this file is not one");
-        return Refused(name + ": expected " + what +
-                       ", but this one is damaged (its header has no end: no 1Ah byte)");
+            return No_Sectors(name + ": expected " + what + ", but this file is not one");
+        return No_Sectors(name + ": expected " + what +
+                          ", but this one is damaged (its header has no end: no 1Ah byte)");
+    }
+    if (row.Format == Image_Format::Copyqm && file.Signed) {
+        if (const std::string fault = Copyqm_Fault(file.Content); !fault.empty())
+            return No_Sectors(name + ": expected " + what + ", but this one is damaged (" + fault +
+                              ")");
     }
 
     platform::Captured_Complaints complaints;
     platform::Libdsk_Open opened = file.Host.Libdsk.Open_Copy(file.Content, row.Libdsk_Driver);
     if (opened.Copy_Error != 0) {
         const std::string why = std::strerror(opened.Copy_Error);
-        return Refused(name + (opened.Copy_Made
-                                   ? ": cannot be read (" + why + ")"
-                                   : ": cannot make a private copy to read (" + why + ")"));
+        return No_Sectors(name + (opened.Copy_Made
+                                      ? ": cannot be read (" + why + ")"
+                                      : ": cannot make a private copy to read (" + why + ")"));
     }
     if (!opened.Disk) {
         const std::vector<std::string> said = complaints.Lines();
         if (opened.Not_Mine && !file.Signed)
-            return Refused(name + ": expected " + what + ", but this file is not one" +
-                           Said_Apart(said));
-        return Refused(name + ": expected " + what + ", but this one is damaged (" + opened.Error +
-                       Said(said) + ")");
+            return No_Sectors(name + ": expected " + what + ", but this file is not one" +
+                              Said_Apart(said));
+        return No_Sectors(name + ": expected " + what + ", but this one is damaged (" +
+                          opened.Error + Said(said) + ")");
     }
     auto image = std::make_unique<Libdsk_Image>(std::move(opened.Disk));
     const std::string wrong = Check_Geometry(image->Disk(), Disk_Tracks + 1);
@@ -172,8 +172,8 @@ Sectors_Result Open_Libdsk(const Format_Row& row, const Format_File& file) {
     if (!wrong.empty()) {
         // "this ImageDisk image": the description without its article.
         const std::string noun = what.substr(what.find(' ') + 1);
-        return Refused(name + ": " + Expected + "this " + noun + " " + wrong +
-                       Said_Apart(result.Said));
+        return No_Sectors(name + ": " + Expected + "this " + noun + " " + wrong +
+                          Said_Apart(result.Said));
     }
     result.Map = std::move(image);
     return result;
@@ -185,15 +185,15 @@ Sectors_Result Open_Floppy(platform::Libdsk& libdsk, const std::string& device,
     platform::Libdsk_Open opened =
         libdsk.Open_Drive(device, Row_Of(Image_Format::Floppy).Libdsk_Driver);
     if (!opened.Disk) {
-        return Refused(name + ": expected a floppy drive, but libdsk cannot open it (" +
-                       opened.Error + Said(complaints.Lines()) + ")");
+        return No_Sectors(name + ": expected a floppy drive, but libdsk cannot open it (" +
+                          opened.Error + Said(complaints.Lines()) + ")");
     }
     auto image = std::make_unique<Libdsk_Image>(std::move(opened.Disk));
     const std::string wrong = Check_Geometry(image->Disk(), 1);
     Sectors_Result result;
     result.Said = complaints.Lines();
     if (!wrong.empty())
-        return Refused(name + ": " + Expected + "the disk " + wrong + Said_Apart(result.Said));
+        return No_Sectors(name + ": " + Expected + "the disk " + wrong + Said_Apart(result.Said));
     result.Map = std::move(image);
     return result;
 }

@@ -138,7 +138,7 @@ Opened_Image Open_Framed(Source& source, const Format_Row& row, const Image_Host
         if (content.size() < framed.Offset + framed.Bytes)
             return Refuse(path, path + ": cannot be read (it is shorter than when opened)");
         const Format_Row& inner = Row_Of(framed.Inner);
-        const std::vector<uint8_t> data(
+        std::vector<uint8_t> data(
             content.begin() + static_cast<std::ptrdiff_t>(framed.Offset),
             content.begin() + static_cast<std::ptrdiff_t>(framed.Offset + framed.Bytes));
         Sectors_Result sectors = inner.Open(inner, {path, data, framed.Bytes, true, host});
@@ -202,12 +202,17 @@ Opened_Image Open_Content(Source& source, Image_Format format, const Image_Host&
     if (row.What != Holds::Blocks) {
         // An opener needs every byte of the image: one that does not read leaves only the raw
         // reading, if the file may be raw.
-        if (source.File && unread == 0 && content.size() < std::min(size, Max_Read_Bytes)) {
-            unread =
-                Read_Content(host.Reads, source.File->Fd, std::min(size, Max_Read_Bytes), content);
-        }
+        // A flux image is larger than any volume: its row says how large one may be.
+        const uint64_t limit = std::min(size, std::max(Max_Read_Bytes, row.Largest_Bytes));
+        if (source.File && unread == 0 && content.size() < limit)
+            unread = Read_Content(host.Reads, source.File->Fd, limit, content);
         if (unread != 0 && !raw)
             return Refuse(path, path + ": cannot be read" + Because(unread));
+        // get-all marks an image a container held by its bytes, which the opener of a flux
+        // or bitstream image takes: a copy stays for the mark.
+        if (unread == 0 && !source.File && !raw &&
+            (row.What == Holds::Flux || row.What == Holds::Bitstream))
+            image.Expanded = content;
         if (unread == 0) {
             const Format_File whole{
                 path, content, size,
@@ -216,11 +221,12 @@ Opened_Image Open_Content(Source& source, Image_Format format, const Image_Host&
                 row.Open != nullptr
                     ? row.Open(row, whole)
                     : Sectors_Result{
-                          nullptr, path + ": expected " + row.Description + " in a file", {}};
+                          nullptr, path + ": expected " + row.Description + " in a file", {}, {}};
             if (sectors.Map) {
                 image.Recorded_Format = found.Format;
                 image.Sectors = std::move(sectors.Map);
                 image.Libdsk_Said = std::move(sectors.Said);
+                image.Notes = std::move(sectors.Notes);
             } else if (!raw) {
                 return Refuse(path, sectors.Error);
             }
@@ -234,9 +240,25 @@ Opened_Image Open_Content(Source& source, Image_Format format, const Image_Host&
                                                   host.Reads);
     } else if (raw) {
         image.Bytes = images::Bytes_Read_As_Asked(-1, size, std::move(content));
-    } else if (!source.File) {
+    } else if (!source.File && image.Expanded.empty()) {
         image.Expanded = std::move(content);
     }
+    return image;
+}
+
+// A directory is an image only as a set of KryoFlux stream files.
+Opened_Image Open_Directory(const std::string& path, Image_Format format, const Image_Host& host) {
+    if (format != Image_Format::Automatic && format != Image_Format::Kryoflux)
+        return Refuse(path, path + ": is a directory, not a disk image");
+    Sectors_Result set = images::Open_Kryoflux_Directory(Row_Of(Image_Format::Kryoflux), path, host,
+                                                         format == Image_Format::Kryoflux);
+    if (!set.Map)
+        return Refuse(path, set.Error);
+    Opened_Image image;
+    image.Path = path;
+    image.Recorded_Format = Image_Format::Kryoflux;
+    image.Sectors = std::move(set.Map);
+    image.Notes = std::move(set.Notes);
     return image;
 }
 
@@ -256,6 +278,10 @@ Opened_Image Open_File(Descriptor& file, uint64_t size, const std::string& path,
     const bool whole_blocks = size > 0 && size % Block_Bytes == 0;
     Source source{path, {}, size, {}, &file};
     std::vector<uint8_t>& content = source.Content;
+    // A flux image is read whole once its format is told: room for all of it now, so that
+    // its first bytes are not moved (and held twice) when the rest comes.
+    if (!whole_blocks)
+        content.reserve(static_cast<std::size_t>(std::min(size, images::Largest_Flux_Bytes)));
     std::unique_ptr<Image_Bytes> bytes;
     // The errno of a header that did not read whole.
     int unread = Read_Content(host.Reads, file.Fd, std::min(size, Header_Bytes), content);
@@ -319,7 +345,7 @@ Opened_Image Open_Image(const std::string& path, const Image_Options& options,
         return Refuse(path, path + ": cannot be read" + Because(error));
     switch (opened.Kind) {
         case Image_File_Kind::Directory:
-            return Refuse(path, path + ": is a directory, not a disk image");
+            return Open_Directory(path, format, host);
         case Image_File_Kind::Block_Device:
             if (options.Member)
                 return Refuse(path, path +

@@ -65,6 +65,8 @@ struct Opened_Image {
     // The image's bytes as a container gave them, when no raw reader holds them (an ImageDisk
     // image in a zip archive): what get-all's mark is made of.
     std::vector<uint8_t> Expanded;
+    // What its reader found amiss that did not stop it (Sectors_Result::Notes).
+    std::vector<std::string> Notes;
 };
 
 Opened_Image Open_Image(const std::string& path, const Image_Options& options,

@@ -7,4 +7,8 @@ uint8_t Sector_Map::Read_Sector(int cylinder, int head, int sector, uint8_t* buf
     return Read({cylinder, head, sector}, std::span<uint8_t>(buffer, bytes)).Status;
 }
 
+const Track_Facts* Sector_Map::Facts_Of_Track(int, int) const {
+    return nullptr;
+}
+
 }  // namespace image

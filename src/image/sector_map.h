@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "image/track_facts.h"
 #include "platform/disk/disk_source.h"
 
 namespace image {
@@ -102,6 +103,12 @@ class Sector_Map {
 
     // One read of a sector of the geometry's size, as the BIOS's Disk_Source gives it.
     uint8_t Read_Sector(int cylinder, int head, int sector, uint8_t* buffer);
+
+    // What the track of cylinder and head told beyond its sectors, once it was made (a map
+    // of cells or flux makes a track when one of its sectors is first read): null for a
+    // track not made yet, and for every track of a map that holds sectors alone (a raw
+    // image, an archive's sectors, a drive).
+    virtual const Track_Facts* Facts_Of_Track(int cylinder, int head) const;
 };
 
 }  // namespace image

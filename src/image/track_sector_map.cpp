@@ -20,6 +20,8 @@ Sector_Record Track_Sector_Map::Read(const Sector_Address& at, std::span<uint8_t
     }
     Kept& kept = Tracks_[static_cast<std::size_t>(at.Cylinder * Geometry_.Heads + at.Head)];
     if (!kept.Made) {
+        kept.Held.Facts.Cylinder = at.Cylinder;
+        kept.Held.Facts.Head = at.Head;
         Make_Track(at.Cylinder, at.Head, kept.Held);
         kept.Made = true;
         ++Tracks_Made_;
@@ -40,15 +42,21 @@ Sector_Record Track_Sector_Map::Read(const Sector_Address& at, std::span<uint8_t
     return missing;
 }
 
-void Track_Sector_Map::Keep_Reads(std::span<const decode::Track_Read> reads, Track& track) {
-    const auto merged = std::make_unique<decode::Merged_Track>();
-    decode::Merge_Reads(reads, *merged);
-    track.Reads = merged->Reads;
-    for (const decode::Merged_Sector& m : merged->All()) {
+const Track_Facts* Track_Sector_Map::Facts_Of_Track(int cylinder, int head) const {
+    if (cylinder < 0 || cylinder >= Geometry_.Cylinders || head < 0 || head >= Geometry_.Heads)
+        return nullptr;
+    const Kept& kept = Tracks_[static_cast<std::size_t>(cylinder * Geometry_.Heads + head)];
+    return kept.Made ? &kept.Held.Facts : nullptr;
+}
+
+void Track_Sector_Map::Keep_Merged(const decode::Merged_Track& merged,
+                                   std::span<const decode::Track_Read> reads, Track& track) {
+    track.Reads = merged.Reads;
+    for (const decode::Merged_Sector& m : merged.All()) {
         Sector_Record record;
         record.Bytes = static_cast<int>(decode::Sector_Bytes(m.Address.Size_Code));
         record.Deleted = m.Deleted;
-        record.Reads = merged->Reads;
+        record.Reads = merged.Reads;
         record.Seen = m.Seen;
         record.Good_Read = m.Readable() ? static_cast<uint8_t>(m.Kept_Read + 1) : 0;
         switch (m.Outcome) {
@@ -66,7 +74,8 @@ void Track_Sector_Map::Keep_Reads(std::span<const decode::Track_Read> reads, Tra
                 record.Status = BIOS_Status::Crc_Error;
                 break;
             case decode::Sector_Outcome::No_Data:
-                // Its ID was found, its data mark never.
+                // Its ID was found, its data mark never: a controller's "address mark not
+                // found" (of the data), as libdsk and ImageDisk report it.
                 record.State = Sector_State::Missing;
                 record.Status = BIOS_Status::Address_Mark_Not_Found;
                 break;

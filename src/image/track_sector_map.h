@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "decode/merge.h"
 #include "decode/track_read.h"
 #include "image/sector_map.h"
 
@@ -27,6 +28,8 @@ class Track_Sector_Map : public Sector_Map {
 
     // How many tracks have been made so far.
     int Tracks_Made() const { return Tracks_Made_; }
+    // The facts Make_Track gave the track, once it was made.
+    const Track_Facts* Facts_Of_Track(int cylinder, int head) const final;
 
   protected:
     // One sector of a track as it was found: its address, how it was read, and where its
@@ -40,16 +43,18 @@ class Track_Sector_Map : public Sector_Map {
         std::vector<Found_Sector> Sectors;
         std::vector<uint8_t> Bytes;
         uint8_t Reads = 1;  // the reads (revolutions) of it made
+        Track_Facts Facts;  // its place is filled in before Make_Track is called
     };
     // Makes the track of cylinder and head, which starts empty: a track with nothing on it
     // (or none in the image) stays so. Called once for each track asked for.
     virtual void Make_Track(int cylinder, int head, Track& track) = 0;
 
-    // The track as decoded reads of it (its revolutions, its captures) give it: their
-    // sectors merged, each by the address its ID names (so one that names another track is
-    // not found on this one, as a controller does not find it), its record as the merge
-    // found it.
-    static void Keep_Reads(std::span<const decode::Track_Read> reads, Track& track);
+    // The track as the merge of decoded reads of it (its revolutions, its captures) gives
+    // it: each sector by the address its ID names (so one that names another track is not
+    // found on this one, as a controller does not find it), its record as the merge found
+    // it, its bytes the copy kept.
+    static void Keep_Merged(const decode::Merged_Track& merged,
+                            std::span<const decode::Track_Read> reads, Track& track);
 
   private:
     struct Kept {

@@ -272,7 +272,8 @@ const std::string& Mounted_Volume::Check_Text() {
         const volume::Directory_Buffer directory = S_.Volume.Directory;
         const volume::Health_Report report = volume::Check_Volume(S_.Volume, S_.Loaded());
         std::ostringstream text;
-        cli::Write_Check_Text(text, Image_, S_.Volume, report, cli::Shape_Line(S_.Loaded()));
+        cli::Write_Check_Text(text, Image_, S_.Volume, report, cli::Shape_Line(S_.Loaded()),
+                              cli::Header_Line(S_.Loaded()), S_.Loaded().Image.Sectors.get());
         cli::Write_Check_Map(text, S_.Volume, report, false);
         S_.Volume.Directory = directory;
         Check_Text_ = text.str();

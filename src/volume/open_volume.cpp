@@ -36,6 +36,8 @@ Opened_Volume Open_Volume(image::Opened_Image image, std::optional<image::Block_
     v.Drive = std::make_unique<image::Volume_Drive>(*v.Blocks, v.Shape.Blocks);
     for (const std::string& line : v.Image.Libdsk_Said)
         v.Notes.push_back(path + ": libdsk says: " + line);
+    for (const std::string& line : v.Image.Notes)
+        v.Notes.push_back(path + ": " + line);
     if (const std::string cut = Cut_Short_Notice(v.Shape); !cut.empty())
         v.Notes.push_back(path + ": " + cut);
     if (const std::string copy = Directory_Notice(v.Shape); !copy.empty())

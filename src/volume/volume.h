@@ -67,6 +67,8 @@ struct Volume {
     // For each drive (A, B): its volume's directory is read from the copy in blocks 6 to 9,
     // as blocks 2 to 5 hold none that is sound (found when its image was opened).
     bool Directory_Copy[2] = {false, false};
+    // The commands' --eol lf: a TEXT file's lines end in LF alone, not in the DOS's CR LF.
+    bool Lf_Line_Ends = false;
 
     uint16_t In_Buffer_Offset = 0;
     uint16_t Out_Buffer_Offset = 0;

@@ -211,6 +211,8 @@ TEST_F(Jobs, AsManyAsTheProcessorsAndTheImages) {
 
 // A worker killed in the middle of the run: the image it had is a failure, said in its
 // place among the others; the images no worker is left for are converted by the run itself.
+// Which images the workers hold when they die depends on the timing; that each image is
+// either whole or failed in one line, in the order of the images, does not.
 TEST_F(Jobs, AWorkerThatDiesFailsItsImageAlone) {
     for (int i = 0; i < 5; ++i)
         Image(cli_test::Small_Volume(), Numbered("d", i, ".img"));
@@ -224,14 +226,27 @@ TEST_F(Jobs, AWorkerThatDiesFailsItsImageAlone) {
     const std::string ended =
         ": the worker process converting it ended before it was done (signal 9); what it "
         "wrote before is whole, the rest of the image is not written\n";
-    EXPECT_EQ(r.Err, "psconv: d2.img" + ended + "psconv: d3.img" + ended +
-                         "psconv: 6 converted, 0 skipped, 0 failed, 2 image(s) unusable (5 "
-                         "images)\n");
-    for (const char* d : {"d0", "d1", "d4"}) {
-        EXPECT_EQ(Read_Host_File(Dir.File(std::string("out/") + d + "/RUN1.SAS")),
+    std::string expected;
+    int failed = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::string d = Numbered("d", i, "");
+        const std::string line = Numbered("psconv: d", i, ".img") + ended;
+        if (r.Err.find(line) != std::string::npos) {
+            expected += line;
+            ++failed;
+            continue;
+        }
+        EXPECT_EQ(Read_Host_File(Dir.File("out/" + d + "/RUN1.SAS")),
                   Reference(cli_test::Small_Volume(), 2, false))
             << d;
     }
+    // The first two images are the workers' first, which they finish.
+    EXPECT_GE(failed, 1);
+    EXPECT_EQ(r.Err.find("psconv: d0.img"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("psconv: d1.img"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, expected + "psconv: " + std::to_string(2 * (5 - failed)) +
+                         " converted, 0 skipped, 0 failed, " + std::to_string(failed) +
+                         " image(s) unusable (5 images)\n");
 }
 
 TEST_F(Jobs, JobsAreANumberOfProcesses) {

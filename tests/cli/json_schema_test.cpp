@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_support.h"
+#include "encoders/scp_writer.h"
 #include "packers/two_img_writer.h"
 #include "support/imd_writer.h"
 #include "support/memory_media.h"
@@ -130,6 +131,8 @@ class Schema_Check {
     bool Of_Type(const json& value, const std::string& type, bool check, const std::string& at) {
         if (type == "integer")
             return value.is_number_integer();
+        if (type == "number")
+            return value.is_number();
         if (type == "string")
             return value.is_string();
         if (type == "boolean")
@@ -221,6 +224,19 @@ TEST_F(Json_Schema, ListAndCheckWriteWhatTheTableDescribes) {
     images.push_back(
         Write("apple.2mg", packers::Two_Img_Image(apple.Raw_Image(builder::Block_Order::Dos_33),
                                                   {.Flags = 0x80000100u | 254})));
+    // A flux image: its tracks, a sector of deleted data and an extra one among them.
+    const auto damage = [](int cylinder, int head, encoders::Mfm_Track& track) {
+        if (cylinder != 1 || head != 0)
+            return;
+        track.Sectors[1].Deleted = true;
+        encoders::Mfm_Sector ninth = track.Sectors[7];
+        ninth.Address.Sector = 9;
+        track.Sectors.push_back(ninth);
+        track.Gap3_Bytes = 40;
+    };
+    images.push_back(Write("disk.scp", encoders::Write_Scp(encoders::Pc_Floppy_Flux(
+                                           builder::Demo_Volume().Raw_Image(),
+                                           {.Revolutions = 2, .Damage = damage}))));
     images.push_back("missing.img");
 
     Schema_Check checker(schema);

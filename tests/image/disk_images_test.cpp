@@ -354,11 +354,24 @@ TEST(Disk_Images, A_Damaged_Image_Is_Refused_In_One_Line_And_Leaves_Nothing_Behi
     *second = 'X';
     Write_Host_File(dir.File("lost.edsk"), lost);
 
+    // A CopyQM copy cut short, and one with a byte of its sectors changed (its CRC wrong):
+    // libdsk's reader crashes on both.
+    Convert(dir.File("disk.img"), "copyqm", dir.File("whole.cqm"));
+    std::vector<uint8_t> copyqm = test_support::Read_Host_File(dir.File("whole.cqm"));
+    ASSERT_GT(copyqm.size(), 1000u);
+    Write_Host_File(dir.File("cut.cqm"),
+                    std::vector<uint8_t>(copyqm.begin(), copyqm.begin() + 1000));
+    std::vector<uint8_t> changed = copyqm;
+    changed[changed.size() - 20] ^= 0x55;
+    Write_Host_File(dir.File("changed.cqm"), changed);
+
     struct Case {
         const char* File;
         std::string Says;
     };
     const Case cases[] = {
+        {"cut.cqm", "damaged (its data ends early: "},
+        {"changed.cqm", "damaged (its sectors' CRC is not the one its header holds"},
         {"odd.imd",
          "(libdsk error -5: Disc rejected by driver.; libdsk says: Unsupported IMD "
          "status 0x09)"},

@@ -54,6 +54,7 @@ TEST(Track_Sector_Map, Makes_Each_Track_Once_And_Tells_What_It_Lacks) {
     const std::vector<uint8_t> raw = v.Raw_Image();
     Raw_Tracks map(raw);
     map.Empty.insert({5, 1});
+    EXPECT_EQ(map.Facts_Of_Track(3, 0), nullptr) << "a track not made yet tells nothing";
     uint8_t sector[512];
     uint8_t large[1024];
     struct Case {
@@ -89,6 +90,12 @@ TEST(Track_Sector_Map, Makes_Each_Track_Once_And_Tells_What_It_Lacks) {
     }
     EXPECT_EQ(map.Made, (std::set<std::pair<int, int>>{{3, 0}, {5, 1}}));
     EXPECT_EQ(map.Tracks_Made(), 2);
+    const image::Track_Facts* facts = map.Facts_Of_Track(5, 1);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->Cylinder, 5);
+    EXPECT_EQ(facts->Head, 1);
+    EXPECT_EQ(map.Facts_Of_Track(4, 0), nullptr);
+    EXPECT_EQ(map.Facts_Of_Track(40, 0), nullptr);
 }
 
 // A sound volume is opened (its order found, its directory and its files' contents checked)

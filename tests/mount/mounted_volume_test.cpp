@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "cli/dates.h"
+#include "encoders/disk_tracks.h"
+#include "encoders/woz_writer.h"
 #include "mount/mount.h"
 #include "mount_support.h"
 #include "support/test_run.h"
@@ -107,6 +109,23 @@ TEST_F(Mounted, RawHoldsEveryFileAsStoredUnderNamesTheHostTakes) {
     EXPECT_EQ(Shown->Status("/raw/hello.text", status), -ENOENT);
     ASSERT_EQ(Shown->Status("/raw", status), 0);
     EXPECT_TRUE(status.Directory);
+}
+
+// A bitstream image of an Apple disk mounts as any image: its files as stored, and check.txt
+// with what its tracks told.
+TEST_F(Mounted, A_Bitstream_Image_Mounts_As_Any_Image) {
+    builder::Volume_Builder v = builder::Demo_Volume(280);
+    test_support::Write_Host_File(
+        Dir.File("disk.woz"),
+        encoders::Write_Woz(encoders::Apple_Disk_Bits(v.Raw_Image(builder::Block_Order::Dos_33))));
+    Mount("disk.woz");
+    const builder::Entry& e = v.Entry_At(2);
+    const std::string stored(
+        reinterpret_cast<const char*>(v.Logical_Blocks().data()) + e.First_Block * 512,
+        (e.End_Block - e.First_Block - 1) * 512 + e.Last_Block_Bytes);
+    EXPECT_EQ(Read_All("/raw/SORT.TEXT"), stored);
+    EXPECT_NE(Read_All("/check.txt").find("\n    track 34  1 revolution  250.0 kbit/s\n"),
+              std::string::npos);
 }
 
 TEST_F(Mounted, DosHoldsWhatGetAllWrites) {

@@ -1,5 +1,6 @@
 #include "platform/disk/image_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -46,6 +47,27 @@ int Image_Files::Absolute_Path(const std::string& path, std::string& absolute) {
         return errno;
     absolute = resolved;
     return 0;
+}
+
+int Image_Files::List_Directory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr)
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(directory);
+    return error;
 }
 
 void Image_Files::Close(int fd) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,8 @@ class Image_Files {
     virtual int Device_Bytes(int fd, uint64_t& bytes);
     // The absolute path of path, with every link resolved.
     virtual int Absolute_Path(const std::string& path, std::string& absolute);
+    // The names in a directory (a set of flux files is one), but . and .., in no order.
+    virtual int List_Directory(const std::string& path, std::vector<std::string>& names);
     virtual void Close(int fd);
 };
 
