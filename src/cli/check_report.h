@@ -42,7 +42,7 @@ std::vector<uint16_t> Entries_Holding(const volume::Volume& v, const volume::Hea
 std::string Place_Text(const volume::Medium_Place& place);
 
 // A file's verdict: "sound", "damaged (blocks 20 to 21 unreadable)", "suspect (overlap)".
-std::string Verdict_Text(const volume::Health_Report& report, const volume::File_Health& file);
+std::string Verdict_Text(const volume::File_Health& file);
 
 // The file's blocks as the report shows them: "6 to 9", or the stored words when its
 // extent makes no sense.

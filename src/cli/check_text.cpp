@@ -118,7 +118,7 @@ void Write_Files(std::ostream& out, const volume::Volume& v, const volume::Healt
         char extent[40];
         std::snprintf(extent, sizeof extent, "%-16s", Extent_Text(v, f.Entry).c_str());
         out << "    " << Shown_Padded(volume::Entry(v, f.Entry).File_Name.View(), 15) << "  "
-            << extent << Verdict_Text(r, f) << '\n';
+            << extent << Verdict_Text(f) << '\n';
     }
 }
 

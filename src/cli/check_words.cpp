@@ -180,7 +180,7 @@ std::string Place_Text(const volume::Medium_Place& place) {
     return text;
 }
 
-std::string Verdict_Text(const volume::Health_Report& report, const volume::File_Health& file) {
+std::string Verdict_Text(const volume::File_Health& file) {
     if (file.Sound())
         return "sound";
     std::string text;
@@ -198,16 +198,12 @@ std::string Verdict_Text(const volume::Health_Report& report, const volume::File
     if (file.Suspect) {
         if (!text.empty())
             text += ", ";
-        std::vector<std::string_view> keys;
-        for (const auto& p : report.Problems) {
-            const std::string_view key = Problem_Key(p.Kind);
-            if ((p.Entry == file.Entry || p.Other == file.Entry) &&
-                std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
-        }
         text += "suspect (";
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            text += (i ? ", " : "") + std::string(keys[i]);
+        for (std::size_t i = 0; i < file.Kinds_Named; ++i) {
+            if (i > 0)
+                text += ", ";
+            text += Problem_Key(file.Kinds[i]);
+        }
         text += ")";
     }
     return text;

@@ -120,10 +120,18 @@ void Judge_Files(const Volume& v, Health_Report& report) {
                     file.Unreadable.push_back({sector.Block, sector.Block});
             }
         }
-        file.Suspect =
-            std::any_of(report.Problems.begin(), report.Problems.end(),
-                        [i](const Directory_Problem& p) { return p.Entry == i || p.Other == i; });
         report.Files.push_back(file);
+    }
+    for (const Directory_Problem& p : report.Problems) {
+        for (const uint16_t entry : {p.Entry, p.Other}) {
+            if (entry == 0 || entry > count)
+                continue;
+            File_Health& file = report.Files[entry - 1];
+            file.Suspect = true;
+            const auto named = file.Kinds.begin() + file.Kinds_Named;
+            if (std::find(file.Kinds.begin(), named, p.Kind) == named)
+                file.Kinds[file.Kinds_Named++] = p.Kind;
+        }
     }
 }
 

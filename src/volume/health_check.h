@@ -4,6 +4,8 @@
 // the directory looked over, as data that the commands then show as text, a map or JSON.
 // What counts as a problem of the directory: p-system-volume-notes.md, "Health check".
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +28,7 @@ enum class Problem_Kind : uint8_t {
     Bad_Date,          // a date word that no calendar holds
     Count_Above_Room,  // File_Count above the 77 entries the directory holds, or negative
 };
+constexpr std::size_t Problem_Kinds = 8;
 
 struct Directory_Problem {
     Problem_Kind Kind = Problem_Kind::Outside_Volume;
@@ -48,6 +51,10 @@ struct File_Health {
     uint16_t Entry = 0;
     std::vector<Block_Range> Unreadable;  // runs of its blocks that did not read
     bool Suspect = false;                 // a directory problem names it
+    // The kinds of the problems that name it, each once, in the order the problems are
+    // found: told in one pass over the problems, which a directory of noise has thousands of.
+    std::array<Problem_Kind, Problem_Kinds> Kinds{};
+    uint8_t Kinds_Named = 0;
     bool Damaged() const { return !Unreadable.empty(); }
     bool Sound() const { return !Damaged() && !Suspect; }
 };

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,19 @@
 #include "image/open_image.h"
 #include "image/volume_drive.h"
 #include "support/test_run.h"
+
+// Whether the address sanitizer's allocator is in use, as GCC and clang each say it.
+#if defined(__SANITIZE_ADDRESS__)
+#define PSCONV_TEST_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PSCONV_TEST_ASAN
+#endif
+#endif
+#ifdef PSCONV_TEST_ASAN
+// The sanitizers' runtime has it; GCC installs no header of it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -299,9 +314,21 @@ int Open_Descriptors() {
     return count;
 }
 
+// The bytes the process has allocated: the sanitizer's count where its allocator is in use
+// (glibc's figures are then empty), glibc's otherwise.
+std::size_t Allocated_Bytes() {
+#ifdef PSCONV_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 // A damaged image that libdsk rejects is refused in one line of psconv's, which holds what
 // libdsk wrote about it and says what a system error was; nothing reaches standard error
-// on its own, and no descriptor is left open, however many such images are opened.
+// on its own, and no descriptor is left open nor memory kept (libdsk's lost stream of an
+// ImageDisk file is closed), however many such images are opened.
 TEST(Disk_Images, A_Damaged_Image_Is_Refused_In_One_Line_And_Leaves_Nothing_Behind) {
     Temp_Dir dir;
     Imd_Layout odd;
@@ -365,13 +392,21 @@ TEST(Disk_Images, A_Damaged_Image_Is_Refused_In_One_Line_And_Leaves_Nothing_Behi
         const int into = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(::dup2(into, 2), 0);
         std::string error;
-        for (int i = 0; i < 5; ++i)
+        std::size_t allocated = 0;
+        for (int i = 0; i < 25; ++i) {
             error = Open_Image(path, Image_Format::Automatic).Error;
+            if (i == 0)
+                allocated = Allocated_Bytes();  // libdsk's settings are read at the first
+        }
+        const std::size_t kept = Allocated_Bytes() - allocated;
         std::fflush(stderr);
         ::dup2(saved, 2);
         ::close(saved);
         ::close(into);
         EXPECT_EQ(Open_Descriptors(), before) << c.File;
+        // A lost stream keeps 472 bytes and its 4 KB buffer an open; glibc's caches of freed
+        // chunks hold a few KB whatever the count.
+        EXPECT_LT(kept, 16384u) << c.File << " keeps memory";
         EXPECT_TRUE(test_support::Read_Host_File(caught).empty()) << c.File;
         EXPECT_EQ(error.rfind(path + ": expected ", 0), 0u) << error;
         EXPECT_NE(error.find(c.Says), std::string::npos) << error;

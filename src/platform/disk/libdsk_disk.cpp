@@ -4,6 +4,7 @@
 #include "platform/disk/libdsk_disk.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libdsk.h>
 #include <sys/mman.h>
@@ -180,13 +181,49 @@ std::vector<int> Descriptors_On(dev_t device, ino_t inode, const std::vector<int
     return found;
 }
 
+#if defined(__GLIBC__)
+// glibc's lock of its list of every open stream: exported since glibc 2.2.5, though no header
+// declares it now. The list's FILEs are chained by _chain.
+extern "C" {
+void _IO_list_lock();
+void _IO_list_unlock();
+}
+
+// The stream on the descriptor, found on glibc's list; nullptr when none is.
+FILE* Stream_On(int fd) {
+    // The list's head is looked up, not linked: a program's reference to glibc's variable
+    // may be a copy made at start (a copy relocation, as GCC makes them), which glibc's own
+    // code never updates.
+    static FILE** const head = static_cast<FILE**>(::dlsym(RTLD_DEFAULT, "_IO_list_all"));
+    if (head == nullptr)
+        return nullptr;
+    FILE* found = nullptr;
+    _IO_list_lock();
+    for (FILE* stream = *head; stream != nullptr && found == nullptr; stream = stream->_chain) {
+        if (stream->_fileno == fd)
+            found = stream;
+    }
+    _IO_list_unlock();
+    return found;
+}
+#else
+FILE* Stream_On(int) {
+    return nullptr;
+}
+#endif
+
 // A failed open of libdsk's ImageDisk driver leaves the image's stream open, its FILE lost.
-// Its descriptor is closed here, lest every bad image cost one: nothing can reach the
-// stream again but the C library's flush at exit, which for a stream that was only read at
-// most moves the offset of whatever descriptor has the number then.
+// The descriptor is one on psconv's own copy that was not open before the open, so the
+// stream on it is that lost one, which nothing can reach again: it is closed, its FILE and
+// buffer freed, lest every bad image cost them (and the fuzzer a scan of the heap for a
+// leak). Where the C library's streams cannot be found, the descriptor alone is closed.
 void Close_Left_Open(dev_t device, ino_t inode, const std::vector<int>& before) {
-    for (const int fd : Descriptors_On(device, inode, before))
-        ::close(fd);
+    for (const int fd : Descriptors_On(device, inode, before)) {
+        if (FILE* lost = Stream_On(fd))
+            std::fclose(lost);
+        else
+            ::close(fd);
+    }
 }
 
 }  // namespace
