@@ -19,15 +19,6 @@ using test_support::Read_Host_File;
 // RUN1.SASU (20 to 23), LAB.TADA (30, 33) and PROG.CODE (48, 49).
 constexpr int Damaged_Blocks[] = {11, 12, 20, 21, 22, 23, 30, 33, 48, 49};
 
-std::vector<uint8_t> Damaged_Image(const builder::Volume_Builder& v, std::vector<int> blocks) {
-    std::vector<test_support::Imd_Damage> damage;
-    for (int b : blocks) {
-        const builder::Physical_Sector p = builder::Block_To_Sector(b);
-        damage.push_back({p.Track, p.Head, p.Sector, false});
-    }
-    return test_support::Imd_Image(v.Raw_Image(), damage);
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -64,8 +55,9 @@ TEST_F(Check, ASoundVolumeIsSoundAndExitsZero) {
 
 // The picture a user sees of the damaged demo volume, compared as text.
 TEST_F(Check, TheMapOfADamagedVolume) {
-    Write("damaged.imd", Damaged_Image(builder::Demo_Volume(),
-                                       {std::begin(Damaged_Blocks), std::end(Damaged_Blocks)}));
+    Write("damaged.imd",
+          cli_test::Damaged_Image(builder::Demo_Volume(),
+                                  {std::begin(Damaged_Blocks), std::end(Damaged_Blocks)}));
     auto r = Psconv({"check", "--map", "damaged.imd"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(r.Err.empty()) << r.Err;
@@ -83,7 +75,7 @@ TEST_F(Check, TheMapOfADamagedVolume) {
 }
 
 TEST_F(Check, JsonHoldsTheWholeReport) {
-    Write("damaged.imd", Damaged_Image(builder::Demo_Volume(), {12, 330}));
+    Write("damaged.imd", cli_test::Damaged_Image(builder::Demo_Volume(), {12, 330}));
     auto r = Psconv({"check", "--json", "damaged.imd", "missing.img"});
     EXPECT_EQ(r.Status, 1);
     for (const char* part :
@@ -160,7 +152,7 @@ TEST_F(Check, JsonNamesTheDisksBytesInPureAscii) {
 }
 
 TEST_F(Check, AnUnreadableDirectoryIsReportedNotRefused) {
-    Write("nodir.imd", Damaged_Image(builder::Demo_Volume(), {3, 100}));
+    Write("nodir.imd", cli_test::Damaged_Image(builder::Demo_Volume(), {3, 100}));
     auto r = Psconv({"check", "nodir.imd"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out,

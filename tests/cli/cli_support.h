@@ -20,6 +20,7 @@
 #include "cli/session.h"
 #include "convert/data_file.h"
 #include "convert/text.h"
+#include "support/imd_writer.h"
 #include "support/test_run.h"
 #include "volume/directory.h"
 #include "volume_builder.h"
@@ -135,6 +136,17 @@ inline std::vector<uint8_t> Reference(const builder::Volume_Builder& volume, uin
     else
         convert::Convert_Data_File(run.Volume, name, index);
     return run.Output("REF.OUT");
+}
+
+// The volume with the sectors of these blocks unreadable, as an ImageDisk image.
+inline std::vector<uint8_t> Damaged_Image(const builder::Volume_Builder& v,
+                                          const std::vector<int>& blocks) {
+    std::vector<test_support::Imd_Damage> damage;
+    for (int b : blocks) {
+        const builder::Physical_Sector p = builder::Block_To_Sector(b);
+        damage.push_back({p.Track, p.Head, p.Sector, false});
+    }
+    return test_support::Imd_Image(v.Raw_Image(), damage);
 }
 
 class Cli : public ::testing::Test {

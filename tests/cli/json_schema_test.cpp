@@ -159,16 +159,6 @@ class Schema_Check {
     std::set<std::string> Seen_;
 };
 
-// The demo volume with the sectors of these blocks unreadable, as an ImageDisk image.
-std::vector<uint8_t> Damaged_Image(const builder::Volume_Builder& v, std::vector<int> blocks) {
-    std::vector<test_support::Imd_Damage> damage;
-    for (int b : blocks) {
-        const builder::Physical_Sector p = builder::Block_To_Sector(b);
-        damage.push_back({p.Track, p.Head, p.Sector, false});
-    }
-    return test_support::Imd_Image(v.Raw_Image(), damage);
-}
-
 class Json_Schema : public ::testing::Test {
   protected:
     Json_Schema() : Cwd(Dir.Path()) {}
@@ -189,8 +179,9 @@ TEST_F(Json_Schema, ListAndCheckWriteWhatTheTableDescribes) {
     ASSERT_TRUE(schema.contains("volume") && schema.contains("check file")) << "no table read";
     std::vector<std::string> images;
     images.push_back(Write("demo.img", builder::Demo_Volume().Raw_Image()));
-    images.push_back(Write("damaged.imd", Damaged_Image(builder::Demo_Volume(), {12, 330})));
-    images.push_back(Write("nodir.imd", Damaged_Image(builder::Demo_Volume(), {3})));
+    images.push_back(
+        Write("damaged.imd", cli_test::Damaged_Image(builder::Demo_Volume(), {12, 330})));
+    images.push_back(Write("nodir.imd", cli_test::Damaged_Image(builder::Demo_Volume(), {3})));
 
     builder::Volume_Builder suspect("SUSPECT");
     suspect.Add_Text_File("A.TEXT", "a\n");
